@@ -1,0 +1,48 @@
+#pragma once
+// The one door between the program and its terminal: PC keys in, the cell
+// grid out, the bell, and handing the terminal to a child process and back.
+
+#include <optional>
+
+#include "platform/cells.h"
+#include "platform/keys.h"
+
+namespace eluvir::platform {
+
+/// What the program needs of a terminal. The terminal console implements it on
+/// a real tty; the scripted console implements it for tests.
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  /// Shows `grid` and the cursor. Cheap when little changed: implementations
+  /// keep what they showed last and send only the difference.
+  virtual void present(const CellGrid& grid, Cursor cursor) = 0;
+
+  /// The next key. With `wait` false, returns at once (nullopt when no key is
+  /// ready); with `wait` true, blocks until a key arrives or a break is
+  /// noted (then nullopt, and breakPending() is true).
+  virtual std::optional<Key> readKey(bool wait) = 0;
+
+  /// True once a break (Ctrl-Break: SIGINT, SIGQUIT, SIGTERM, SIGHUP) has been
+  /// noted; it stays true, since a break always ends the run.
+  virtual bool breakPending() = 0;
+
+  /// Sounds the bell.
+  virtual void bell() = 0;
+
+  /// Hands the terminal over to a child: normal modes, blank screen, cursor
+  /// at the top-left.
+  virtual void suspend() = 0;
+
+  /// Takes the terminal back after the child ended and redraws the last
+  /// presented grid exactly.
+  virtual void resume() = 0;
+
+  /// Ends the program's use of the terminal for good: the last grid stays
+  /// visible, the cursor stands where `cursor` says, and the terminal's
+  /// modes are as they were before the program started.
+  virtual void finish(Cursor cursor) = 0;
+};
+
+}  // namespace eluvir::platform

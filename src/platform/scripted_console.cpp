@@ -1,0 +1,65 @@
+#include "platform/scripted_console.h"
+
+namespace eluvir::platform {
+
+ScriptedConsole& ScriptedConsole::type(Key key) {
+  script_.push_back({key, false, false});
+  return *this;
+}
+
+ScriptedConsole& ScriptedConsole::type(const std::string& bytes) {
+  for (char c : bytes) type(charKey(static_cast<std::uint8_t>(c)));
+  return *this;
+}
+
+ScriptedConsole& ScriptedConsole::typeAhead(Key key) {
+  script_.push_back({key, true, false});
+  return *this;
+}
+
+ScriptedConsole& ScriptedConsole::typeAhead(const std::string& bytes) {
+  for (char c : bytes) typeAhead(charKey(static_cast<std::uint8_t>(c)));
+  return *this;
+}
+
+ScriptedConsole& ScriptedConsole::pressBreak() {
+  script_.push_back({Key{}, false, true});
+  return *this;
+}
+
+void ScriptedConsole::present(const CellGrid& grid, Cursor cursor) {
+  grid_ = grid;
+  cursor_ = cursor;
+  ++presents_;
+}
+
+std::optional<Key> ScriptedConsole::readKey(bool wait) {
+  if (script_.empty()) {
+    if (wait) throw ScriptExhausted();
+    return std::nullopt;
+  }
+  Entry entry = script_.front();
+  if (!wait && !entry.ahead && !entry.isBreak) return std::nullopt;
+  if (!wait && entry.isBreak) return std::nullopt;
+  script_.pop_front();
+  if (entry.isBreak) {
+    break_ = true;
+    return std::nullopt;
+  }
+  return entry.key;
+}
+
+void ScriptedConsole::suspend() {
+  atSuspend_.push_back(grid_);
+  ++suspends_;
+  suspended_ = true;
+}
+
+void ScriptedConsole::resume() { suspended_ = false; }
+
+void ScriptedConsole::finish(Cursor cursor) {
+  cursor_ = cursor;
+  finished_ = true;
+}
+
+}  // namespace eluvir::platform
