@@ -1,0 +1,606 @@
+#include "display/display.h"
+
+#include <algorithm>
+
+#include "display/errors.h"
+#include "platform/devices.h"
+
+namespace eluvir::display {
+
+namespace {
+
+using platform::kScreenCols;
+using platform::kScreenRows;
+
+constexpr std::uint8_t kBlank = ' ';
+// PC box-drawing codes of the single-line frame.
+constexpr std::uint8_t kTopLeft = 218, kTopRight = 191, kBottomLeft = 192, kBottomRight = 217,
+                       kHorizontal = 196, kVertical = 179;
+// inputline shows a tab and a line feed as these glyphs.
+constexpr std::uint8_t kTabGlyph = 16, kLineFeedGlyph = 17;
+
+}  // namespace
+
+Display::Display(platform::Console& console, platform::DeviceOpener* devices)
+    : console_(console), devices_(devices) {}
+
+Display::~Display() {
+  if (printer_) (void)printer_->close();
+}
+
+// --- The window table ------------------------------------------------------
+
+std::size_t Display::activeIndex() const {
+  for (std::size_t i = 0; i < windows_.size(); ++i) {
+    if (windows_[i].serial == activeSerial_) return i;
+  }
+  return 0;
+}
+
+const WindowRecord& Display::active() const { return windows_[activeIndex()]; }
+WindowRecord& Display::activeRecord() { return windows_[activeIndex()]; }
+
+const WindowRecord* Display::find(int number) const {
+  for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+    if (it->number == number) return &*it;
+  }
+  return nullptr;
+}
+
+std::vector<Cell> Display::takeImage(const WindowRecord& w) const {
+  std::vector<Cell> image;
+  image.reserve(static_cast<std::size_t>(w.height * w.width));
+  for (int r = w.top; r < w.top + w.height; ++r) {
+    for (int c = w.left; c < w.left + w.width; ++c) image.push_back(cell(r, c));
+  }
+  return image;
+}
+
+void Display::putImage(const WindowRecord& w, const std::vector<Cell>& image) {
+  if (image.empty()) return;
+  std::size_t i = 0;
+  for (int r = w.top; r < w.top + w.height; ++r) {
+    for (int c = w.left; c < w.left + w.width; ++c) cell(r, c) = image[i++];
+  }
+}
+
+// The active window's cursor lives in its record all along; what is saved
+// when it stops being active is its picture.
+void Display::saveActive() {
+  WindowRecord& w = activeRecord();
+  if (w.keepsImages) w.own = takeImage(w);
+}
+
+void Display::makeActive(std::size_t index, bool redraw) {
+  WindowRecord& w = windows_[index];
+  activeSerial_ = w.serial;
+  cursor_.visible = false;
+  if (redraw && w.keepsImages) putImage(w, w.own);
+}
+
+void Display::screensetup() {
+  windows_.clear();
+  WindowRecord message;
+  message.number = kMessageLine;
+  message.top = kScreenRows - 1;
+  message.left = 0;
+  message.height = 1;
+  message.width = kScreenCols;
+  message.innerTop = message.innerBottom = kScreenRows - 1;
+  message.innerLeft = 0;
+  message.innerRight = kScreenCols - 1;
+  message.cursorRow = kScreenRows - 1;
+  message.textAttr = 15;
+  message.serial = nextSerial_++;
+  windows_.push_back(message);
+  activeSerial_ = message.serial;
+  blankwindow();
+  message.own = takeImage(message);
+  windows_.back().own = message.own;
+
+  WindowRecord base;
+  base.number = kBaseWindow;
+  base.top = 0;
+  base.left = 0;
+  base.height = kScreenRows;
+  base.width = kScreenCols;
+  base.innerTop = 0;
+  base.innerBottom = kScreenRows - 1;
+  base.innerLeft = 0;
+  base.innerRight = kScreenCols - 1;
+  base.textAttr = 7;
+  base.keepsImages = false;
+  base.predecessor = kMessageLine;
+  base.serial = nextSerial_++;
+  windows_.push_back(base);
+  activeSerial_ = base.serial;
+  cursor_ = platform::Cursor{0, 0, false};
+}
+
+void Display::checkRect(int top, int left, int height, int width, bool framed) const {
+  const int least = framed ? 3 : 1;
+  if (top < 0 || left < 0 || top + height - 1 > kScreenRows - 1 ||
+      left + width - 1 > kScreenCols - 1 || height < least || width < least) {
+    throw RunTimeError(1000);
+  }
+}
+
+void Display::drawFrame(const WindowRecord& w) {
+  std::string_view title = w.title;
+  if (title.size() > static_cast<std::size_t>(w.width - 3)) title = title.substr(0, w.width - 3);
+  const int length = static_cast<int>(title.size());
+  const int before = (w.width - 2 - length) / 2;
+  const int right = w.left + w.width - 1;
+  const int bottom = w.top + w.height - 1;
+  const std::uint8_t a = w.frameAttr;
+  int c = w.left;
+  cell(w.top, c++) = {kTopLeft, a};
+  for (int i = 0; i < before; ++i) cell(w.top, c++) = {kHorizontal, a};
+  for (char ch : title) cell(w.top, c++) = {static_cast<std::uint8_t>(ch), a};
+  while (c < right) cell(w.top, c++) = {kHorizontal, a};
+  cell(w.top, right) = {kTopRight, a};
+  for (int r = w.top + 1; r < bottom; ++r) {
+    cell(r, w.left) = {kVertical, a};
+    cell(r, right) = {kVertical, a};
+  }
+  cell(bottom, w.left) = {kBottomLeft, a};
+  for (int i = w.left + 1; i < right; ++i) cell(bottom, i) = {kHorizontal, a};
+  cell(bottom, right) = {kBottomRight, a};
+}
+
+void Display::createwindow(int number, int textAttr, int frameAttr, std::string_view title,
+                           int top, int left, int height, int width) {
+  checkBreak();
+  const auto frame = static_cast<std::uint8_t>(frameAttr);
+  checkRect(top, left, height, width, frame != 0);
+  if (number < 1 || number > 127) throw RunTimeError(1015);
+  if (liveWindows() >= kMaxWindows) throw RunTimeError(1016);
+
+  saveActive();
+  WindowRecord w;
+  w.number = number;
+  w.predecessor = activeNumber();
+  w.textAttr = static_cast<std::uint8_t>(textAttr);
+  w.frameAttr = frame;
+  w.title = std::string(title);
+  w.top = top;
+  w.left = left;
+  w.height = height;
+  w.width = width;
+  w.beneath = takeImage(w);
+  if (frame != 0) {
+    drawFrame(w);
+    w.innerTop = top + 1;
+    w.innerBottom = top + height - 2;
+    w.innerLeft = left + 1;
+    w.innerRight = left + width - 2;
+  } else {
+    w.innerTop = top;
+    w.innerBottom = top + height - 1;
+    w.innerLeft = left;
+    w.innerRight = left + width - 1;
+  }
+  w.own = takeImage(w);
+  w.cursorRow = w.innerTop;
+  w.cursorCol = w.innerLeft;
+  w.serial = nextSerial_++;
+  windows_.push_back(std::move(w));
+  makeActive(windows_.size() - 1, false);
+  blankwindow();
+}
+
+void Display::activatewindow(int number) {
+  checkBreak();
+  if (number < 1 || number > 127) throw RunTimeError(1015);
+  const WindowRecord* found = find(number);
+  if (found == nullptr) throw RunTimeError(1005);
+  if (found->serial == activeSerial_) return;
+  saveActive();
+  makeActive(static_cast<std::size_t>(found - windows_.data()), true);
+}
+
+void Display::activateBase() {
+  const WindowRecord* base = find(kBaseWindow);
+  if (base == nullptr || base->serial == activeSerial_) return;
+  saveActive();
+  makeActive(static_cast<std::size_t>(base - windows_.data()), true);
+}
+
+void Display::blankwindow() {
+  WindowRecord& w = activeRecord();
+  for (int r = w.innerTop; r <= w.innerBottom; ++r) {
+    for (int c = w.innerLeft; c <= w.innerRight; ++c) cell(r, c) = {kBlank, w.textAttr};
+  }
+  w.cursorRow = w.innerTop;
+  w.cursorCol = w.innerLeft;
+}
+
+bool Display::dropwindow() {
+  const std::size_t index = activeIndex();
+  const WindowRecord& w = windows_[index];
+  if (w.number == kBaseWindow || w.number == kMessageLine) return false;
+  putImage(w, w.beneath);
+  const int predecessor = w.predecessor;
+  windows_.erase(windows_.begin() + static_cast<std::ptrdiff_t>(index));
+  const WindowRecord* next = find(predecessor);
+  if (next == nullptr) next = find(kBaseWindow);
+  makeActive(static_cast<std::size_t>(next - windows_.data()), true);
+  return true;
+}
+
+void Display::movecursor(int row, int col) {
+  WindowRecord& w = activeRecord();
+  const int r = w.innerTop + row;
+  const int c = w.innerLeft + col;
+  if (row < 0 || col < 0 || r > w.innerBottom || c > w.innerRight) throw RunTimeError(1001);
+  w.cursorRow = r;
+  w.cursorCol = c;
+  cursor_ = platform::Cursor{r, c, true};
+}
+
+void Display::setOutputCursor(int row, int col) {
+  WindowRecord& w = activeRecord();
+  w.cursorRow = row;
+  w.cursorCol = col;
+}
+
+int Display::outputRow() const { return active().cursorRow; }
+int Display::outputCol() const { return active().cursorCol; }
+
+// --- Writing ----------------------------------------------------------------
+
+void Display::scrollUp(const WindowRecord& w) {
+  for (int r = w.innerTop; r < w.innerBottom; ++r) {
+    for (int c = w.innerLeft; c <= w.innerRight; ++c) cell(r, c) = cell(r + 1, c);
+  }
+  for (int c = w.innerLeft; c <= w.innerRight; ++c) cell(w.innerBottom, c) = {kBlank, w.textAttr};
+}
+
+void Display::lineFeed(bool blankRest) {
+  WindowRecord& w = activeRecord();
+  if (blankRest) {
+    for (int c = w.cursorCol; c <= w.innerRight; ++c) cell(w.cursorRow, c) = {kBlank, w.textAttr};
+  }
+  w.cursorCol = w.innerLeft;
+  if (w.cursorRow < w.innerBottom) {
+    ++w.cursorRow;
+  } else {
+    scrollUp(w);
+  }
+}
+
+void Display::putChar(std::uint8_t code) {
+  WindowRecord& w = activeRecord();
+  cell(w.cursorRow, w.cursorCol) = {code, w.textAttr};
+  if (w.cursorCol < w.innerRight) {
+    ++w.cursorCol;
+  } else {
+    lineFeed(false);
+  }
+}
+
+void Display::writetext(std::string_view text) {
+  checkBreak();
+  collectKeys();
+  for (char ch : text) {
+    const auto b = static_cast<std::uint8_t>(ch);
+    if (b == 13) continue;
+    if (b == 10) {
+      lineFeed(true);
+    } else if (b == 9) {
+      WindowRecord& w = activeRecord();
+      const int column = w.cursorCol - w.innerLeft;
+      const int spaces = 8 - column % 8;
+      for (int i = 0; i < spaces; ++i) {
+        if (w.cursorCol < w.innerRight) {
+          cell(w.cursorRow, w.cursorCol++) = {kBlank, w.textAttr};
+        } else {
+          // The last column: this space wraps, and the rest would fall
+          // beyond the edge.
+          putChar(kBlank);
+          break;
+        }
+      }
+    } else {
+      putChar(b);
+    }
+  }
+  if (echo_) echoToPrinter(text);
+}
+
+void Display::newline() { writetext("\n"); }
+
+void Display::echoToPrinter(std::string_view bytes) {
+  if (!printer_) return;
+  std::string out;
+  out.reserve(bytes.size() + 8);
+  for (char ch : bytes) {
+    if (ch == '\n') out.push_back('\r');
+    out.push_back(ch);
+  }
+  (void)printer_->write(out);
+}
+
+void Display::togglePrinterEcho() {
+  echo_ = !echo_;
+  if (echo_ && !printer_ && devices_ != nullptr) printer_ = devices_->openPrinter();
+}
+
+// --- Keys --------------------------------------------------------------------
+
+void Display::present() { console_.present(grid_, cursor_); }
+
+void Display::checkBreak() {
+  if (console_.breakPending()) throw BreakInterrupt();
+}
+
+// While text is written, keys are collected for later reads; Ctrl-S holds the
+// output until the next key and Ctrl-P switches the printer echo.
+void Display::collectKeys() {
+  while (auto key = console_.readKey(false)) {
+    if (key->ch == platform::ctl::kCtrlS) {
+      present();
+      auto resume = console_.readKey(true);
+      if (!resume) checkBreak();
+    } else if (key->ch == platform::ctl::kCtrlP) {
+      togglePrinterEcho();
+    } else {
+      typedAhead_.push_back(*key);
+    }
+  }
+  checkBreak();
+}
+
+void Display::discardTypeAhead() {
+  while (console_.readKey(false)) {
+  }
+  typedAhead_.clear();
+  pendingScan_.reset();
+}
+
+void Display::ringbell() {
+  checkBreak();
+  present();
+  console_.bell();
+  discardTypeAhead();
+}
+
+Key Display::waitKey(platform::Cursor shown) {
+  checkBreak();
+  if (!typedAhead_.empty()) {
+    const Key key = typedAhead_.front();
+    typedAhead_.pop_front();
+    return key;
+  }
+  const platform::Cursor before = cursor_;
+  cursor_ = shown;
+  present();
+  std::optional<Key> key = console_.readKey(true);
+  cursor_ = before;
+  cursor_.visible = false;
+  if (!key) {
+    checkBreak();
+    throw BreakInterrupt();
+  }
+  return *key;
+}
+
+Key Display::waitKeyAtCursor() {
+  const WindowRecord& w = active();
+  return waitKey(platform::Cursor{w.cursorRow, w.cursorCol, true});
+}
+
+std::optional<std::uint8_t> Display::readkey() {
+  if (pendingScan_) {
+    const std::uint8_t scan = *pendingScan_;
+    pendingScan_.reset();
+    return scan;
+  }
+  for (;;) {
+    const Key key = waitKeyAtCursor();
+    if (key.extended()) {
+      pendingScan_ = key.scan;
+      return std::uint8_t{0};
+    }
+    if (key.ch == platform::ctl::kCtrlP) {
+      togglePrinterEcho();
+      continue;
+    }
+    if (key.ch == platform::ctl::kCtrlZ) return std::nullopt;
+    return key.ch;
+  }
+}
+
+// --- Line input -------------------------------------------------------------
+
+// Shows the line from where the input began, the way writetext would, and
+// blanks what a longer earlier version left; a scroll moves the start up.
+void Display::redrawInput(const std::string& line, std::size_t& shownLength, int& startRow,
+                          int startCol) {
+  WindowRecord& w = activeRecord();
+  w.cursorRow = startRow;
+  w.cursorCol = startCol;
+  const std::size_t total = std::max(line.size(), shownLength);
+  for (std::size_t i = 0; i < total; ++i) {
+    std::uint8_t code = kBlank;
+    if (i < line.size()) {
+      code = static_cast<std::uint8_t>(line[i]);
+      if (code == 9) code = kTabGlyph;
+      if (code == 10) code = kLineFeedGlyph;
+    }
+    const bool lastCell = w.cursorRow == w.innerBottom && w.cursorCol == w.innerRight;
+    if (i >= line.size() && lastCell) {
+      // Blanking a tail never scrolls the window.
+      cell(w.cursorRow, w.cursorCol) = {kBlank, w.textAttr};
+      break;
+    }
+    if (lastCell) --startRow;
+    putChar(code);
+  }
+  shownLength = line.size();
+}
+
+std::optional<std::string> Display::inputline() {
+  using namespace platform::ctl;
+  namespace sc = platform::scan;
+  std::string line;
+  std::size_t pos = 0;
+  std::size_t shown = 0;
+  int startRow = outputRow();
+  const int startCol = outputCol();
+
+  auto placeCursor = [&]() -> platform::Cursor {
+    const WindowRecord& w = active();
+    const int width = w.innerWidth();
+    const int offset = (startCol - w.innerLeft) + static_cast<int>(pos);
+    int row = startRow + offset / width;
+    int col = w.innerLeft + offset % width;
+    if (row > w.innerBottom) {
+      row = w.innerBottom;
+      col = w.innerRight;
+    }
+    return platform::Cursor{row, col, true};
+  };
+  auto finishLine = [&]() {
+    const WindowRecord& w = active();
+    const int width = w.innerWidth();
+    const int offset = (startCol - w.innerLeft) + static_cast<int>(line.size());
+    int row = startRow + offset / width;
+    int col = w.innerLeft + offset % width;
+    if (row > w.innerBottom) {
+      row = w.innerBottom;
+      col = w.innerLeft;
+    }
+    setOutputCursor(row, col);
+    lineFeed(true);
+  };
+
+  enum class Prefix { None, CtrlK, CtrlQ } prefix = Prefix::None;
+  for (;;) {
+    const Key key = waitKey(placeCursor());
+    bool changed = false;
+    if (prefix != Prefix::None) {
+      const Prefix was = prefix;
+      prefix = Prefix::None;
+      const std::uint8_t letter =
+          key.ch >= 1 && key.ch <= 26 ? static_cast<std::uint8_t>('a' + key.ch - 1)
+          : (key.ch >= 'A' && key.ch <= 'Z') ? static_cast<std::uint8_t>(key.ch + 32)
+                                             : key.ch;
+      if (letter >= 'a' && letter <= 'z') {
+        if (was == Prefix::CtrlQ) {
+          if (letter == 's') pos = 0;
+          if (letter == 'd') pos = line.size();
+          if (letter == 'y' && pos < line.size()) {
+            line.erase(pos);
+            changed = true;
+          }
+        }
+        if (changed) redrawInput(line, shown, startRow, startCol);
+        continue;
+      }
+      // Not a letter: the prefix is dropped and the key acts on its own.
+    }
+    if (key.extended()) {
+      switch (key.scan) {
+        case sc::kLeft: if (pos > 0) --pos; break;
+        case sc::kRight: if (pos < line.size()) ++pos; break;
+        case sc::kCtrlLeft: pos -= std::min<std::size_t>(pos, 8); break;
+        case sc::kCtrlRight: pos = std::min(line.size(), pos + 8); break;
+        case sc::kHome: pos = 0; break;
+        case sc::kEnd: pos = line.size(); break;
+        case sc::kDel:
+          if (pos < line.size()) {
+            line.erase(pos, 1);
+            changed = true;
+          }
+          break;
+        case sc::kF8:
+          if (lastInput_.size() > line.size()) {
+            line = line.substr(0, pos) + lastInput_.substr(pos);
+            changed = true;
+          }
+          break;
+        default: break;
+      }
+    } else {
+      switch (key.ch) {
+        case kEnter:
+          finishLine();
+          lastInput_ = line;
+          return line;
+        case kCtrlZ:
+          if (line.empty()) return std::nullopt;
+          finishLine();
+          lastInput_ = line;
+          return line;
+        case kEsc: return std::nullopt;
+        case kBackspace:
+          if (pos > 0) {
+            line.erase(--pos, 1);
+            changed = true;
+          }
+          break;
+        case kCtrlY:
+        case kCtrlBackspace:
+          line.clear();
+          pos = 0;
+          changed = true;
+          break;
+        case kCtrlS: if (pos > 0) --pos; break;
+        case kCtrlD: if (pos < line.size()) ++pos; break;
+        case kCtrlA: pos -= std::min<std::size_t>(pos, 8); break;
+        case kCtrlF: pos = std::min(line.size(), pos + 8); break;
+        case kCtrlG:
+          if (pos < line.size()) {
+            line.erase(pos, 1);
+            changed = true;
+          }
+          break;
+        case kCtrlP: togglePrinterEcho(); break;
+        case kCtrlK: prefix = Prefix::CtrlK; break;
+        case kCtrlQ: prefix = Prefix::CtrlQ; break;
+        case kCtrlC: case kCtrlE: case kCtrlR: case kCtrlV: case kCtrlX: case kCtrlL: break;
+        default:
+          if (line.size() < kMaxInputLine) {
+            line.insert(pos++, 1, static_cast<char>(key.ch));
+            changed = true;
+          }
+          break;
+      }
+    }
+    if (changed) redrawInput(line, shown, startRow, startCol);
+  }
+}
+
+// --- The key line -----------------------------------------------------------
+
+std::vector<Cell> Display::showKeyLine(std::string_view text) {
+  std::vector<Cell> saved(grid_.begin() + (kScreenRows - 1) * kScreenCols, grid_.end());
+  const std::uint64_t previous = activeSerial_;
+  const WindowRecord* message = find(kMessageLine);
+  saveActive();
+  makeActive(static_cast<std::size_t>(message - windows_.data()), false);
+  blankwindow();
+  writetext(text);
+  saveActive();
+  for (std::size_t i = 0; i < windows_.size(); ++i) {
+    if (windows_[i].serial == previous) makeActive(i, true);
+  }
+  return saved;
+}
+
+void Display::restoreKeyLine(const std::vector<Cell>& saved) {
+  const std::uint64_t previous = activeSerial_;
+  const WindowRecord* message = find(kMessageLine);
+  saveActive();
+  makeActive(static_cast<std::size_t>(message - windows_.data()), false);
+  std::copy(saved.begin(), saved.end(), grid_.begin() + (kScreenRows - 1) * kScreenCols);
+  activeRecord().cursorRow = kScreenRows - 1;
+  activeRecord().cursorCol = 0;
+  saveActive();
+  for (std::size_t i = 0; i < windows_.size(); ++i) {
+    if (windows_[i].serial == previous) makeActive(i, true);
+  }
+}
+
+}  // namespace eluvir::display

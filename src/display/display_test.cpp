@@ -1,0 +1,437 @@
+#include "display/display.h"
+
+#include <gtest/gtest.h>
+
+#include "display/errors.h"
+#include "platform/scripted_console.h"
+
+namespace eluvir::display {
+namespace {
+
+using platform::charKey;
+using platform::ScriptedConsole;
+using platform::scanKey;
+namespace sc = platform::scan;
+
+// A display on a scripted console, set up as at the start of a run.
+struct Screen {
+  ScriptedConsole console;
+  Display display{console};
+  Screen() { display.screensetup(); }
+
+  std::string row(int r, int from = 0, int count = 80) const {
+    std::string text;
+    for (int c = from; c < from + count; ++c) text.push_back(static_cast<char>(display.cell(r, c).code));
+    return text;
+  }
+  // Row r of the active window's inside, `count` cells.
+  std::string inside(int r, int count) const {
+    const WindowRecord& w = display.active();
+    return row(w.innerTop + r, w.innerLeft, count);
+  }
+};
+
+int errorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const RunTimeError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+TEST(ScreenSetup, BaseWindowActiveAndMessageLineBlank) {
+  ScriptedConsole console;
+  Display display(console);
+  display.cell(3, 3) = {'D', 7};  // what the shell left on the screen
+  display.screensetup();
+  EXPECT_EQ(display.activeNumber(), kBaseWindow);
+  EXPECT_EQ(display.liveWindows(), 2);
+  EXPECT_EQ(display.cell(3, 3).code, 'D');
+  for (int c = 0; c < 80; ++c) EXPECT_EQ(display.cell(24, c), (Cell{' ', 15}));
+  EXPECT_EQ(display.outputRow(), 0);
+  EXPECT_EQ(display.outputCol(), 0);
+}
+
+struct FrameCase {
+  int width;
+  std::string title;
+  int before;  // line characters between the left corner and the title
+  int after;   // line characters between the title and the right corner
+  std::string shownTitle;
+};
+
+class FrameTitle : public testing::TestWithParam<FrameCase> {};
+
+TEST_P(FrameTitle, IsCentredAndCut) {
+  const FrameCase& fc = GetParam();
+  Screen s;
+  s.display.createwindow(1, 27, 124, fc.title, 0, 0, 5, fc.width);
+  std::string expected = "\xda" + std::string(fc.before, '\xc4') + fc.shownTitle +
+                         std::string(fc.after, '\xc4') + "\xbf";
+  EXPECT_EQ(s.row(0, 0, fc.width), expected);
+  EXPECT_EQ(s.display.cell(0, 0).attr, 124);
+  EXPECT_EQ(s.row(4, 0, fc.width), "\xc0" + std::string(fc.width - 2, '\xc4') + "\xd9");
+  EXPECT_EQ(s.display.cell(2, 0).code, 179);
+  EXPECT_EQ(s.display.cell(2, fc.width - 1).code, 179);
+  EXPECT_EQ(s.display.cell(2, 1), (Cell{' ', 27}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Catalogue, FrameTitle,
+    testing::Values(
+        FrameCase{80, "Edit Window. Press <ESC> when done.", 21, 22,
+                  "Edit Window. Press <ESC> when done."},
+        FrameCase{80, "PRESS <m> TO GO TO MAIN MENU OR <t> TO GO TO BOTTOM WINDOW TO BROWSE MORE.",
+                  2, 2, "PRESS <m> TO GO TO MAIN MENU OR <t> TO GO TO BOTTOM WINDOW TO BROWSE MORE."},
+        FrameCase{70, "WINDOW COLOR SETUP", 25, 25, "WINDOW COLOR SETUP"},
+        FrameCase{10, "ABCDEFGHIJ", 0, 1, "ABCDEFG"},  // longer than W-3: cut
+        FrameCase{10, "ABCDEFG", 0, 1, "ABCDEFG"},     // exactly W-3
+        FrameCase{10, "ABCDEF", 1, 1, "ABCDEF"},       // W-4
+        FrameCase{10, "", 4, 4, ""}));
+
+TEST(CreateWindow, ErrorsInCheckingOrder) {
+  Screen s;
+  EXPECT_EQ(errorOf([&] { s.display.createwindow(1, 7, 7, "", 0, 0, 26, 80); }), 1000);
+  EXPECT_EQ(errorOf([&] { s.display.createwindow(1, 7, 7, "", 0, 1, 25, 80); }), 1000);
+  EXPECT_EQ(errorOf([&] { s.display.createwindow(1, 7, 7, "", -1, 0, 5, 5); }), 1000);
+  EXPECT_EQ(errorOf([&] { s.display.createwindow(1, 7, 7, "", 0, 0, 2, 5); }), 1000);
+  EXPECT_EQ(errorOf([&] { s.display.createwindow(1, 7, 0, "", 0, 0, 1, 1); }), 0);  // unframed 1x1
+  EXPECT_EQ(errorOf([&] { s.display.createwindow(0, 7, 7, "", 0, 0, 5, 5); }), 1015);
+  EXPECT_EQ(errorOf([&] { s.display.createwindow(128, 7, 7, "", 0, 0, 5, 5); }), 1015);
+  // A bad rectangle is reported before a bad number.
+  EXPECT_EQ(errorOf([&] { s.display.createwindow(200, 7, 7, "", 0, 0, 99, 5); }), 1000);
+}
+
+TEST(CreateWindow, ThirtyLiveWindowsAtMost) {
+  Screen s;
+  for (int i = 0; i < kMaxWindows - 2; ++i) s.display.createwindow(6, 7, 7, "", 0, 0, 12, 80);
+  EXPECT_EQ(s.display.liveWindows(), kMaxWindows);
+  EXPECT_EQ(errorOf([&] { s.display.createwindow(5, 7, 7, "", 12, 0, 13, 80); }), 1016);
+}
+
+TEST(Windows, DropRestoresTheScreenBeneathAndThePredecessor) {
+  Screen s;
+  s.display.createwindow(3, 27, 124, "menu", 5, 5, 20, 70);
+  s.display.writetext("hello");
+  s.display.createwindow(8, 30, 7, "over", 12, 0, 5, 80);
+  EXPECT_EQ(s.display.activeNumber(), 8);
+  ASSERT_TRUE(s.display.dropwindow());
+  EXPECT_EQ(s.display.activeNumber(), 3);
+  EXPECT_EQ(s.inside(0, 5), "hello");
+  EXPECT_EQ(s.display.outputCol(), s.display.active().innerLeft + 5);
+  EXPECT_EQ(s.display.cell(12, 0).code, ' ');  // under window 8 the base's blank shows again
+  EXPECT_EQ(s.display.cell(12, 5).code, 179);  // window 3's frame is back
+  ASSERT_TRUE(s.display.dropwindow());
+  EXPECT_EQ(s.display.activeNumber(), kBaseWindow);
+  EXPECT_FALSE(s.display.dropwindow());
+}
+
+TEST(Windows, EqualNumbersStack) {
+  Screen s;
+  s.display.createwindow(6, 7, 7, "old", 0, 0, 12, 80);
+  s.display.writetext("older");
+  s.display.createwindow(5, 7, 7, "bottom", 12, 0, 13, 80);
+  s.display.createwindow(6, 7, 7, "new", 0, 0, 12, 80);
+  s.display.writetext("newer");
+  s.display.activatewindow(5);
+  s.display.activatewindow(6);
+  EXPECT_EQ(s.display.active().title, "new");
+  EXPECT_EQ(s.inside(0, 5), "newer");
+  // Dropping the newer 6 goes back to its own predecessor, window 5.
+  ASSERT_TRUE(s.display.dropwindow());
+  EXPECT_EQ(s.display.activeNumber(), 5);
+  s.display.activatewindow(6);
+  EXPECT_EQ(s.display.active().title, "old");
+  EXPECT_EQ(s.inside(0, 5), "older");
+}
+
+TEST(Windows, DroppingAfterThePredecessorWasDroppedActivatesBase) {
+  Screen s;
+  s.display.createwindow(1, 7, 7, "", 0, 0, 10, 10);
+  s.display.createwindow(2, 7, 7, "", 0, 20, 10, 10);
+  s.display.activatewindow(1);
+  ASSERT_TRUE(s.display.dropwindow());  // 1 goes; 2's predecessor is gone
+  s.display.activatewindow(2);
+  ASSERT_TRUE(s.display.dropwindow());
+  EXPECT_EQ(s.display.activeNumber(), kBaseWindow);
+}
+
+TEST(Windows, ActivateErrorsAndActivatingTheActiveWindowChangesNothing) {
+  Screen s;
+  s.display.createwindow(4, 7, 7, "", 0, 0, 25, 80);
+  s.display.writetext("abc");
+  s.display.cell(5, 5) = {'Z', 7};  // changed behind the window's back
+  s.display.activatewindow(4);
+  EXPECT_EQ(s.display.cell(5, 5).code, 'Z');  // no redraw
+  EXPECT_EQ(s.display.outputCol(), 4);
+  EXPECT_EQ(errorOf([&] { s.display.activatewindow(9); }), 1005);
+  EXPECT_EQ(errorOf([&] { s.display.activatewindow(0); }), 1015);
+  EXPECT_EQ(errorOf([&] { s.display.activatewindow(kBaseWindow); }), 1015);
+}
+
+TEST(MoveCursor, InsideOnly) {
+  Screen s;
+  s.display.createwindow(3, 7, 7, "", 5, 5, 20, 70);
+  EXPECT_EQ(errorOf([&] { s.display.movecursor(18, 0); }), 1001);
+  EXPECT_EQ(errorOf([&] { s.display.movecursor(0, 68); }), 1001);
+  EXPECT_EQ(errorOf([&] { s.display.movecursor(-1, 0); }), 1001);
+  EXPECT_EQ(errorOf([&] { s.display.movecursor(17, 67); }), 0);
+  EXPECT_EQ(s.display.cursor(), (platform::Cursor{23, 73, true}));
+}
+
+struct WriteCase {
+  std::string name;
+  int startCol;
+  std::string text;
+  std::vector<std::string> rows;  // expected inside rows 0.., first 12 cells
+  int cursorRow, cursorCol;       // relative to the inside
+};
+
+class WriteText : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(WriteText, ByteRules) {
+  const WriteCase& wc = GetParam();
+  Screen s;
+  s.display.createwindow(3, 7, 7, "", 0, 0, 5, 14);  // inside 3 x 12
+  s.display.movecursor(0, wc.startCol);
+  s.display.writetext(wc.text);
+  for (std::size_t r = 0; r < wc.rows.size(); ++r) {
+    EXPECT_EQ(s.inside(static_cast<int>(r), 12), wc.rows[r]) << "row " << r;
+  }
+  EXPECT_EQ(s.display.outputRow() - 1, wc.cursorRow);
+  EXPECT_EQ(s.display.outputCol() - 1, wc.cursorCol);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, WriteText,
+    testing::Values(
+        WriteCase{"Plain", 0, "abc", {"abc         "}, 0, 3},
+        WriteCase{"BellBackspaceShowAsGlyphsCarriageReturnVanishes", 0, "a\x07\x08\rb",
+                  {"a\x07\x08" "b        "}, 0, 4},
+        WriteCase{"TabFromColumn5", 5, "\tx", {"        x   "}, 0, 9},
+        WriteCase{"TabFromColumn8", 8, "\t", {"            ", "            "}, 1, 0},
+        WriteCase{"TabNearTheEdgeWrapsOnce", 10, "\tx", {"            ", "x           "}, 1, 1},
+        WriteCase{"FullLineThenNewlineLeavesAnEmptyLine", 0, "abcdefghijkl\nz",
+                  {"abcdefghijkl", "            ", "z           "}, 2, 1},
+        WriteCase{"NewlineBlanksTheRestOfTheLine", 0, "1\n2\n3\n4",
+                  {"2           ", "3           ", "4           "}, 2, 1},
+        WriteCase{"WrapOnTheLastLineScrolls", 0, "aaaaaaaaaaaabbbbbbbbbbbbcccccccccccc",
+                  {"bbbbbbbbbbbb", "cccccccccccc", "            "}, 2, 0},
+        WriteCase{"HighBytesUnchanged", 0, "\x86\xe4\x93\xad", {"\x86\xe4\x93\xad        "}, 0, 4}),
+    [](const testing::TestParamInfo<WriteCase>& p) { return p.param.name; });
+
+TEST(WriteText, OneLineWindowIsBlankedInsteadOfScrolled) {
+  Screen s;
+  s.display.createwindow(9, 7, 0, "", 10, 0, 1, 4);
+  s.display.writetext("abcd");
+  EXPECT_EQ(s.row(10, 0, 4), "    ");
+  s.display.writetext("xy\n");
+  EXPECT_EQ(s.row(10, 0, 4), "    ");
+}
+
+TEST(Keys, RingBellDiscardsTypedAheadKeys) {
+  Screen s;
+  s.console.typeAhead("zz").type("a");
+  s.display.ringbell();
+  EXPECT_EQ(s.console.bells(), 1);
+  EXPECT_EQ(s.display.readkey(), std::optional<std::uint8_t>('a'));
+}
+
+TEST(Keys, KeysCollectedWhileWritingComeFirst) {
+  Screen s;
+  s.console.typeAhead("q").type("r");
+  s.display.writetext("text");
+  EXPECT_EQ(s.display.readkey(), std::optional<std::uint8_t>('q'));
+  EXPECT_EQ(s.display.readkey(), std::optional<std::uint8_t>('r'));
+}
+
+TEST(Keys, CtrlSPausesOutputUntilTheNextKey) {
+  Screen s;
+  s.console.typeAhead(charKey(platform::ctl::kCtrlS)).type("x").type("y");
+  s.display.writetext("text");
+  // The key that ended the pause is used up; the next read sees the one after.
+  EXPECT_EQ(s.display.readkey(), std::optional<std::uint8_t>('y'));
+}
+
+TEST(Keys, ReadKeyRules) {
+  Screen s;
+  s.console.type(scanKey(sc::kF3))
+      .type(charKey(platform::ctl::kCtrlP))
+      .type("e")
+      .type(charKey(platform::ctl::kCtrlZ));
+  EXPECT_EQ(s.display.readkey(), std::optional<std::uint8_t>(0));
+  EXPECT_EQ(s.display.readkey(), std::optional<std::uint8_t>(sc::kF3));
+  EXPECT_FALSE(s.display.printerEcho());
+  EXPECT_EQ(s.display.readkey(), std::optional<std::uint8_t>('e'));  // Ctrl-P not delivered
+  EXPECT_TRUE(s.display.printerEcho());
+  EXPECT_EQ(s.display.readkey(), std::nullopt);  // Ctrl-Z fails
+}
+
+TEST(Keys, BreakIsNoticedAtTheNextWait) {
+  Screen s;
+  s.console.pressBreak();
+  EXPECT_THROW((void)s.display.readkey(), BreakInterrupt);
+  EXPECT_THROW(s.display.writetext("x"), BreakInterrupt);
+}
+
+TEST(Keys, TheCursorShowsDuringAWaitAndHidesAfter) {
+  Screen s;
+  s.display.createwindow(3, 7, 7, "", 5, 5, 20, 70);
+  s.display.writetext("ab");
+  s.console.type("k");
+  (void)s.display.readkey();
+  EXPECT_EQ(s.console.cursor(), (platform::Cursor{6, 8, true}));
+  EXPECT_FALSE(s.display.cursor().visible);
+}
+
+// inputline: each case types keys into a fresh window and expects the line.
+struct InputCase {
+  std::string name;
+  std::vector<Key> keys;
+  std::optional<std::string> result;
+};
+
+std::vector<Key> text(const std::string& s) {
+  std::vector<Key> keys;
+  for (char c : s) keys.push_back(charKey(static_cast<std::uint8_t>(c)));
+  return keys;
+}
+std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+std::vector<Key> k(Key key) { return {key}; }
+const std::vector<Key> kEnter = k(charKey(13));
+
+class InputLine : public testing::TestWithParam<InputCase> {};
+
+TEST_P(InputLine, Keys) {
+  const InputCase& ic = GetParam();
+  Screen s;
+  s.display.createwindow(3, 7, 7, "", 5, 5, 20, 70);
+  for (Key key : ic.keys) s.console.type(key);
+  EXPECT_EQ(s.display.inputline(), ic.result);
+}
+
+using namespace platform::ctl;
+INSTANTIATE_TEST_SUITE_P(
+    Table, InputLine,
+    testing::Values(
+        InputCase{"Enter", text("name.doc") + kEnter, "name.doc"},
+        InputCase{"EnterOnEmptyLine", kEnter, ""},
+        InputCase{"CtrlZOnEmptyLineFails", k(charKey(kCtrlZ)), std::nullopt},
+        InputCase{"CtrlZEndsANonEmptyLine", text("ab") + k(charKey(kCtrlZ)), "ab"},
+        InputCase{"EscFails", text("abc") + k(charKey(kEsc)), std::nullopt},
+        InputCase{"Backspace", text("abc") + k(charKey(kBackspace)) + kEnter, "ab"},
+        InputCase{"BackspaceAtStart", k(charKey(kBackspace)) + text("a") + kEnter, "a"},
+        InputCase{"CtrlYDeletesLine", text("abc") + k(charKey(kCtrlY)) + text("d") + kEnter, "d"},
+        InputCase{"CtrlBackspaceDeletesLine", text("abc") + k(charKey(127)) + kEnter, ""},
+        InputCase{"LeftInserts", text("ac") + k(scanKey(sc::kLeft)) + text("b") + kEnter, "abc"},
+        InputCase{"CtrlSLeft", text("ac") + k(charKey(kCtrlS)) + text("b") + kEnter, "abc"},
+        InputCase{"RightStopsAtEnd",
+                  text("ab") + k(scanKey(sc::kHome)) + k(scanKey(sc::kRight)) +
+                      k(scanKey(sc::kRight)) + k(scanKey(sc::kRight)) + text("c") + kEnter,
+                  "abc"},
+        InputCase{"CtrlDRight",
+                  text("ac") + k(charKey(kCtrlA)) + k(charKey(kCtrlD)) + text("b") + kEnter, "abc"},
+        InputCase{"CtrlLeftEight", text("0123456789") + k(scanKey(sc::kCtrlLeft)) + text("x") + kEnter,
+                  "01x23456789"},
+        InputCase{"CtrlRightEight",
+                  text("0123456789") + k(scanKey(sc::kHome)) + k(charKey(kCtrlF)) + text("x") + kEnter,
+                  "01234567x89"},
+        InputCase{"HomeEnd",
+                  text("b") + k(scanKey(sc::kHome)) + text("a") + k(scanKey(sc::kEnd)) + text("c") + kEnter,
+                  "abc"},
+        InputCase{"CtrlQSAndD",
+                  text("b") + k(charKey(kCtrlQ)) + text("s") + text("a") + k(charKey(kCtrlQ)) +
+                      text("D") + text("c") + kEnter,
+                  "abc"},
+        InputCase{"DelAndCtrlG",
+                  text("abcd") + k(scanKey(sc::kHome)) + k(scanKey(sc::kDel)) + k(charKey(kCtrlG)) + kEnter,
+                  "cd"},
+        InputCase{"CtrlQYDeletesToEnd",
+                  text("abcd") + k(scanKey(sc::kLeft)) + k(scanKey(sc::kLeft)) + k(charKey(kCtrlQ)) +
+                      k(charKey(kCtrlY)) + kEnter,
+                  "ab"},
+        InputCase{"CtrlKLetterIgnored", text("a") + k(charKey(kCtrlK)) + text("x") + kEnter, "a"},
+        InputCase{"IgnoredControlKeys",
+                  text("a") + k(charKey(kCtrlC)) + k(charKey(kCtrlE)) + k(charKey(kCtrlR)) +
+                      k(charKey(kCtrlV)) + k(charKey(kCtrlX)) + k(charKey(kCtrlL)) +
+                      k(scanKey(sc::kF1)) + k(scanKey(sc::kUp)) + kEnter,
+                  "a"},
+        InputCase{"InsertedControlBytes",
+                  k(charKey(9)) + k(charKey(2)) + k(charKey(10)) + k(charKey(14)) + k(charKey(31)) + kEnter,
+                  std::string("\t\x02\n\x0e\x1f")},
+        InputCase{"HighBytes", k(charKey(0x86)) + k(charKey(0xe4)) + kEnter, std::string("\x86\xe4")},
+        InputCase{"CtrlPIsNotInserted", text("a") + k(charKey(kCtrlP)) + text("b") + kEnter, "ab"},
+        InputCase{"MaxLength", text(std::string(130, 'x')) + kEnter, std::string(127, 'x')}),
+    [](const testing::TestParamInfo<InputCase>& p) { return p.param.name; });
+
+TEST(InputLine, F8RecallsThePreviousLineFromTheCursor) {
+  Screen s;
+  s.display.createwindow(3, 7, 7, "", 5, 5, 20, 70);
+  s.console.type("first.doc").type(charKey(13));
+  ASSERT_EQ(s.display.inputline(), "first.doc");
+  s.console.type("se").type(scanKey(sc::kF8)).type(charKey(13));
+  EXPECT_EQ(s.display.inputline(), "serst.doc");
+  // A current line as long as the previous one recalls nothing.
+  s.console.type(std::string(9, 'y')).type(scanKey(sc::kF8)).type(charKey(13));
+  EXPECT_EQ(s.display.inputline(), std::string(9, 'y'));
+}
+
+TEST(InputLine, EchoesWrapsAndEndsWithANewLine) {
+  Screen s;
+  s.display.createwindow(3, 7, 7, "", 5, 5, 20, 70);
+  s.display.movecursor(9, 0);
+  std::string name(127, 'n');
+  name[0] = '\t';
+  s.console.type(name).type(charKey(13));
+  ASSERT_EQ(s.display.inputline(), name);
+  EXPECT_EQ(s.display.cell(6 + 9, 6).code, 16);  // a tab shows as code 16
+  EXPECT_EQ(s.inside(9, 68), "\x10" + std::string(67, 'n'));
+  EXPECT_EQ(s.inside(10, 68), std::string(59, 'n') + std::string(9, ' '));
+  EXPECT_EQ(s.display.outputRow(), 6 + 11);
+  EXPECT_EQ(s.display.outputCol(), 6);
+}
+
+TEST(InputLine, DeletingBlanksTheOldTail) {
+  Screen s;
+  s.display.createwindow(3, 7, 7, "", 5, 5, 20, 70);
+  s.console.type("abcdef").type(charKey(kBackspace)).type(charKey(kBackspace));
+  s.console.type(charKey(13));
+  ASSERT_EQ(s.display.inputline(), "abcd");
+  EXPECT_EQ(s.inside(0, 8), "abcd    ");
+}
+
+TEST(InputLine, ScrollsOnTheLastLine) {
+  Screen s;
+  s.display.createwindow(3, 7, 7, "", 0, 0, 4, 7);  // inside 2 x 5
+  s.display.writetext("top\n");
+  s.display.movecursor(1, 0);
+  s.console.type("abcdefg").type(charKey(13));
+  ASSERT_EQ(s.display.inputline(), "abcdefg");
+  EXPECT_EQ(s.inside(0, 5), "fg   ");
+}
+
+TEST(KeyLine, ShownOnRow24AndPutBack) {
+  Screen s;
+  s.display.cell(24, 0) = {'M', 15};
+  s.display.createwindow(1, 27, 124, "Edit", 0, 0, 24, 80);
+  auto saved = s.display.showKeyLine("F1:Help");
+  EXPECT_EQ(s.row(24, 0, 8), "F1:Help ");
+  EXPECT_EQ(s.display.activeNumber(), 1);
+  s.display.restoreKeyLine(saved);
+  EXPECT_EQ(s.display.cell(24, 0).code, 'M');
+  EXPECT_EQ(s.display.activeNumber(), 1);
+}
+
+TEST(KeyLine, AWindowCoveringRow24IsDrawnOverIt) {
+  Screen s;
+  s.display.createwindow(4, 27, 124, "Help", 0, 0, 25, 80);
+  (void)s.display.showKeyLine("F2:Goto line");
+  EXPECT_EQ(s.display.cell(24, 0).code, 192);  // the bottom-left corner, not the key line
+}
+
+}  // namespace
+}  // namespace eluvir::display
