@@ -1,0 +1,262 @@
+#include "state/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+#include "display/display.h"
+#include "display/errors.h"
+#include "platform/devices.h"
+
+namespace eluvir::state {
+
+namespace {
+
+std::string lowered(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return out;
+}
+
+// DOS refused names with wildcard characters; so does this program, rather
+// than create a file that a shell would take for a pattern.
+bool hasWildcard(std::string_view name) {
+  return name.find_first_of("*?") != std::string_view::npos;
+}
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool canOpenForReading(const std::string& name) {
+  if (name.empty()) return false;
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  ::close(fd);
+  return ok;
+}
+
+std::optional<std::string> loadfiletext(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string text;
+  text.reserve(std::min<std::size_t>(kMaxFileText, st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0));
+  std::vector<char> chunk(kMaxFileText);
+  bool failed = false;
+  while (text.size() < kMaxFileText) {
+    // Ask for no more than may still be taken, as the limit is counted in
+    // kept bytes.
+    const std::size_t room = kMaxFileText - text.size();
+    const ssize_t n = ::read(fd, chunk.data(), room);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      failed = true;
+      break;
+    }
+    std::size_t kept = 0;
+    for (ssize_t i = 0; i < n; ++i) {
+      if (chunk[static_cast<std::size_t>(i)] != '\r') {
+        text.push_back(chunk[static_cast<std::size_t>(i)]);
+        ++kept;
+      }
+    }
+    if (kept == 0) break;  // end of file, or a read of nothing but CRs
+  }
+  ::close(fd);
+  if (failed) return std::nullopt;
+  const std::size_t cut = text.find_first_of(std::string_view("\x1a\0", 2));
+  if (cut != std::string::npos) text.resize(cut);
+  return text;
+}
+
+// What `files` is writing to, and how its bytes get there.
+struct Files::OpenFile {
+  enum class Kind { window, device, direct, replacing } kind = Kind::direct;
+  std::unique_ptr<platform::Device> device;
+  int fd = -1;
+  std::string target;     // the file a replacing write renames over
+  std::string temporary;  // the new file beside it
+  mode_t mode = 0;
+  bool keepMode = false;
+  std::string buffer;
+
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
+    if (!temporary.empty()) ::unlink(temporary.c_str());
+  }
+};
+
+Files::Files(display::Display& display, platform::DeviceOpener* devices)
+    : display_(display), devices_(devices) {}
+
+Files::~Files() = default;
+
+bool Files::createfile(const std::string& name) {
+  if (open_) throw display::RunTimeError(1010);
+  auto file = std::make_unique<OpenFile>();
+  const std::string device = lowered(name);
+  if (device == "con") {
+    file->kind = OpenFile::Kind::window;
+  } else if (device == "prn" || device == "lpt1" || device == "com1") {
+    if (devices_ == nullptr) return false;
+    file->device = device == "com1" ? devices_->openSerial() : devices_->openPrinter();
+    if (!file->device) return false;
+    file->kind = OpenFile::Kind::device;
+  } else {
+    if (name.empty() || hasWildcard(name)) return false;
+    // A symbolic link is followed: the file it names is the one replaced.
+    std::string target = name;
+    char resolved[PATH_MAX];
+    struct stat st {};
+    const bool exists = ::stat(name.c_str(), &st) == 0;
+    if (exists && ::realpath(name.c_str(), resolved) != nullptr) target = resolved;
+    if (exists && S_ISDIR(st.st_mode)) return false;
+    if (exists && !S_ISREG(st.st_mode)) {
+      // Devices, pipes and the like are written directly.
+      file->fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+      if (file->fd < 0) return false;
+      file->kind = OpenFile::Kind::direct;
+    } else {
+      // A read-only file is refused as on DOS, also when running as root.
+      if (exists && ((st.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0)) {
+        return false;
+      }
+      const std::size_t slash = target.rfind('/');
+      const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+      const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+      std::string pattern = (slash == std::string::npos ? std::string() : dir) + "." + base + ".XXXXXX";
+      std::vector<char> buf(pattern.begin(), pattern.end());
+      buf.push_back('\0');
+      file->fd = ::mkstemp(buf.data());
+      if (file->fd < 0) return false;
+      (void)::fcntl(file->fd, F_SETFD, FD_CLOEXEC);
+      file->temporary = buf.data();
+      file->target = target;
+      if (exists) {
+        file->mode = st.st_mode & 07777;
+      } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        file->mode = 0666 & ~mask;
+      }
+      file->kind = OpenFile::Kind::replacing;
+    }
+  }
+  open_ = std::move(file);
+  return true;
+}
+
+void Files::selectoutput(Output output) {
+  if (output == Output::files && !open_) throw display::RunTimeError(1012);
+  output_ = output;
+}
+
+bool Files::flush() {
+  OpenFile& f = *open_;
+  if (f.buffer.empty()) return true;
+  std::string out;
+  out.reserve(f.buffer.size() + f.buffer.size() / 8);
+  for (char c : f.buffer) {
+    if (c == '\n') out.push_back('\r');
+    out.push_back(c);
+  }
+  f.buffer.clear();
+  switch (f.kind) {
+    case OpenFile::Kind::window:
+      display_.writetext(out);
+      return true;
+    case OpenFile::Kind::device:
+      return f.device->write(out);
+    case OpenFile::Kind::direct:
+    case OpenFile::Kind::replacing:
+      return writeAll(f.fd, out.data(), out.size());
+  }
+  return false;
+}
+
+bool Files::writetext(std::string_view text) {
+  if (output_ == Output::screen) {
+    display_.writetext(text);
+    return true;
+  }
+  OpenFile& f = *open_;
+  for (char c : text) {
+    if (c == '\0') break;  // texts end at byte 0
+    f.buffer.push_back(c);
+    if (f.buffer.size() == kFileBuffer && !flush()) return false;
+  }
+  return true;
+}
+
+bool Files::closefilehandle() {
+  if (!open_) return true;
+  bool ok = flush();
+  std::unique_ptr<OpenFile> file = std::move(open_);
+  if (output_ == Output::files) output_ = Output::screen;
+  switch (file->kind) {
+    case OpenFile::Kind::window:
+      break;
+    case OpenFile::Kind::device:
+      ok = file->device->close() && ok;
+      break;
+    case OpenFile::Kind::direct:
+      ok = ::close(file->fd) == 0 && ok;
+      file->fd = -1;
+      break;
+    case OpenFile::Kind::replacing: {
+      ok = ok && ::fchmod(file->fd, file->mode) == 0;
+      ok = ok && ::fsync(file->fd) == 0;
+      ok = ::close(file->fd) == 0 && ok;
+      file->fd = -1;
+      ok = ok && ::rename(file->temporary.c_str(), file->target.c_str()) == 0;
+      if (ok) file->temporary.clear();  // nothing left to remove
+      break;
+    }
+  }
+  return ok;
+}
+
+bool Files::writeTextFile(const std::string& name, std::string_view text) {
+  if (!createfile(name)) return false;
+  selectoutput(Output::files);
+  const bool written = writetext(text);
+  const bool closed = closefilehandle();
+  selectoutput(Output::screen);
+  return written && closed;
+}
+
+void Files::closeAll() {
+  // A replacing write cut short by the end of the run is abandoned: the
+  // target keeps its old content instead of a part of the new one. Other
+  // handles get their buffered rest, as they would have.
+  if (open_ && open_->kind == OpenFile::Kind::replacing) open_.reset();
+  if (open_) (void)closefilehandle();
+  output_ = Output::screen;
+}
+
+}  // namespace eluvir::state

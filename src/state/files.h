@@ -1,0 +1,87 @@
+#pragma once
+// The text files the document lives in: reading a whole file into a text, the
+// one write handle `files` with its 1024-byte buffer, the current output
+// (`screen` or `files`), and the device names "con", "prn", "lpt1", "com1".
+//
+// Writing a regular file never leaves it damaged: the bytes go to a new file
+// beside the target, which replaces the target only when all of it is on
+// disk. A read-only target is refused, as a DOS read-only file is.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace eluvir::display {
+class Display;
+}
+namespace eluvir::platform {
+class Device;
+class DeviceOpener;
+}  // namespace eluvir::platform
+
+namespace eluvir::state {
+
+/// The most text loadfiletext takes, counted after the CR bytes are dropped.
+inline constexpr std::size_t kMaxFileText = 65'373;
+/// The write buffer of the handle `files`.
+inline constexpr std::size_t kFileBuffer = 1024;
+
+/// Where writetext and newline go.
+enum class Output { screen, files };
+
+/// Reads a whole file the way the document is read: every byte 13 dropped,
+/// cut at the first byte 26 and at the first byte 0, at most kMaxFileText
+/// bytes. nullopt when it cannot be opened (or is a directory, or a read fails).
+std::optional<std::string> loadfiletext(const std::string& name);
+
+/// True when `name` names something that can be opened for reading as a file
+/// (a directory cannot).
+bool canOpenForReading(const std::string& name);
+
+/// The handle `files` and the current output.
+class Files {
+ public:
+  Files(display::Display& display, platform::DeviceOpener* devices);
+  ~Files();
+  Files(const Files&) = delete;
+  Files& operator=(const Files&) = delete;
+
+  /// Opens `name` for writing under `files`. Fails when it cannot be created
+  /// (bad name, missing directory, read-only file, no printer); run-time
+  /// error 1010 when `files` is already open.
+  [[nodiscard]] bool createfile(const std::string& name);
+  /// Makes `files` or `screen` the current output; run-time error 1012 when
+  /// `files` is not open.
+  void selectoutput(Output output);
+  /// Writes the buffered rest and closes `files`; the output returns to
+  /// `screen` if it was `files`. Fails when writing the rest fails (the
+  /// handle is closed all the same and the target is left as it was).
+  [[nodiscard]] bool closefilehandle();
+  /// writetext and newline to the current output.
+  [[nodiscard]] bool writetext(std::string_view text);
+  [[nodiscard]] bool newline() { return writetext("\n"); }
+
+  /// The fixed writing sequence of the program: createfile, selectoutput
+  /// files, writetext, closefilehandle, selectoutput screen. When a step
+  /// fails, `files` is closed and the output is `screen` again.
+  [[nodiscard]] bool writeTextFile(const std::string& name, std::string_view text);
+
+  /// The end of a run: whatever `files` still holds is written out and closed.
+  void closeAll();
+
+  bool isOpen() const { return open_ != nullptr; }
+  Output current() const { return output_; }
+
+ private:
+  struct OpenFile;
+  [[nodiscard]] bool flush();
+
+  display::Display& display_;
+  platform::DeviceOpener* devices_;
+  std::unique_ptr<OpenFile> open_;
+  Output output_ = Output::screen;
+};
+
+}  // namespace eluvir::state

@@ -1,0 +1,229 @@
+#include "state/files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "display/display.h"
+#include "display/errors.h"
+#include "platform/devices.h"
+#include "platform/scripted_console.h"
+
+namespace eluvir::state {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void writeBytes(const fs::path& p, std::string_view bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A printer and serial port that keep what they were sent.
+class FakeDevices : public platform::DeviceOpener {
+ public:
+  struct Sink : platform::Device {
+    std::string* into;
+    explicit Sink(std::string* s) : into(s) {}
+    bool write(std::string_view b) override {
+      into->append(b);
+      return true;
+    }
+    bool close() override { return true; }
+  };
+  std::unique_ptr<platform::Device> openPrinter() override {
+    if (!printerWorks) return nullptr;
+    return std::make_unique<Sink>(&printed);
+  }
+  std::unique_ptr<platform::Device> openSerial() override { return std::make_unique<Sink>(&serial); }
+  std::string printed, serial;
+  bool printerWorks = true;
+};
+
+class FilesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("eluvir-files-" + std::to_string(::getpid()) + "-" +
+                                       testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    display.screensetup();
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(dir, fs::perms::owner_all, ec);
+    fs::remove_all(dir, ec);
+  }
+  std::string path(const std::string& name) const { return (dir / name).string(); }
+
+  fs::path dir;
+  platform::ScriptedConsole console;
+  display::Display display{console};
+  FakeDevices devices;
+  Files files{display, &devices};
+};
+
+struct LoadCase {
+  std::string name;
+  std::string bytes;
+  std::string text;
+};
+
+class LoadFileText : public FilesTest, public testing::WithParamInterface<LoadCase> {};
+
+TEST_P(LoadFileText, ByteRules) {
+  writeBytes(path("in"), GetParam().bytes);
+  EXPECT_EQ(loadfiletext(path("in")), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LoadFileText,
+    testing::Values(LoadCase{"Empty", "", ""}, LoadCase{"CrLfPairs", "a\r\nb\r\n", "a\nb\n"},
+                    LoadCase{"LoneCrDropped", "a\rb", "ab"},
+                    LoadCase{"CutAtCtrlZ", "abc\x1a" "def", "abc"},
+                    LoadCase{"CutAtZero", std::string("abc\0def", 7), "abc"},
+                    LoadCase{"HighBytes", "\x80\xff\xb3\n", "\x80\xff\xb3\n"},
+                    LoadCase{"LimitCountsAfterCrsGo", std::string(70'000, 'x'), std::string(kMaxFileText, 'x')},
+                    LoadCase{"CrsDoNotCountTowardsTheLimit",
+                             [] {
+                               std::string s;
+                               for (int i = 0; i < 40'000; ++i) s += "y\r";
+                               return s;
+                             }(),
+                             std::string(40'000, 'y')}),
+    [](const testing::TestParamInfo<LoadCase>& p) { return p.param.name; });
+
+TEST_F(FilesTest, LoadFailsForWhatCannotBeOpened) {
+  fs::create_directories(dir / "sub");
+  EXPECT_EQ(loadfiletext(path("missing")), std::nullopt);
+  EXPECT_EQ(loadfiletext(path("sub")), std::nullopt);
+  EXPECT_EQ(loadfiletext(""), std::nullopt);
+  EXPECT_FALSE(canOpenForReading(path("sub")));
+  EXPECT_FALSE(canOpenForReading(""));
+}
+
+struct WriteCase {
+  std::string name;
+  std::string text;
+  std::string bytes;
+};
+
+class WriteTextFile : public FilesTest, public testing::WithParamInterface<WriteCase> {};
+
+TEST_P(WriteTextFile, ByteFormatAndRoundTrip) {
+  ASSERT_TRUE(files.writeTextFile(path("out"), GetParam().text));
+  EXPECT_EQ(readBytes(path("out")), GetParam().bytes);
+  EXPECT_FALSE(files.isOpen());
+  EXPECT_EQ(files.current(), Output::screen);
+  EXPECT_EQ(loadfiletext(path("out")), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, WriteTextFile,
+    testing::Values(WriteCase{"LinesEndInCrLf", "one\ntwo\n", "one\r\ntwo\r\n"},
+                    WriteCase{"NoLineBreakAdded", "one\ntwo", "one\r\ntwo"},
+                    WriteCase{"Empty", "", ""},
+                    WriteCase{"HighBytesUnchanged", "\x86\xe4\x93\n\xff", "\x86\xe4\x93\r\n\xff"},
+                    WriteCase{"LongerThanTheBuffer", std::string(3000, 'a') + "\n" + std::string(2000, 'b'),
+                              std::string(3000, 'a') + "\r\n" + std::string(2000, 'b')}),
+    [](const testing::TestParamInfo<WriteCase>& p) { return p.param.name; });
+
+TEST_F(FilesTest, AFailedWriteLeavesTheTargetAsItWasAndTheOutputOnScreen) {
+  // /dev/full takes no byte: the write fails, and nothing later goes to a file.
+  EXPECT_FALSE(files.writeTextFile("/dev/full", std::string(5000, 'x')));
+  EXPECT_FALSE(files.isOpen());
+  EXPECT_EQ(files.current(), Output::screen);
+  // A directory cannot be replaced.
+  fs::create_directories(dir / "sub");
+  EXPECT_FALSE(files.writeTextFile(path("sub"), "x"));
+  EXPECT_TRUE(fs::is_directory(dir / "sub"));
+  EXPECT_FALSE(files.writeTextFile(path("nodir/x"), "x"));
+  EXPECT_FALSE(files.writeTextFile(path("a*b"), "x"));
+  EXPECT_FALSE(fs::exists(dir / "a*b"));
+}
+
+TEST_F(FilesTest, ReadOnlyFilesAreRefusedAndKept) {
+  writeBytes(path("ro"), "old");
+  fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::group_read);
+  EXPECT_FALSE(files.writeTextFile(path("ro"), "new"));
+  EXPECT_EQ(readBytes(path("ro")), "old");
+  EXPECT_EQ(loadfiletext(path("ro")), "old");  // still loads
+}
+
+TEST_F(FilesTest, ReplacingKeepsTheModeAndFollowsLinks) {
+  writeBytes(path("doc"), "old");
+  fs::permissions(dir / "doc", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  fs::create_symlink(dir / "doc", dir / "link");
+  ASSERT_TRUE(files.writeTextFile(path("link"), "new\n"));
+  EXPECT_TRUE(fs::is_symlink(dir / "link"));
+  EXPECT_EQ(readBytes(path("doc")), "new\r\n");
+  EXPECT_EQ(fs::status(dir / "doc").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  // No temporary file stays behind.
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
+  EXPECT_EQ(entries, 2);
+}
+
+TEST_F(FilesTest, TheOriginalStaysUntilTheWholeTextIsWritten) {
+  writeBytes(path("doc"), "original");
+  ASSERT_TRUE(files.createfile(path("doc")));
+  files.selectoutput(Output::files);
+  ASSERT_TRUE(files.writetext(std::string(4000, 'n')));
+  EXPECT_EQ(readBytes(path("doc")), "original");
+  files.closeAll();  // the run ends in the middle of a save
+  EXPECT_EQ(readBytes(path("doc")), "original");
+  EXPECT_EQ(files.current(), Output::screen);
+}
+
+TEST_F(FilesTest, DeviceNames) {
+  ASSERT_TRUE(files.writeTextFile("PrN", "page\n"));
+  EXPECT_EQ(devices.printed, "page\r\n");
+  ASSERT_TRUE(files.writeTextFile("lpt1", "x"));
+  EXPECT_EQ(devices.printed, "page\r\nx");
+  ASSERT_TRUE(files.writeTextFile("COM1", "serial"));
+  EXPECT_EQ(devices.serial, "serial");
+  EXPECT_FALSE(fs::exists("PrN"));
+  devices.printerWorks = false;
+  EXPECT_FALSE(files.writeTextFile("prn", "x"));
+  // "con" is the active window.
+  ASSERT_TRUE(files.writeTextFile("con", "on screen\n"));
+  EXPECT_EQ(display.cell(0, 0).code, 'o');
+  EXPECT_EQ(display.cell(0, 8).code, 'n');
+  EXPECT_EQ(display.outputRow(), 1);
+}
+
+TEST_F(FilesTest, HandleErrors) {
+  EXPECT_THROW(files.selectoutput(Output::files), display::RunTimeError);
+  ASSERT_TRUE(files.createfile(path("a")));
+  try {
+    (void)files.createfile(path("b"));
+    FAIL() << "a second create must be error 1010";
+  } catch (const display::RunTimeError& e) {
+    EXPECT_EQ(e.number(), 1010);
+  }
+  EXPECT_TRUE(files.closefilehandle());
+  try {
+    files.selectoutput(Output::files);
+    FAIL();
+  } catch (const display::RunTimeError& e) {
+    EXPECT_EQ(e.number(), 1012);
+  }
+}
+
+TEST_F(FilesTest, ScreenOutputGoesToTheWindow) {
+  ASSERT_TRUE(files.writetext("hi"));
+  ASSERT_TRUE(files.newline());
+  EXPECT_EQ(display.cell(0, 1).code, 'i');
+  EXPECT_EQ(display.outputRow(), 1);
+}
+
+}  // namespace
+}  // namespace eluvir::state
