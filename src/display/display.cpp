@@ -206,6 +206,22 @@ void Display::activateBase() {
   makeActive(static_cast<std::size_t>(base - windows_.data()), true);
 }
 
+void Display::writeAttributed(std::string_view text, std::uint8_t attr) {
+  const std::uint8_t saved = activeRecord().textAttr;
+  activeRecord().textAttr = attr;
+  writetext(text);
+  activeRecord().textAttr = saved;
+}
+
+void Display::forgetCoveredWindows(int number) {
+  const WindowRecord* newest = find(number);
+  if (newest == nullptr) return;
+  const std::uint64_t keep = newest->serial;
+  std::erase_if(windows_, [&](const WindowRecord& w) {
+    return w.number == number && w.serial != keep && w.serial != activeSerial_;
+  });
+}
+
 void Display::blankwindow() {
   WindowRecord& w = activeRecord();
   for (int r = w.innerTop; r <= w.innerBottom; ++r) {
@@ -331,7 +347,7 @@ void Display::togglePrinterEcho() {
 void Display::present() { console_.present(grid_, cursor_); }
 
 void Display::checkBreak() {
-  if (console_.breakPending()) throw BreakInterrupt();
+  if (!breakTaken_ && console_.breakPending()) throw BreakInterrupt();
 }
 
 // While text is written, keys are collected for later reads; Ctrl-S holds the
@@ -379,7 +395,7 @@ Key Display::waitKey(platform::Cursor shown) {
   cursor_ = before;
   cursor_.visible = false;
   if (!key) {
-    checkBreak();
+    if (breakTaken_) return Key{platform::ctl::kEsc, 0};
     throw BreakInterrupt();
   }
   return *key;

@@ -88,8 +88,11 @@ class Display {
   Key waitKey(platform::Cursor shown);
   /// Waits for the next whole key with the cursor at the active output cursor.
   Key waitKeyAtCursor();
-  /// Throws BreakInterrupt when a break is pending.
+  /// Throws BreakInterrupt when a break is pending, until the break has been
+  /// taken: the end of the run still writes its message.
   void checkBreak();
+  /// The break has been taken; later checks let the run end in peace.
+  void acknowledgeBreak() { breakTaken_ = true; }
   /// Throws away every key typed ahead.
   void discardTypeAhead();
   /// Switches the printer echo on or off.
@@ -121,6 +124,12 @@ class Display {
   void restoreKeyLine(const std::vector<Cell>& saved);
   /// Makes the base window active (the run-time error report writes there).
   void activateBase();
+  /// writetext in `attr` instead of the active window's text attribute.
+  void writeAttributed(std::string_view text, std::uint8_t attr);
+  /// Takes every live window numbered `number` but the newest out of the
+  /// table without touching the screen: what they show stays where it is.
+  /// The split screen uses it so that its passes do not fill the table.
+  void forgetCoveredWindows(int number);
   /// Draws the grid on the console now.
   void present();
   platform::Console& console() { return console_; }
@@ -152,6 +161,7 @@ class Display {
   std::optional<std::uint8_t> pendingScan_;
   std::string lastInput_;
   bool echo_ = false;
+  bool breakTaken_ = false;
   std::unique_ptr<platform::Device> printer_;
 };
 

@@ -435,3 +435,30 @@ TEST(KeyLine, AWindowCoveringRow24IsDrawnOverIt) {
 
 }  // namespace
 }  // namespace eluvir::display
+
+namespace eluvir::display {
+namespace {
+
+TEST(Windows, ForgettingCoveredWindowsKeepsTheScreenAndTheNewest) {
+  Screen s;
+  s.display.createwindow(6, 7, 7, "one", 0, 0, 12, 80);
+  s.display.createwindow(5, 7, 7, "b", 12, 0, 13, 80);
+  s.display.createwindow(6, 7, 7, "two", 0, 0, 12, 80);
+  s.display.writetext("kept");
+  const platform::CellGrid before = s.display.grid();
+  s.display.forgetCoveredWindows(6);
+  EXPECT_EQ(s.display.grid(), before);
+  EXPECT_EQ(s.display.liveWindows(), 4);
+  EXPECT_EQ(s.display.find(6)->title, "two");
+}
+
+TEST(WriteText, WithAnotherAttribute) {
+  Screen s;
+  s.display.writeAttributed("err", 15);
+  s.display.writetext("x");
+  EXPECT_EQ(s.display.cell(0, 0), (Cell{'e', 15}));
+  EXPECT_EQ(s.display.cell(0, 3), (Cell{'x', 7}));
+}
+
+}  // namespace
+}  // namespace eluvir::display
