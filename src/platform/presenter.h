@@ -1,0 +1,119 @@
+#pragma once
+// The presenter turns cell grids into the bytes a terminal needs to show
+// them. It keeps the grid it drew last and sends only what changed: every
+// stretch of changed cells starts with an explicit cursor position, so no
+// terminal's idea of a character's width can shift a column, and attributes
+// are sent only where they change. It writes nothing itself; the console
+// sends what it returns in one write.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/cells.h"
+
+namespace eluvir::platform {
+
+/// The terminal strings the presenter uses, ready to send (parameters applied,
+/// padding removed); an empty string means the terminal lacks that ability.
+struct TerminalCaps {
+  /// Cursor to (row, col) for every cell of the grid, row after row.
+  std::vector<std::string> moveTo;
+  std::string clear;      // whole screen blank, cursor home
+  std::string reset;      // every attribute off (sgr0)
+  std::string bold, blink, reverse, underline;
+  /// Foreground and background colour strings by terminal (ANSI) colour
+  /// number: 16 or 8 foregrounds and 8 backgrounds; both empty without colour.
+  std::vector<std::string> foreground;
+  std::vector<std::string> background;
+  std::string hideCursor, showCursor;
+  std::string acsOn, acsOff;  // enter and leave the line-drawing set
+
+  int colours() const { return static_cast<int>(foreground.size()); }
+  const std::string& cursorTo(int row, int col) const {
+    return moveTo[static_cast<std::size_t>(row * kScreenCols + col)];
+  }
+
+  /// The ECMA-48 forms that xterm-like terminals understand, with `colours`
+  /// 16, 8 or 0; for tests and benchmarks.
+  static TerminalCaps ansi(int colours);
+};
+
+/// How each of the 256 cell codes goes to the terminal.
+struct GlyphTable {
+  /// One code's form on this terminal.
+  struct Entry {
+    std::string bytes = " ";   // what is sent for the code
+    std::uint8_t width = 1;    // columns the terminal is expected to advance
+    bool acs = false;          // `bytes` are meant in the line-drawing set
+    bool tamil = false;        // the code joins runs of Tamil cells
+  };
+  std::array<Entry, 256> entries;
+  /// Appends the logical-order text of a run of Tamil codes. Set: runs of
+  /// Tamil cells are drawn as one string each; empty: glyph by glyph.
+  std::function<void(std::string_view codes, std::string& out)> tamilRun;
+
+  const Entry& operator[](std::uint8_t code) const { return entries[code]; }
+};
+
+/// The message shown instead of the grid while the terminal is too small.
+inline constexpr std::string_view kEnlargeRequest = "Please enlarge the terminal to at least 80x25.";
+
+/// Computes the bytes that bring the terminal from the last grid to a new one.
+class Presenter {
+ public:
+  Presenter(TerminalCaps caps, GlyphTable glyphs);
+
+  /// The bytes that show `grid` and `cursor`, given that the terminal shows
+  /// what the last call returned. Valid until the next call.
+  std::string_view present(const CellGrid& grid, Cursor cursor);
+
+  /// Forgets what the terminal shows (after a child ran, a resize, a
+  /// message): the next present clears the screen and draws every cell.
+  void invalidate();
+
+  /// The bytes that blank the screen and show the enlarge request line, cut
+  /// to `cols` columns; the grid is drawn anew by the next present.
+  std::string_view enlargeRequest(int cols);
+
+  /// The grid and cursor presented last (what a repaint draws again).
+  const CellGrid& grid() const { return last_; }
+  Cursor cursor() const { return cursor_; }
+  const TerminalCaps& caps() const { return caps_; }
+
+ private:
+  /// A terminal pen: colours by terminal number (-1: the terminal's default)
+  /// and the attribute flags.
+  struct Look {
+    std::int8_t fg = -1;
+    std::int8_t bg = -1;
+    std::uint8_t flags = 0;
+    friend bool operator==(const Look&, const Look&) = default;
+  };
+  enum : std::uint8_t { kBold = 1, kBlink = 2, kReverse = 4, kUnderline = 8 };
+
+  Look lookFor(std::uint8_t attr) const;
+  void markDirty(const CellGrid& grid, int row, std::array<bool, kScreenCols>& dirty) const;
+  void paintRow(const CellGrid& grid, int row, const std::array<bool, kScreenCols>& dirty);
+  void setLook(const Look& look);
+  void setAcs(bool on);
+  bool isRunTamil(const Cell& cell) const;
+  int tamilRunEnd(const CellGrid& grid, int row, int col) const;
+
+  TerminalCaps caps_;
+  GlyphTable glyphs_;
+  std::array<Look, 256> looks_{};
+  std::string out_;
+  CellGrid last_{};
+  Cursor cursor_{};
+  bool screenKnown_ = false;
+  bool lookKnown_ = false;
+  Look look_{};
+  bool acs_ = false;
+  int cursorShown_ = -1;  // -1: unknown, 0: hidden, 1: shown
+};
+
+}  // namespace eluvir::platform
