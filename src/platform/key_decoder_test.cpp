@@ -1,0 +1,520 @@
+#include "platform/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <ostream>
+#include <set>
+
+namespace eluvir::platform {
+
+void PrintTo(const Key& key, std::ostream* os) {
+  if (key.extended())
+    *os << "scan " << int{key.scan};
+  else
+    *os << "char " << int{key.ch};
+}
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = KeyDecoder::Clock;
+
+const Clock::time_point t0{};
+
+std::string printable(std::string_view bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == 0x1b)
+      out += "\\e";
+    else if (c < 0x20 || c >= 0x7f)
+      out += "\\x" + std::to_string(int{c});
+    else
+      out += static_cast<char>(c);
+  }
+  return out;
+}
+
+// A glyph map stand-in: two Tamil letters and one accented Latin letter have codes.
+std::optional<std::uint8_t> testGlyphs(char32_t cp) {
+  switch (cp) {
+    case U'\u0BA4': return 0xab;  // TA
+    case U'\u0B95': return 0xa8;  // KA
+    case U'\u00e9': return 130;   // e acute, as on the PC
+    default: return std::nullopt;
+  }
+}
+
+KeyDecoder decoderFor(const std::string& term) {
+  auto table = KeyDecoder::tableForTerminalType(term);
+  // ncurses-base ships every entry used here; without it the test cannot say anything.
+  EXPECT_TRUE(table.has_value()) << "terminfo has no " << term;
+  return KeyDecoder(table.value_or(std::vector<KeyDecoder::Sequence>{}), testGlyphs);
+}
+
+KeyDecoder bareDecoder(std::chrono::milliseconds timeout = 50ms) {
+  return KeyDecoder(KeyDecoder::tableFor("", [](const char*) { return std::string(); }),
+                    testGlyphs, timeout);
+}
+
+// Every key ready at `now`, without letting time pass.
+std::vector<Key> ready(KeyDecoder& d, Clock::time_point now) {
+  std::vector<Key> keys;
+  while (auto k = d.next(now)) keys.push_back(*k);
+  return keys;
+}
+
+// Feeds `bytes` at once and collects every key, letting the timeout run out.
+std::vector<Key> decodeAll(KeyDecoder& d, std::string_view bytes) {
+  d.feed(bytes, t0);
+  return ready(d, t0 + 1s);
+}
+
+std::vector<Key> keys(std::initializer_list<Key> list) { return list; }
+
+struct TerminalKeys {
+  const char* term;  // the terminfo entry the terminal runs under
+  const char* terminal;
+  std::vector<std::pair<std::string, Key>> sends;
+};
+
+// What real terminals send for the keys the program uses, under the TERM they set.
+const std::vector<TerminalKeys>& terminalCases() {
+  static const std::vector<TerminalKeys> cases{
+      {"xterm-256color",
+       "xterm",
+       {{"\x1b[A", scanKey(scan::kUp)},
+        {"\x1bOA", scanKey(scan::kUp)},
+        {"\x1b[B", scanKey(scan::kDown)},
+        {"\x1bOC", scanKey(scan::kRight)},
+        {"\x1b[D", scanKey(scan::kLeft)},
+        {"\x1b[H", scanKey(scan::kHome)},
+        {"\x1bOH", scanKey(scan::kHome)},
+        {"\x1b[F", scanKey(scan::kEnd)},
+        {"\x1bOF", scanKey(scan::kEnd)},
+        {"\x1b[5~", scanKey(scan::kPgUp)},
+        {"\x1b[6~", scanKey(scan::kPgDn)},
+        {"\x1b[2~", scanKey(scan::kIns)},
+        {"\x1b[3~", scanKey(scan::kDel)},
+        {"\x1bOP", scanKey(scan::kF1)},
+        {"\x1bOS", scanKey(scan::kF4)},
+        {"\x1b[15~", scanKey(scan::kF5)},
+        {"\x1b[17~", scanKey(scan::kF6)},
+        {"\x1b[21~", scanKey(scan::kF10)},
+        {"\x1b[23~", scanKey(scan::kF11)},
+        {"\x1b[24~", scanKey(scan::kF12)},
+        {"\x1b[1;2P", scanKey(scan::kShiftF1)},
+        {"\x1b[1;2R", scanKey(scan::kShiftF3)},
+        {"\x1b[15;2~", scanKey(scan::kShiftF1 + 4)},
+        {"\x1b[21;2~", scanKey(scan::kShiftF10)},
+        {"\x1b[23;2~", scanKey(scan::kShiftF11)},
+        {"\x1b[24;2~", scanKey(scan::kShiftF12)},
+        {"\x1b[1;5P", scanKey(scan::kCtrlF1)},
+        {"\x1b[21;5~", scanKey(scan::kCtrlF10)},
+        {"\x1b[1;3P", scanKey(scan::kAltF1)},
+        {"\x1b[21;3~", scanKey(scan::kAltF1 + 9)},
+        {"\x1b[1;5A", scanKey(scan::kCtrlUp)},
+        {"\x1b[1;5B", scanKey(scan::kCtrlDown)},
+        {"\x1b[1;5C", scanKey(scan::kCtrlRight)},
+        {"\x1b[1;5D", scanKey(scan::kCtrlLeft)},
+        {"\x1b[1;5H", scanKey(scan::kCtrlHome)},
+        {"\x1b[1;5F", scanKey(scan::kCtrlEnd)},
+        {"\x1b[5;5~", scanKey(scan::kCtrlPgUp)},
+        {"\x1b[6;5~", scanKey(scan::kCtrlPgDn)},
+        {"\x1b[2;5~", scanKey(scan::kCtrlIns)},
+        {"\x1b[3;5~", scanKey(scan::kCtrlDel)},
+        {"\x1b[1;2D", scanKey(scan::kLeft)},  // Shift makes no PC difference
+        {"\x1b[1;6C", scanKey(scan::kCtrlRight)},
+        {"\x1b[Z", scanKey(scan::kShiftTab)},
+        {"\x1bx", scanKey(scan::kAltX)},
+        {"\x1bQ", scanKey(scan::kAltQ)},
+        {"\x1b" "5", scanKey(scan::kAlt1 + 4)},
+        {"\x1bOM", charKey(ctl::kEnter)},
+        {"\x7f", charKey(ctl::kBackspace)},
+        {"\b", charKey(ctl::kCtrlBackspace)}}},
+      {"xterm-256color",
+       "VTE",
+       {{"\x1b[H", scanKey(scan::kHome)},
+        {"\x1b[F", scanKey(scan::kEnd)},
+        {"\x1bOP", scanKey(scan::kF1)},
+        {"\x1b[1;2Q", scanKey(scan::kShiftF1 + 1)},
+        {"\x1b[20;5~", scanKey(scan::kCtrlF1 + 8)},
+        {"\x1b[1;5D", scanKey(scan::kCtrlLeft)},
+        {"\x1b[6;5~", scanKey(scan::kCtrlPgDn)},
+        {"\x1b[Z", scanKey(scan::kShiftTab)},
+        {"\x7f", charKey(ctl::kBackspace)}}},
+      {"xterm-256color",
+       "Konsole",
+       {{"\x1bOH", scanKey(scan::kHome)},
+        {"\x1bOF", scanKey(scan::kEnd)},
+        {"\x1b[1;2P", scanKey(scan::kShiftF1)},
+        {"\x1bO2P", scanKey(scan::kShiftF1)},  // older releases
+        {"\x1bO5Q", scanKey(scan::kCtrlF1 + 1)},
+        {"\x1bO5D", scanKey(scan::kCtrlLeft)},
+        {"\x1b[1;5D", scanKey(scan::kCtrlLeft)},
+        {"\x1b[5;5~", scanKey(scan::kCtrlPgUp)}}},
+      {"xterm-256color",
+       "kitty",
+       {{"\x1b[H", scanKey(scan::kHome)},
+        {"\x1bOR", scanKey(scan::kF3)},
+        {"\x1b[13;2~", scanKey(scan::kShiftF3)},
+        {"\x1b[13;5~", scanKey(scan::kCtrlF1 + 2)},
+        {"\x1b[13;3~", scanKey(scan::kAltF1 + 2)},
+        {"\x1b[1;2S", scanKey(scan::kShiftF1 + 3)},
+        {"\x1b[1;5F", scanKey(scan::kCtrlEnd)},
+        {"\x1b[2~", scanKey(scan::kIns)}}},
+      {"rxvt-unicode",
+       "rxvt",
+       {{"\x1b[A", scanKey(scan::kUp)},
+        {"\x1bOA", scanKey(scan::kUp)},
+        {"\x1b[7~", scanKey(scan::kHome)},
+        {"\x1b[8~", scanKey(scan::kEnd)},
+        {"\x1b[7^", scanKey(scan::kCtrlHome)},
+        {"\x1b[8^", scanKey(scan::kCtrlEnd)},
+        {"\x1b[5^", scanKey(scan::kCtrlPgUp)},
+        {"\x1b[6^", scanKey(scan::kCtrlPgDn)},
+        {"\x1b[2^", scanKey(scan::kCtrlIns)},
+        {"\x1b[3^", scanKey(scan::kCtrlDel)},
+        {"\x1b[7$", scanKey(scan::kHome)},
+        {"\x1b[d", scanKey(scan::kLeft)},
+        {"\x1bOd", scanKey(scan::kCtrlLeft)},
+        {"\x1bOc", scanKey(scan::kCtrlRight)},
+        {"\x1bOa", scanKey(scan::kCtrlUp)},
+        {"\x1bOb", scanKey(scan::kCtrlDown)},
+        {"\x1b[11~", scanKey(scan::kF1)},
+        {"\x1b[15~", scanKey(scan::kF5)},
+        {"\x1b[21~", scanKey(scan::kF10)},
+        {"\x1b[23~", scanKey(scan::kF11)},
+        {"\x1b[25~", scanKey(scan::kShiftF3)},
+        {"\x1b[34~", scanKey(scan::kShiftF10)},
+        {"\x1b[23$", scanKey(scan::kShiftF11)},
+        {"\x1b[11^", scanKey(scan::kCtrlF1)},
+        {"\x1b[21^", scanKey(scan::kCtrlF10)},
+        {"\x1b\x1b[11~", scanKey(scan::kAltF1)},
+        {"\x1b[Z", scanKey(scan::kShiftTab)},
+        {"\x7f", charKey(ctl::kBackspace)}}},
+      {"linux",
+       "the Linux console",
+       {{"\x1b[A", scanKey(scan::kUp)},
+        {"\x1bOA", scanKey(scan::kUp)},
+        {"\x1b[1~", scanKey(scan::kHome)},
+        {"\x1b[4~", scanKey(scan::kEnd)},
+        {"\x1b[2~", scanKey(scan::kIns)},
+        {"\x1b[3~", scanKey(scan::kDel)},
+        {"\x1b[5~", scanKey(scan::kPgUp)},
+        {"\x1b[6~", scanKey(scan::kPgDn)},
+        {"\x1b[[A", scanKey(scan::kF1)},
+        {"\x1b[[B", scanKey(scan::kF2)},
+        {"\x1b[[E", scanKey(scan::kF5)},
+        {"\x1b[17~", scanKey(scan::kF6)},
+        {"\x1b[21~", scanKey(scan::kF10)},
+        {"\x1b[25~", scanKey(scan::kShiftF1)},
+        {"\x1b[34~", scanKey(scan::kShiftF1 + 7)},
+        {"\x1b\t", scanKey(scan::kShiftTab)},
+        {"\x1b" "a", scanKey(scan::kAltA)},
+        {"\x7f", charKey(ctl::kBackspace)}}},
+      {"tmux-256color",
+       "tmux",
+       {{"\x1bOA", scanKey(scan::kUp)},
+        {"\x1b[1~", scanKey(scan::kHome)},
+        {"\x1b[4~", scanKey(scan::kEnd)},
+        {"\x1bOP", scanKey(scan::kF1)},
+        {"\x1b[15~", scanKey(scan::kF5)},
+        {"\x1b[1;5D", scanKey(scan::kCtrlLeft)},
+        {"\x1b[1;5H", scanKey(scan::kCtrlHome)},
+        {"\x1b[5;5~", scanKey(scan::kCtrlPgUp)},
+        {"\x1b[21;2~", scanKey(scan::kShiftF10)},
+        {"\x1b[21;5~", scanKey(scan::kCtrlF10)},
+        {"\x1b[1;3P", scanKey(scan::kAltF1)}}},
+      // tmux under its default TERM=screen sends the xterm modifier forms that
+      // the screen entry lacks; GNU screen sends the plain forms.
+      {"screen",
+       "tmux as screen, and screen",
+       {{"\x1b[1;5D", scanKey(scan::kCtrlLeft)},
+        {"\x1b[5;5~", scanKey(scan::kCtrlPgUp)},
+        {"\x1b[21;2~", scanKey(scan::kShiftF10)},
+        {"\x1b[21;5~", scanKey(scan::kCtrlF10)},
+        {"\x1b[1;2P", scanKey(scan::kShiftF1)},
+        {"\x1bOA", scanKey(scan::kUp)},
+        {"\x1b[A", scanKey(scan::kUp)},
+        {"\x1b[1~", scanKey(scan::kHome)},
+        {"\x1b[4~", scanKey(scan::kEnd)},
+        {"\x1bOP", scanKey(scan::kF1)},
+        {"\x1b[23~", scanKey(scan::kF11)},
+        {"\x7f", charKey(ctl::kBackspace)}}},
+  };
+  return cases;
+}
+
+TEST(KeyDecoderTerminals, EachTerminalsSequencesBecomeTheirPcKeysAtOnce) {
+  for (const auto& terminal : terminalCases()) {
+    KeyDecoder d = decoderFor(terminal.term);
+    for (const auto& [bytes, key] : terminal.sends) {
+      SCOPED_TRACE(std::string(terminal.terminal) + " sends " + printable(bytes));
+      d.feed(bytes, t0);
+      // A whole sequence needs no timeout: it is decided as it arrives.
+      EXPECT_EQ(ready(d, t0), keys({key}));
+      EXPECT_EQ(d.deadline(), std::nullopt);
+      EXPECT_EQ(ready(d, t0 + 1s), keys({}));
+    }
+  }
+}
+
+TEST(KeyDecoderTerminals, CommonFormsWorkWithoutTerminfo) {
+  // A terminal whose terminfo entry is missing or sparse still gets the forms
+  // every terminal of the list shares.
+  KeyDecoder d = bareDecoder();
+  const std::vector<std::pair<std::string, Key>> cases{
+      {"\x1b[A", scanKey(scan::kUp)},          {"\x1bOB", scanKey(scan::kDown)},
+      {"\x1b[1;5D", scanKey(scan::kCtrlLeft)}, {"\x1b[5;5~", scanKey(scan::kCtrlPgUp)},
+      {"\x1b[21;2~", scanKey(scan::kShiftF10)}, {"\x1b[21;5~", scanKey(scan::kCtrlF10)},
+      {"\x1b[7~", scanKey(scan::kHome)},       {"\x1b[8~", scanKey(scan::kEnd)},
+      {"\x1b[2^", scanKey(scan::kCtrlIns)},    {"\x1b[[C", scanKey(scan::kF3)},
+      {"\x1b[1~", scanKey(scan::kHome)},       {"\x1b[4~", scanKey(scan::kEnd)},
+      {"\x1bOP", scanKey(scan::kF1)},          {"\x1b[23;5~", scanKey(137)},
+      {"\x1b[24;3~", scanKey(140)},            {"\x7f", charKey(ctl::kBackspace)},
+  };
+  for (const auto& [bytes, key] : cases) {
+    SCOPED_TRACE(printable(bytes));
+    EXPECT_EQ(decodeAll(d, bytes), keys({key}));
+  }
+}
+
+TEST(KeyDecoderTerminals, EveryTableRowDecodesToItsOwnKey) {
+  // Catches rows that are no unit of the decoder's syntax (they would split
+  // into several keys) and rows shadowed by a shorter one.
+  for (const char* term : {"xterm-256color", "rxvt-unicode", "linux", "screen", "tmux-256color"}) {
+    auto table = KeyDecoder::tableForTerminalType(term);
+    ASSERT_TRUE(table.has_value()) << term;
+    std::map<std::string, Key> firstRow;
+    for (const auto& row : *table) firstRow.emplace(row.bytes, row.key);
+    KeyDecoder d(*table, testGlyphs);
+    for (const auto& [bytes, key] : firstRow) {
+      SCOPED_TRACE(std::string(term) + ": " + printable(bytes));
+      EXPECT_EQ(decodeAll(d, bytes), keys({key}));
+    }
+  }
+}
+
+TEST(KeyDecoderTerminals, UnknownTerminalTypeHasNoTable) {
+  EXPECT_EQ(KeyDecoder::tableForTerminalType("no-such-terminal-type"), std::nullopt);
+}
+
+TEST(KeyDecoderBytes, ControlBytesAreTheirOwnKeys) {
+  KeyDecoder d = bareDecoder();
+  for (std::uint8_t b : {ctl::kCtrlC, ctl::kCtrlS, ctl::kCtrlQ, ctl::kCtrlZ, ctl::kCtrlP,
+                         ctl::kEnter, ctl::kTab, ctl::kCtrlJ, ctl::kCtrlY, std::uint8_t{31}}) {
+    SCOPED_TRACE(int{b});
+    const std::string bytes(1, static_cast<char>(b));
+    d.feed(bytes, t0);
+    EXPECT_EQ(ready(d, t0), keys({charKey(b)}));
+  }
+  EXPECT_EQ(decodeAll(d, "Ab1 ~"), keys({charKey('A'), charKey('b'), charKey('1'), charKey(' '),
+                                         charKey('~')}));
+  EXPECT_EQ(decodeAll(d, std::string_view("\0x", 2)), keys({charKey('x')}));
+}
+
+TEST(KeyDecoderBytes, BackspaceFollowsTerminfoKbs) {
+  struct Case {
+    const char* kbs;
+    Key fromDel, fromCtrlH;
+  };
+  const Case cases[] = {
+      {"\x7f", charKey(ctl::kBackspace), charKey(ctl::kCtrlBackspace)},
+      {"", charKey(ctl::kBackspace), charKey(ctl::kCtrlBackspace)},
+      {"\b", charKey(ctl::kCtrlBackspace), charKey(ctl::kBackspace)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(printable(c.kbs));
+    const std::string kbs = c.kbs;
+    KeyDecoder d(KeyDecoder::tableFor("xterm", [&](const char* cap) {
+                   return std::string_view(cap) == "kbs" ? kbs : std::string();
+                 }),
+                 testGlyphs);
+    EXPECT_EQ(decodeAll(d, "\x7f"), keys({c.fromDel}));
+    EXPECT_EQ(decodeAll(d, "\b"), keys({c.fromCtrlH}));
+  }
+}
+
+TEST(KeyDecoderTiming, LoneEscIsDecidedByTheTimeout) {
+  KeyDecoder d = bareDecoder();
+  d.feed("\x1b", t0);
+  EXPECT_EQ(ready(d, t0), keys({}));
+  EXPECT_EQ(d.deadline(), t0 + 50ms);
+  EXPECT_EQ(ready(d, t0 + 49ms), keys({}));
+  EXPECT_EQ(ready(d, t0 + 50ms), keys({charKey(ctl::kEsc)}));
+  EXPECT_EQ(d.deadline(), std::nullopt);
+}
+
+TEST(KeyDecoderTiming, TimeoutIsConfigurable) {
+  KeyDecoder d = bareDecoder(200ms);
+  d.feed("\x1b", t0);
+  EXPECT_EQ(ready(d, t0 + 150ms), keys({}));
+  EXPECT_EQ(d.deadline(), t0 + 200ms);
+  EXPECT_EQ(ready(d, t0 + 200ms), keys({charKey(ctl::kEsc)}));
+}
+
+TEST(KeyDecoderTiming, SequenceSplitAcrossReadsAtEveryPoint) {
+  const std::vector<std::pair<std::string, Key>> cases{
+      {"\x1b[1;5D", scanKey(scan::kCtrlLeft)}, {"\x1b[21;2~", scanKey(scan::kShiftF10)},
+      {"\x1bOA", scanKey(scan::kUp)},          {"\x1b\x1b[11~", scanKey(scan::kAltF1)},
+      {"\x1b[[A", scanKey(scan::kF1)},         {"\x1bx", scanKey(scan::kAltX)},
+      {"\xe0\xae\xa4", charKey(0xab)},
+  };
+  for (const auto& [bytes, key] : cases) {
+    for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+      SCOPED_TRACE(printable(bytes) + " cut at " + std::to_string(cut));
+      KeyDecoder d = bareDecoder();
+      d.feed(std::string_view(bytes).substr(0, cut), t0);
+      EXPECT_EQ(ready(d, t0 + 10ms), keys({}));
+      EXPECT_NE(d.deadline(), std::nullopt);
+      d.feed(std::string_view(bytes).substr(cut), t0 + 10ms);
+      EXPECT_EQ(ready(d, t0 + 1s), keys({key}));
+    }
+  }
+}
+
+TEST(KeyDecoderTiming, TimeoutCountsFromTheLastByte) {
+  KeyDecoder d = bareDecoder();
+  d.feed("\x1b", t0);
+  d.feed("[1;", t0 + 40ms);
+  EXPECT_EQ(d.deadline(), t0 + 90ms);
+  d.feed("5D", t0 + 80ms);
+  EXPECT_EQ(ready(d, t0 + 80ms), keys({scanKey(scan::kCtrlLeft)}));
+}
+
+TEST(KeyDecoderTiming, AltLetterVersusEscThenLetterLate) {
+  {
+    SCOPED_TRACE("together");
+    KeyDecoder d = bareDecoder();
+    EXPECT_EQ(decodeAll(d, "\x1b" "f"), keys({scanKey(scan::kAltF)}));
+  }
+  {
+    SCOPED_TRACE("letter within the timeout");
+    KeyDecoder d = bareDecoder();
+    d.feed("\x1b", t0);
+    d.feed("f", t0 + 30ms);
+    EXPECT_EQ(ready(d, t0 + 30ms), keys({scanKey(scan::kAltF)}));
+  }
+  {
+    SCOPED_TRACE("letter after the timeout, nobody asked in between");
+    KeyDecoder d = bareDecoder();
+    d.feed("\x1b", t0);
+    d.feed("f", t0 + 60ms);
+    EXPECT_EQ(ready(d, t0 + 60ms), keys({charKey(ctl::kEsc), charKey('f')}));
+  }
+  {
+    SCOPED_TRACE("letter after the Esc was read");
+    KeyDecoder d = bareDecoder();
+    d.feed("\x1b", t0);
+    EXPECT_EQ(ready(d, t0 + 50ms), keys({charKey(ctl::kEsc)}));
+    d.feed("f", t0 + 70ms);
+    EXPECT_EQ(ready(d, t0 + 70ms), keys({charKey('f')}));
+  }
+  {
+    SCOPED_TRACE("Esc then a late sequence");
+    KeyDecoder d = bareDecoder();
+    d.feed("\x1b", t0);
+    d.feed("\x1b[A", t0 + 60ms);
+    EXPECT_EQ(ready(d, t0 + 60ms), keys({charKey(ctl::kEsc), scanKey(scan::kUp)}));
+  }
+}
+
+TEST(KeyDecoderTiming, EscPrefixesThatAreAlsoKeys) {
+  const std::vector<std::pair<std::string, std::vector<Key>>> cases{
+      // `\eO` starts SS3 sequences and is Alt-Shift-O: the timeout decides.
+      {"\x1bO", {scanKey(scan::kAltO)}},
+      {"\x1b\x1b", {charKey(ctl::kEsc), charKey(ctl::kEsc)}},
+      {"\x1b\x1b" "x", {charKey(ctl::kEsc), scanKey(scan::kAltX)}},
+      {"\x1b\r", {charKey(ctl::kEsc), charKey(ctl::kEnter)}},
+      {"\x1b\x1b[A", {}},  // Alt-Up as rxvt sends it: no PC code
+  };
+  for (const auto& [bytes, expected] : cases) {
+    SCOPED_TRACE(printable(bytes));
+    KeyDecoder d = bareDecoder();
+    EXPECT_EQ(decodeAll(d, bytes), expected);
+  }
+}
+
+TEST(KeyDecoderUnknown, UnknownSequencesAreDroppedWhole) {
+  const std::vector<std::string> unknown{
+      "\x1b[200~",    // bracketed paste start
+      "\x1b[99~",     "\x1b[1;3A",  // Alt-Up: the PC has no code for it
+      "\x1b[?1;2c",   // a device attributes answer
+      "\x1b[<0;12;5M",  // a mouse report
+      "\x1b[9$",      "\x1bOz",     "\x1b[[Z",   "\x1b,",  // Alt with punctuation
+      "\x1bO5z",      "\x1b[" + std::string(300, '1') + "~",
+  };
+  for (const auto& bytes : unknown) {
+    SCOPED_TRACE(printable(bytes));
+    KeyDecoder d = bareDecoder();
+    d.feed(bytes + "a", t0);
+    EXPECT_EQ(ready(d, t0), keys({charKey('a')}));
+  }
+}
+
+TEST(KeyDecoderUnknown, OverlongSequenceIsSkippedAcrossReadsUntilSilence) {
+  const std::string head = "\x1b[" + std::string(300, '2');
+  KeyDecoder d = bareDecoder();
+  d.feed(head, t0);
+  d.feed("22;5~a", t0 + 5ms);
+  EXPECT_EQ(ready(d, t0 + 5ms), keys({charKey('a')}));
+  d.feed(head, t0 + 10ms);
+  d.feed("a", t0 + 100ms);  // the rest never came: 'a' is typed, no final
+  EXPECT_EQ(ready(d, t0 + 100ms), keys({charKey('a')}));
+}
+
+TEST(KeyDecoderUnknown, SequenceCutShortByTheTimeoutLeaksNothing) {
+  for (const std::string bytes : {"\x1b[", "\x1b[1;5", "\x1b[2", "\x1bO5", "\x1b\x1b[1"}) {
+    SCOPED_TRACE(printable(bytes));
+    KeyDecoder d = bareDecoder();
+    d.feed(bytes, t0);
+    const std::vector<Key> got = ready(d, t0 + 50ms);
+    const bool leadingEsc = bytes.starts_with("\x1b\x1b");
+    EXPECT_EQ(got, leadingEsc ? keys({charKey(ctl::kEsc)}) : keys({}));
+    d.feed("a", t0 + 60ms);
+    EXPECT_EQ(ready(d, t0 + 60ms), keys({charKey('a')}));
+  }
+}
+
+TEST(KeyDecoderUtf8, CharactersBecomeGlyphMapCodes) {
+  const std::vector<std::pair<std::string, std::vector<Key>>> cases{
+      {"\xe0\xae\xa4", {charKey(0xab)}},                     // TA
+      {"\xe0\xae\x95\xe0\xae\xa4", {charKey(0xa8), charKey(0xab)}},
+      {"\xc3\xa9", {charKey(130)}},                           // e acute
+      {"\xe2\x82\xac", {}},                                   // euro sign: no code
+      {"a\xf0\x9f\x98\x80" "b", {charKey('a'), charKey('b')}},  // emoji: no code
+  };
+  for (const auto& [bytes, expected] : cases) {
+    SCOPED_TRACE(printable(bytes));
+    KeyDecoder d = bareDecoder();
+    EXPECT_EQ(decodeAll(d, bytes), expected);
+  }
+}
+
+TEST(KeyDecoderUtf8, MalformedBytesAreDropped) {
+  const std::vector<std::string> malformed{
+      "\x80",          "\xbf",          "\xff",          "\xc0\xaf",      // overlong
+      "\xe0\x80\xaf",  "\xed\xa0\x80",  // a surrogate
+      "\xf4\x90\x80\x80",               // beyond U+10FFFF
+      "\xe0\xae",                       // cut short by the next character
+  };
+  for (const auto& bytes : malformed) {
+    SCOPED_TRACE(printable(bytes));
+    KeyDecoder d = bareDecoder();
+    d.feed(bytes + "x", t0);
+    EXPECT_EQ(ready(d, t0), keys({charKey('x')}));
+  }
+  KeyDecoder d = bareDecoder();
+  d.feed("\xe0\xae", t0);  // the rest never comes
+  EXPECT_EQ(ready(d, t0 + 50ms), keys({}));
+  EXPECT_EQ(d.deadline(), std::nullopt);
+}
+
+TEST(KeyDecoderUtf8, NoMapperDropsEveryCharacter) {
+  KeyDecoder d(KeyDecoder::tableFor("", [](const char*) { return std::string(); }), nullptr);
+  EXPECT_EQ(decodeAll(d, "\xe0\xae\xa4z"), keys({charKey('z')}));
+}
+
+}  // namespace
+}  // namespace eluvir::platform
