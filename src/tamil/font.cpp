@@ -1,0 +1,662 @@
+// The font's layout and the conversions between its codes and Unicode.
+
+#include "tamil/font.h"
+
+#include <array>
+#include <cstdio>
+#include <vector>
+
+namespace eluvir::tamil {
+namespace {
+
+using K = GlyphKind;
+
+// The layout, codes 128 to 255. The greeting of the opening screen is written
+// in these codes ("அன்பு மலர்க! அமர்வு மலர்க!"), which fixes where அ, ன், ப,
+// ு, ம, ல, ர், க and வ stand; the rest follows in the order of the alphabet.
+constexpr std::array<Glyph, 128> kLayout{{
+    {K::none, 0},  // 128 free
+    {K::none, 0},  // 129 free
+    {K::none, 0},  // 130 free
+    {K::none, 0},  // 131 free
+    {K::none, 0},  // 132 free
+    {K::none, 0},  // 133 free
+    {K::vowel, 0},  // 134
+    {K::vowel, 1},  // 135
+    {K::vowel, 2},  // 136
+    {K::vowel, 3},  // 137
+    {K::vowel, 4},  // 138
+    {K::vowel, 5},  // 139
+    {K::vowel, 6},  // 140
+    {K::vowel, 7},  // 141
+    {K::pulli, 11},  // 142
+    {K::vowel, 8},  // 143
+    {K::vowel, 9},  // 144
+    {K::vowel, 10},  // 145
+    {K::vowel, 11},  // 146
+    {K::consonant, 8},  // 147
+    {K::aytham, 0},  // 148
+    {K::consonant, 1},  // 149
+    {K::consonant, 2},  // 150
+    {K::consonant, 3},  // 151
+    {K::consonant, 4},  // 152
+    {K::consonant, 5},  // 153
+    {K::consonant, 9},  // 154
+    {K::consonant, 6},  // 155
+    {K::consonant, 7},  // 156
+    {K::consonant, 10},  // 157
+    {K::consonant, 11},  // 158
+    {K::consonant, 14},  // 159
+    {K::consonant, 15},  // 160
+    {K::consonant, 16},  // 161
+    {K::consonant, 17},  // 162
+    {K::consonant, 18},  // 163
+    {K::consonant, 19},  // 164
+    {K::consonant, 12},  // 165
+    {K::consonant, 20},  // 166
+    {K::consonant, 21},  // 167
+    {K::consonant, 22},  // 168
+    {K::pulli, 0},  // 169
+    {K::pulli, 1},  // 170
+    {K::pulli, 2},  // 171
+    {K::pulli, 3},  // 172
+    {K::sign, 3},  // 173
+    {K::pulli, 4},  // 174
+    {K::pulli, 5},  // 175
+    {K::pulli, 6},  // 176
+    {K::pulli, 7},  // 177
+    {K::pulli, 8},  // 178
+    {K::none, 0},  // 179 free
+    {K::pulli, 9},  // 180
+    {K::consonant, 0},  // 181
+    {K::pulli, 10},  // 182
+    {K::pulli, 12},  // 183
+    {K::pulli, 13},  // 184
+    {K::pulli, 14},  // 185
+    {K::pulli, 15},  // 186
+    {K::pulli, 16},  // 187
+    {K::consonant, 13},  // 188
+    {K::pulli, 18},  // 189
+    {K::pulli, 19},  // 190
+    {K::none, 0},  // 191 free
+    {K::none, 0},  // 192 free
+    {K::pulli, 20},  // 193
+    {K::pulli, 21},  // 194
+    {K::pulli, 22},  // 195
+    {K::none, 0},  // 196 free
+    {K::withIi, 0},  // 197
+    {K::withIi, 1},  // 198
+    {K::withIi, 2},  // 199
+    {K::withIi, 3},  // 200
+    {K::withIi, 4},  // 201
+    {K::withIi, 5},  // 202
+    {K::withIi, 6},  // 203
+    {K::withIi, 7},  // 204
+    {K::withIi, 8},  // 205
+    {K::withIi, 9},  // 206
+    {K::withIi, 10},  // 207
+    {K::withIi, 11},  // 208
+    {K::withIi, 12},  // 209
+    {K::withIi, 13},  // 210
+    {K::withIi, 14},  // 211
+    {K::withIi, 15},  // 212
+    {K::withIi, 16},  // 213
+    {K::withIi, 17},  // 214
+    {K::withIi, 18},  // 215
+    {K::withIi, 19},  // 216
+    {K::none, 0},  // 217 free
+    {K::none, 0},  // 218 free
+    {K::withIi, 20},  // 219
+    {K::withIi, 21},  // 220
+    {K::withIi, 22},  // 221
+    {K::sign, 0},  // 222
+    {K::sign, 1},  // 223
+    {K::sign, 2},  // 224
+    {K::sign, 4},  // 225
+    {K::sign, 5},  // 226
+    {K::sign, 6},  // 227
+    {K::pulli, 17},  // 228
+    {K::sign, 7},  // 229
+    {K::sign, 8},  // 230
+    {K::sign, 9},  // 231
+    {K::digit, 0},  // 232
+    {K::digit, 1},  // 233
+    {K::digit, 2},  // 234
+    {K::digit, 3},  // 235
+    {K::digit, 4},  // 236
+    {K::digit, 5},  // 237
+    {K::digit, 6},  // 238
+    {K::digit, 7},  // 239
+    {K::digit, 8},  // 240
+    {K::digit, 9},  // 241
+    {K::digit, 10},  // 242
+    {K::digit, 11},  // 243
+    {K::digit, 12},  // 244
+    {K::symbol, 0},  // 245
+    {K::symbol, 1},  // 246
+    {K::symbol, 2},  // 247
+    {K::symbol, 3},  // 248
+    {K::symbol, 4},  // 249
+    {K::symbol, 5},  // 250
+    {K::symbol, 6},  // 251
+    {K::symbol, 7},  // 252
+    {K::symbol, 8},  // 253
+    {K::none, 0},  // 254 free
+    {K::none, 0},  // 255 free
+}};
+
+constexpr std::array<char32_t, kVowelCount> kVowelCp{0x0B85, 0x0B86, 0x0B87, 0x0B88, 0x0B89, 0x0B8A,
+                                                     0x0B8E, 0x0B8F, 0x0B90, 0x0B92, 0x0B93, 0x0B94};
+constexpr std::array<char32_t, kConsonantCount> kConsonantCp{
+    0x0B95, 0x0B99, 0x0B9A, 0x0B9E, 0x0B9F, 0x0BA3, 0x0BA4, 0x0BA8, 0x0BAA, 0x0BAE, 0x0BAF, 0x0BB0,
+    0x0BB2, 0x0BB5, 0x0BB4, 0x0BB3, 0x0BB1, 0x0BA9, 0x0B9C, 0x0BB7, 0x0BB8, 0x0BB9, 0x0BB6};
+constexpr std::array<char32_t, 10> kSignCp{0x0BBE, 0x0BBF, 0x0BC0, 0x0BC1, 0x0BC2,
+                                           0x0BC6, 0x0BC7, 0x0BC8, 0x0BD7, 0x0BCD};
+constexpr std::array<char32_t, 13> kDigitCp{0x0BE6, 0x0BE7, 0x0BE8, 0x0BE9, 0x0BEA, 0x0BEB, 0x0BEC,
+                                            0x0BED, 0x0BEE, 0x0BEF, 0x0BF0, 0x0BF1, 0x0BF2};
+constexpr std::array<char32_t, 9> kSymbolCp{0x0BD0, 0x0BF3, 0x0BF4, 0x0BF5, 0x0BF6,
+                                            0x0BF7, 0x0BF8, 0x0BF9, 0x0BFA};
+constexpr char32_t kAythamCp = 0x0B83;
+constexpr char32_t kVirama = 0x0BCD;
+constexpr char32_t kSignII = 0x0BC0;
+constexpr char32_t kDottedCircle = 0x25CC;
+
+constexpr std::array<const char*, kVowelCount> kVowelName{"A", "AA", "I", "II", "U", "UU",
+                                                          "E", "EE", "AI", "O", "OO", "AU"};
+constexpr std::array<const char*, kConsonantCount> kConsonantName{
+    "KA", "NGA", "CA", "NYA", "TTA", "NNA", "TA", "NA", "PA", "MA", "YA", "RA",
+    "LA", "VA", "LLLA", "LLA", "RRA", "NNNA", "JA", "SSA", "SA", "HA", "SHA"};
+constexpr std::array<const char*, 10> kSignName{
+    "VOWEL SIGN AA", "VOWEL SIGN I", "VOWEL SIGN II (alone)", "VOWEL SIGN U", "VOWEL SIGN UU",
+    "VOWEL SIGN E", "VOWEL SIGN EE", "VOWEL SIGN AI", "AU LENGTH MARK", "SIGN VIRAMA (alone)"};
+constexpr std::array<const char*, 13> kDigitName{
+    "DIGIT ZERO", "DIGIT ONE", "DIGIT TWO", "DIGIT THREE", "DIGIT FOUR", "DIGIT FIVE", "DIGIT SIX",
+    "DIGIT SEVEN", "DIGIT EIGHT", "DIGIT NINE", "NUMBER TEN", "NUMBER ONE HUNDRED",
+    "NUMBER ONE THOUSAND"};
+constexpr std::array<const char*, 9> kSymbolName{
+    "OM", "DAY SIGN", "MONTH SIGN", "YEAR SIGN", "DEBIT SIGN", "CREDIT SIGN", "AS ABOVE SIGN",
+    "RUPEE SIGN", "NUMBER SIGN"};
+
+// The PC characters of the codes the font leaves free, so that a font-code
+// text converts without loss (these are what the screen shows for them).
+struct FreeChar {
+  std::uint8_t code;
+  char32_t cp;
+};
+constexpr std::array<FreeChar, 14> kFreeChars{{{128, 0x00C7},
+                                              {129, 0x00FC},
+                                              {130, 0x00E9},
+                                              {131, 0x00E2},
+                                              {132, 0x00E4},
+                                              {133, 0x00E0},
+                                              {179, 0x2502},
+                                              {191, 0x2510},
+                                              {192, 0x2514},
+                                              {196, 0x2500},
+                                              {217, 0x2518},
+                                              {218, 0x250C},
+                                              {254, 0x25A0},
+                                              {255, 0x00A0}}};
+
+void appendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Everything derived from the layout, built once.
+struct Tables {
+  std::array<std::string, 256> glyph;      // lone glyph of each code
+  std::array<std::string, 256> freeChar;   // PC character of each free code
+  std::array<std::uint8_t, kVowelCount> vowel{};
+  std::array<std::uint8_t, kConsonantCount> consonant{}, pulli{}, withIi{};
+  std::array<std::uint8_t, 10> sign{};
+  std::array<std::uint8_t, 13> digit{};
+  std::array<std::uint8_t, 9> symbol{};
+  std::uint8_t aytham = 0;
+  // Indexed by code point - 0x0B80: the code of the lone glyph, or 0.
+  std::array<std::uint8_t, 128> codeOfCp{};
+  // Indexed by code point - 0x0B80: consonant index + 1, or 0.
+  std::array<std::uint8_t, 128> consonantOfCp{};
+};
+
+std::vector<char32_t> glyphCodepoints(Glyph g) {
+  switch (g.kind) {
+    case K::vowel: return {kVowelCp[g.index]};
+    case K::aytham: return {kAythamCp};
+    case K::consonant: return {kConsonantCp[g.index]};
+    case K::pulli: return {kConsonantCp[g.index], kVirama};
+    case K::withIi: return {kConsonantCp[g.index], kSignII};
+    case K::sign:
+      if (kSignCp[g.index] == kSignII || kSignCp[g.index] == kVirama) {
+        return {kDottedCircle, kSignCp[g.index]};
+      }
+      return {kSignCp[g.index]};
+    case K::digit: return {kDigitCp[g.index]};
+    case K::symbol: return {kSymbolCp[g.index]};
+    case K::none: break;
+  }
+  return {};
+}
+
+Tables buildTables() {
+  Tables t;
+  for (int code = 128; code < 256; ++code) {
+    const Glyph g = kLayout[static_cast<std::size_t>(code - 128)];
+    const auto c = static_cast<std::uint8_t>(code);
+    for (char32_t cp : glyphCodepoints(g)) appendUtf8(t.glyph[c], cp);
+    switch (g.kind) {
+      case K::vowel: t.vowel[g.index] = c; break;
+      case K::aytham: t.aytham = c; break;
+      case K::consonant: t.consonant[g.index] = c; break;
+      case K::pulli: t.pulli[g.index] = c; break;
+      case K::withIi: t.withIi[g.index] = c; break;
+      case K::sign: t.sign[g.index] = c; break;
+      case K::digit: t.digit[g.index] = c; break;
+      case K::symbol: t.symbol[g.index] = c; break;
+      case K::none: break;
+    }
+  }
+  auto mark = [&t](char32_t cp, std::uint8_t code) { t.codeOfCp[cp - 0x0B80] = code; };
+  for (std::size_t i = 0; i < kVowelCp.size(); ++i) mark(kVowelCp[i], t.vowel[i]);
+  for (std::size_t i = 0; i < kConsonantCp.size(); ++i) {
+    mark(kConsonantCp[i], t.consonant[i]);
+    t.consonantOfCp[kConsonantCp[i] - 0x0B80] = static_cast<std::uint8_t>(i + 1);
+  }
+  for (std::size_t i = 0; i < kSignCp.size(); ++i) mark(kSignCp[i], t.sign[i]);
+  for (std::size_t i = 0; i < kDigitCp.size(); ++i) mark(kDigitCp[i], t.digit[i]);
+  for (std::size_t i = 0; i < kSymbolCp.size(); ++i) mark(kSymbolCp[i], t.symbol[i]);
+  mark(kAythamCp, t.aytham);
+  for (const FreeChar& f : kFreeChars) appendUtf8(t.freeChar[f.code], f.cp);
+  return t;
+}
+
+const Tables& tables() {
+  static const Tables t = buildTables();
+  return t;
+}
+
+bool isPrefixSign(Glyph g) {
+  return g.kind == K::sign && (g.index == static_cast<std::uint8_t>(Sign::e) ||
+                               g.index == static_cast<std::uint8_t>(Sign::ee) ||
+                               g.index == static_cast<std::uint8_t>(Sign::ai));
+}
+bool isSign(Glyph g, Sign s) { return g.kind == K::sign && g.index == static_cast<std::uint8_t>(s); }
+
+// Appends the logical-order text of the codes [p, end) and returns where it
+// stopped: before a syllable that more codes could still change, unless
+// `final`. The screen form keeps the two-part signs decomposed.
+const unsigned char* convertCodes(const unsigned char* p, const unsigned char* end, bool final,
+                                  std::string& out) {
+  const Tables& t = tables();
+  while (p < end) {
+    const unsigned char b = *p;
+    if (b < 128) {
+      out += static_cast<char>(b);
+      ++p;
+      continue;
+    }
+    const Glyph g = kLayout[b - 128U];
+    if (g.kind == K::none) {
+      out += t.freeChar[b];
+      ++p;
+      continue;
+    }
+    if (!isPrefixSign(g)) {
+      out += t.glyph[b];
+      ++p;
+      continue;
+    }
+    // A prefix sign takes the consonant after it (or the conjunct க்ஷ), and a
+    // length part after that makes the two-part vowels.
+    const auto avail = static_cast<std::size_t>(end - p);
+    std::size_t base = 0;  // codes of the consonant unit after the sign
+    if (avail < 2) {
+      if (!final) return p;
+    } else {
+      const Glyph n1 = kLayout[p[1] >= 128 ? p[1] - 128U : 0];
+      const bool n1Cons = p[1] >= 128 && n1.kind == K::consonant;
+      const bool n1K = p[1] >= 128 && n1.kind == K::pulli && n1.index == cKa;
+      if (n1Cons) {
+        base = 1;
+      } else if (n1K) {
+        if (avail < 3) {
+          if (!final) return p;
+        } else if (p[2] == t.consonant[cSsa]) {
+          base = 2;
+        }
+      }
+    }
+    if (base == 0) {
+      out += t.glyph[b];
+      ++p;
+      continue;
+    }
+    std::size_t used = 1 + base;
+    const char* length = nullptr;
+    if (!isSign(g, Sign::ai)) {
+      if (avail < used + 1) {
+        if (!final) return p;
+      } else {
+        const unsigned char n = p[used];
+        if (n == t.sign[static_cast<std::size_t>(Sign::aa)]) {
+          length = t.glyph[n].c_str();
+        } else if (isSign(g, Sign::e) && n == t.sign[static_cast<std::size_t>(Sign::auLength)]) {
+          length = t.glyph[n].c_str();
+        }
+      }
+    }
+    for (std::size_t i = 1; i <= base; ++i) out += t.glyph[p[i]];
+    out += t.glyph[b];
+    if (length != nullptr) {
+      out += length;
+      ++used;
+    }
+    p += used;
+  }
+  return p;
+}
+
+// Where a held-back code is needed for NFC: a trailing vowel o may still take
+// the au length mark.
+const unsigned char* holdForNfc(const unsigned char* begin, const unsigned char* stop) {
+  if (stop > begin && stop[-1] == tables().vowel[vO]) return stop - 1;
+  return stop;
+}
+
+// Reads one code point of UTF-8 at s[i]; returns its length, 0 when invalid.
+std::size_t decodeUtf8(std::string_view s, std::size_t i, char32_t& cp) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  if (b0 < 0x80) {
+    cp = b0;
+    return 1;
+  }
+  std::size_t len = 0;
+  char32_t min = 0;
+  if ((b0 & 0xE0) == 0xC0) {
+    len = 2;
+    cp = b0 & 0x1F;
+    min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    len = 3;
+    cp = b0 & 0x0F;
+    min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    len = 4;
+    cp = b0 & 0x07;
+    min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + len > s.size()) return 0;
+  for (std::size_t k = 1; k < len; ++k) {
+    const auto b = static_cast<unsigned char>(s[i + k]);
+    if ((b & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+bool inBlock(char32_t cp) { return cp >= 0x0B80 && cp < 0x0C00; }
+
+}  // namespace
+
+Glyph glyphOf(std::uint8_t code) { return code < 128 ? Glyph{} : kLayout[code - 128U]; }
+
+bool isTamilCode(std::uint8_t code) { return glyphOf(code).kind != K::none; }
+
+std::string_view glyphUtf8(std::uint8_t code) { return tables().glyph[code]; }
+
+std::uint8_t vowelCode(Vowel v) { return tables().vowel[v]; }
+std::uint8_t consonantCode(Consonant c) { return tables().consonant[c]; }
+std::uint8_t pulliCode(Consonant c) { return tables().pulli[c]; }
+std::uint8_t withIiCode(Consonant c) { return tables().withIi[c]; }
+std::uint8_t signCode(Sign s) { return tables().sign[static_cast<std::size_t>(s)]; }
+std::uint8_t aythamCode() { return tables().aytham; }
+std::uint8_t digitCode(int d) { return tables().digit[static_cast<std::size_t>(d)]; }
+
+std::string codesToUnicode(std::string_view codes) {
+  std::string out;
+  out.reserve(codes.size() * 3);
+  const auto* p = reinterpret_cast<const unsigned char*>(codes.data());
+  convertCodes(p, p + codes.size(), true, out);
+  return out;
+}
+
+std::string composeTamil(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    // The first part of a two-part vowel is E0 AF 86 / E0 AF 87 (signs e, ee)
+    // or E0 AE 92 (vowel o); the second E0 AE BE (aa) or E0 AF 97 (au mark).
+    if (i + 6 <= s.size() && s[i] == '\xE0' && s[i + 3] == '\xE0') {
+      const char a1 = s[i + 1], a2 = s[i + 2], b1 = s[i + 4], b2 = s[i + 5];
+      const bool aa = b1 == '\xAE' && b2 == '\xBE';
+      const bool au = b1 == '\xAF' && b2 == '\x97';
+      const char* composed = nullptr;
+      if (a1 == '\xAF' && a2 == '\x86' && aa) composed = "\xE0\xAF\x8A";
+      if (a1 == '\xAF' && a2 == '\x87' && aa) composed = "\xE0\xAF\x8B";
+      if (a1 == '\xAF' && a2 == '\x86' && au) composed = "\xE0\xAF\x8C";
+      if (a1 == '\xAE' && a2 == '\x92' && au) composed = "\xE0\xAE\x94";
+      if (composed != nullptr) {
+        out += composed;
+        i += 6;
+        continue;
+      }
+    }
+    out += s[i++];
+  }
+  return out;
+}
+
+std::string codesToNfc(std::string_view codes) { return composeTamil(codesToUnicode(codes)); }
+
+std::string unicodeToCodes(std::string_view s) {
+  const Tables& t = tables();
+  std::string out;
+  out.reserve(s.size());
+  std::vector<char32_t> cps;
+  std::vector<std::size_t> at;  // byte offset of each code point
+  std::vector<std::size_t> len;
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t cp = 0;
+    std::size_t n = decodeUtf8(s, i, cp);
+    if (n == 0) {
+      cp = 0xFFFFFFFF;  // not UTF-8: passes through as the byte it is
+      n = 1;
+    }
+    cps.push_back(cp);
+    at.push_back(i);
+    len.push_back(n);
+    i += n;
+  }
+  auto cpAt = [&cps](std::size_t k) -> char32_t { return k < cps.size() ? cps[k] : 0; };
+  auto passThrough = [&](std::size_t k) { out.append(s.substr(at[k], len[k])); };
+  auto signOf = [](char32_t cp) -> int {
+    for (std::size_t i = 0; i < kSignCp.size(); ++i) {
+      if (kSignCp[i] == cp) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  auto sc = [&t](Sign x) { return static_cast<char>(t.sign[static_cast<std::size_t>(x)]); };
+  // Appends a consonant unit (its codes, e.g. க் ஷ) with the vowel sign cp
+  // after it, in visual order; returns false if cp is no vowel sign.
+  auto withSign = [&](const std::string& unit, char32_t cp) {
+    switch (cp) {
+      case 0x0BC6: out += sc(Sign::e); out += unit; return true;
+      case 0x0BC7: out += sc(Sign::ee); out += unit; return true;
+      case 0x0BC8: out += sc(Sign::ai); out += unit; return true;
+      case 0x0BCA: out += sc(Sign::e); out += unit; out += sc(Sign::aa); return true;
+      case 0x0BCB: out += sc(Sign::ee); out += unit; out += sc(Sign::aa); return true;
+      case 0x0BCC: out += sc(Sign::e); out += unit; out += sc(Sign::auLength); return true;
+      case 0x0BBE: case 0x0BBF: case 0x0BC1: case 0x0BC2: case 0x0BD7:
+        out += unit;
+        out += static_cast<char>(t.sign[static_cast<std::size_t>(signOf(cp))]);
+        return true;
+      default: return false;
+    }
+  };
+  for (std::size_t k = 0; k < cps.size();) {
+    const char32_t cp = cps[k];
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+      ++k;
+      continue;
+    }
+    if (inBlock(cp) && t.consonantOfCp[cp - 0x0B80] != 0) {
+      const std::size_t c = t.consonantOfCp[cp - 0x0B80] - 1U;
+      const char32_t next = cpAt(k + 1);
+      if (next == kVirama) {
+        // க்ஷ with a vowel sign after it: the prefix signs stand before the
+        // whole conjunct.
+        if (c == cKa && cpAt(k + 2) == kConsonantCp[cSsa]) {
+          std::string unit{static_cast<char>(t.pulli[cKa]), static_cast<char>(t.consonant[cSsa])};
+          const char32_t sign = cpAt(k + 3);
+          if (sign == kSignII) {
+            out += static_cast<char>(t.pulli[cKa]);
+            out += static_cast<char>(t.withIi[cSsa]);
+            k += 4;
+            continue;
+          }
+          if (withSign(unit, sign)) {
+            k += 4;
+            continue;
+          }
+        }
+        out += static_cast<char>(t.pulli[c]);
+        k += 2;
+        continue;
+      }
+      if (next == kSignII) {
+        out += static_cast<char>(t.withIi[c]);
+        k += 2;
+        continue;
+      }
+      if (withSign(std::string(1, static_cast<char>(t.consonant[c])), next)) {
+        k += 2;
+        continue;
+      }
+      out += static_cast<char>(t.consonant[c]);
+      ++k;
+      continue;
+    }
+    if (cp == kDottedCircle && (cpAt(k + 1) == kSignII || cpAt(k + 1) == kVirama)) {
+      out += sc(cpAt(k + 1) == kSignII ? Sign::iiAlone : Sign::pulliAlone);
+      k += 2;
+      continue;
+    }
+    if (inBlock(cp)) {
+      if (withSign(std::string(), cp)) {
+        ++k;
+        continue;
+      }
+      if (t.codeOfCp[cp - 0x0B80] != 0) {
+        out += static_cast<char>(t.codeOfCp[cp - 0x0B80]);
+        ++k;
+        continue;
+      }
+    }
+    bool done = false;
+    for (const FreeChar& f : kFreeChars) {
+      if (f.cp == cp) {
+        out += static_cast<char>(f.code);
+        done = true;
+        break;
+      }
+    }
+    if (!done) passThrough(k);
+    ++k;
+  }
+  return out;
+}
+
+std::optional<std::uint8_t> codeForCodepoint(char32_t cp) {
+  if (!inBlock(cp)) return std::nullopt;
+  const std::uint8_t code = tables().codeOfCp[cp - 0x0B80];
+  if (code == 0) return std::nullopt;
+  return code;
+}
+
+std::string glyphName(std::uint8_t code) {
+  const Glyph g = glyphOf(code);
+  switch (g.kind) {
+    case K::vowel: return std::string("LETTER ") + kVowelName[g.index];
+    case K::aytham: return "SIGN VISARGA (aytham)";
+    case K::consonant: return std::string("LETTER ") + kConsonantName[g.index];
+    case K::pulli: return std::string("LETTER ") + kConsonantName[g.index] + " WITH VIRAMA (pulli)";
+    case K::withIi: return std::string("LETTER ") + kConsonantName[g.index] + " WITH VOWEL SIGN II";
+    case K::sign: return kSignName[g.index];
+    case K::digit: return kDigitName[g.index];
+    case K::symbol: return kSymbolName[g.index];
+    case K::none: break;
+  }
+  return "";
+}
+
+std::string fontMapText() {
+  std::string out =
+      "# The Tamil screen font of eluvir: one line per code of the Tamil font code,\n"
+      "# code<TAB>code points of its glyph<TAB># name. A run of codes is drawn as\n"
+      "# logical-order Unicode one column per code; codes not listed show as the\n"
+      "# PC character set.\n";
+  for (int code = 128; code < 256; ++code) {
+    const auto c = static_cast<std::uint8_t>(code);
+    if (!isTamilCode(c)) continue;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%02X\t", code);
+    out += buf;
+    bool first = true;
+    for (char32_t cp : glyphCodepoints(glyphOf(c))) {
+      std::snprintf(buf, sizeof buf, "%sU+%04X", first ? "" : " ", static_cast<unsigned>(cp));
+      out += buf;
+      first = false;
+    }
+    out += "\t# ";
+    out += glyphName(c);
+    out += '\n';
+  }
+  return out;
+}
+
+void CodeDecoder::feed(std::string_view codes, std::string& out) {
+  pending_.append(codes);
+  const auto* begin = reinterpret_cast<const unsigned char*>(pending_.data());
+  const std::size_t start = out.size();
+  const unsigned char* stop = convertCodes(begin, begin + pending_.size(), false, out);
+  if (nfc_) {
+    const unsigned char* held = holdForNfc(begin, stop);
+    if (held != stop) {
+      // The o just written waits for the next piece (its glyph is 3 bytes).
+      out.resize(out.size() - tables().glyph[*held].size());
+      stop = held;
+    }
+    const std::string composed = composeTamil(std::string_view(out).substr(start));
+    out.resize(start);
+    out += composed;
+  }
+  pending_.erase(0, static_cast<std::size_t>(stop - begin));
+}
+
+void CodeDecoder::finish(std::string& out) {
+  const auto* begin = reinterpret_cast<const unsigned char*>(pending_.data());
+  std::string part;
+  convertCodes(begin, begin + pending_.size(), true, part);
+  out += nfc_ ? composeTamil(part) : part;
+  pending_.clear();
+}
+
+}  // namespace eluvir::tamil
