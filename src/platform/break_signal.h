@@ -1,0 +1,34 @@
+#pragma once
+// Ctrl-Break on a terminal: SIGINT, SIGQUIT, SIGTERM and SIGHUP are noted in
+// one flag when they arrive and acted on at the display layer's next check.
+
+#include <array>
+#include <csignal>
+
+namespace eluvir::platform {
+
+/// Installs the break handlers: each of the four signals sets the flag. They
+/// are installed without SA_RESTART, so a blocking poll or read returns with
+/// EINTR and the waiting code gets to check the flag at once.
+void installBreakSignals();
+
+/// True once a break signal has arrived since the start (or the last clear).
+bool breakSignalled();
+
+/// Forgets a noted break; for a fresh start, such as the next test.
+void clearBreakSignal();
+
+/// The break handlers for the lifetime of the object: installs them and puts
+/// back the handling that was in force before, as the end of a run does.
+class BreakSignals {
+ public:
+  BreakSignals();
+  ~BreakSignals();
+  BreakSignals(const BreakSignals&) = delete;
+  BreakSignals& operator=(const BreakSignals&) = delete;
+
+ private:
+  std::array<struct sigaction, 4> previous_{};
+};
+
+}  // namespace eluvir::platform
