@@ -590,12 +590,15 @@ std::optional<std::string> Display::inputline() {
 
 // --- The key line -----------------------------------------------------------
 
+// The message line keeps its own text in its image; the key line is written
+// there and the window that was active is drawn again, so a window that
+// covers row 24 hides the key line.
 std::vector<Cell> Display::showKeyLine(std::string_view text) {
-  std::vector<Cell> saved(grid_.begin() + (kScreenRows - 1) * kScreenCols, grid_.end());
   const std::uint64_t previous = activeSerial_;
   const WindowRecord* message = find(kMessageLine);
+  std::vector<Cell> saved = message->own;
   saveActive();
-  makeActive(static_cast<std::size_t>(message - windows_.data()), false);
+  makeActive(static_cast<std::size_t>(message - windows_.data()), true);
   blankwindow();
   writetext(text);
   saveActive();
@@ -609,11 +612,11 @@ void Display::restoreKeyLine(const std::vector<Cell>& saved) {
   const std::uint64_t previous = activeSerial_;
   const WindowRecord* message = find(kMessageLine);
   saveActive();
-  makeActive(static_cast<std::size_t>(message - windows_.data()), false);
-  std::copy(saved.begin(), saved.end(), grid_.begin() + (kScreenRows - 1) * kScreenCols);
+  const std::size_t index = static_cast<std::size_t>(message - windows_.data());
+  windows_[index].own = saved;
+  makeActive(index, true);
   activeRecord().cursorRow = kScreenRows - 1;
   activeRecord().cursorCol = 0;
-  saveActive();
   for (std::size_t i = 0; i < windows_.size(); ++i) {
     if (windows_[i].serial == previous) makeActive(i, true);
   }

@@ -118,9 +118,10 @@ class Display {
   void setCursor(platform::Cursor cursor) { cursor_ = cursor; }
   platform::Cursor cursor() const { return cursor_; }
   /// Shows `text` on the message line (row 24) the way the editor and the
-  /// viewer show their key line, and returns the line's previous cells.
+  /// viewer show their key line, and returns the message line's previous text.
   std::vector<Cell> showKeyLine(std::string_view text);
-  /// Puts back the message line's cells saved by showKeyLine.
+  /// Puts back the message line's text saved by showKeyLine, then draws the
+  /// active window again over it.
   void restoreKeyLine(const std::vector<Cell>& saved);
   /// Makes the base window active (the run-time error report writes there).
   void activateBase();

@@ -416,21 +416,33 @@ TEST(InputLine, ScrollsOnTheLastLine) {
 
 TEST(KeyLine, ShownOnRow24AndPutBack) {
   Screen s;
-  s.display.cell(24, 0) = {'M', 15};
   s.display.createwindow(1, 27, 124, "Edit", 0, 0, 24, 80);
   auto saved = s.display.showKeyLine("F1:Help");
   EXPECT_EQ(s.row(24, 0, 8), "F1:Help ");
+  EXPECT_EQ(s.display.cell(24, 0).attr, 15);
   EXPECT_EQ(s.display.activeNumber(), 1);
   s.display.restoreKeyLine(saved);
-  EXPECT_EQ(s.display.cell(24, 0).code, 'M');
+  EXPECT_EQ(s.row(24, 0, 8), "        ");
   EXPECT_EQ(s.display.activeNumber(), 1);
+}
+
+TEST(KeyLine, TheMessageLineTextComesBackOverABorderBelowTheWindow) {
+  Screen s;
+  s.display.createwindow(5, 27, 124, "bottom", 12, 0, 13, 80);
+  s.display.createwindow(6, 27, 124, "top", 0, 0, 12, 80);
+  auto saved = s.display.showKeyLine("keys");
+  EXPECT_EQ(s.row(24, 0, 5), "keys ");
+  s.display.restoreKeyLine(saved);
+  EXPECT_EQ(s.row(24), std::string(80, ' '));  // window 5's bottom border is covered
 }
 
 TEST(KeyLine, AWindowCoveringRow24IsDrawnOverIt) {
   Screen s;
   s.display.createwindow(4, 27, 124, "Help", 0, 0, 25, 80);
-  (void)s.display.showKeyLine("F2:Goto line");
+  auto saved = s.display.showKeyLine("F2:Goto line");
   EXPECT_EQ(s.display.cell(24, 0).code, 192);  // the bottom-left corner, not the key line
+  s.display.restoreKeyLine(saved);
+  EXPECT_EQ(s.display.cell(24, 0).code, 192);
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+#pragma once
+// Everything one run of the program owns, passed by reference to every
+// screen: the display, the document state and the files.
+
+#include "display/catalogue.h"
+#include "display/display.h"
+#include "state/facts.h"
+#include "state/files.h"
+
+namespace eluvir::state {
+
+/// One run's state; a test builds one on a scripted console.
+struct Context {
+  Context(platform::Console& console, platform::DeviceOpener* devices)
+      : display(console, devices), files(display, devices) {}
+
+  display::Display display;
+  FactStore facts;
+  Files files;
+
+  /// The newest colour pair; there is always one after the start.
+  ColorPair colors() const {
+    const ColorPair* c = facts.windowcolor.newest();
+    return c != nullptr ? *c : kStartColors;
+  }
+  /// createwindow of a catalogued window in the current colours.
+  void createwindow(const display::WindowSpec& w) { createwindow(w, w.title); }
+  void createwindow(const display::WindowSpec& w, std::string_view title) {
+    const ColorPair c = colors();
+    display.createwindow(w.number, c.text, c.frame, title, w.top, w.left, w.height, w.width);
+  }
+};
+
+}  // namespace eluvir::state
