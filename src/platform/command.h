@@ -1,0 +1,32 @@
+#pragma once
+// Running a command line through the command interpreter, with the terminal
+// handed to the child for the time it runs.
+
+#include <string>
+
+#include "platform/console.h"
+
+namespace eluvir::platform {
+
+/// How a command line fared. The child's exit code is not part of it.
+enum class CommandOutcome {
+  Ran,            // the interpreter ran and has ended
+  NoInterpreter,  // the interpreter's file cannot be opened for reading: nothing ran
+  CannotStart,    // the interpreter could not be executed
+};
+
+/// Runs `<interpreter> -c <commandLine>`, the interpreter being the value of
+/// COMSPEC, or /bin/sh when COMSPEC is not set. When the interpreter's file
+/// cannot be opened for reading the console is left untouched. Otherwise the
+/// console is suspended for the child and resumed when it has ended; the
+/// directory that holds the running program goes first on the child's PATH,
+/// so the programs installed beside it are found. While the child runs the
+/// program ignores SIGINT and SIGQUIT, as system() does; the child starts with
+/// the default handling of every signal.
+CommandOutcome runCommandLine(Console& console, const std::string& commandLine);
+
+/// The same with the directory put first on PATH given (tests use their own).
+CommandOutcome runCommandLine(Console& console, const std::string& commandLine,
+                              const std::string& programDir);
+
+}  // namespace eluvir::platform
