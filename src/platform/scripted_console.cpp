@@ -3,7 +3,7 @@
 namespace eluvir::platform {
 
 ScriptedConsole& ScriptedConsole::type(Key key) {
-  script_.push_back({key, false, false});
+  script_.push_back({key, false, false, {}});
   return *this;
 }
 
@@ -13,7 +13,7 @@ ScriptedConsole& ScriptedConsole::type(const std::string& bytes) {
 }
 
 ScriptedConsole& ScriptedConsole::typeAhead(Key key) {
-  script_.push_back({key, true, false});
+  script_.push_back({key, true, false, {}});
   return *this;
 }
 
@@ -23,7 +23,7 @@ ScriptedConsole& ScriptedConsole::typeAhead(const std::string& bytes) {
 }
 
 ScriptedConsole& ScriptedConsole::pressBreak() {
-  script_.push_back({Key{}, false, true});
+  script_.push_back({Key{}, false, true, {}});
   return *this;
 }
 
@@ -33,12 +33,24 @@ void ScriptedConsole::present(const CellGrid& grid, Cursor cursor) {
   ++presents_;
 }
 
+ScriptedConsole& ScriptedConsole::then(std::function<void()> action) {
+  Entry entry{Key{}, false, false, std::move(action)};
+  script_.push_back(std::move(entry));
+  return *this;
+}
+
 std::optional<Key> ScriptedConsole::readKey(bool wait) {
+  while (wait && !script_.empty() && script_.front().action) {
+    std::function<void()> action = std::move(script_.front().action);
+    script_.pop_front();
+    action();
+  }
   if (script_.empty()) {
     if (wait) throw ScriptExhausted();
     return std::nullopt;
   }
   Entry entry = script_.front();
+  if (!wait && entry.action) return std::nullopt;
   if (!wait && !entry.ahead && !entry.isBreak) return std::nullopt;
   if (!wait && entry.isBreak) return std::nullopt;
   script_.pop_front();

@@ -2,6 +2,7 @@
 // A console for tests: the keys come from a script, the grid goes into memory.
 
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ class ScriptedConsole : public Console {
   ScriptedConsole& typeAhead(Key key);
   ScriptedConsole& typeAhead(const std::string& bytes);
   ScriptedConsole& pressBreak();  // a break signal noted at that wait
+  /// Runs `action` when a wait reaches this point of the script (a file
+  /// removed while the program waits, say), then goes on with the next key.
+  ScriptedConsole& then(std::function<void()> action);
 
   void present(const CellGrid& grid, Cursor cursor) override;
   std::optional<Key> readKey(bool wait) override;
@@ -58,6 +62,7 @@ class ScriptedConsole : public Console {
     Key key;
     bool ahead = false;
     bool isBreak = false;
+    std::function<void()> action;
   };
   std::deque<Entry> script_;
   CellGrid grid_{};
