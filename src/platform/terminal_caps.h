@@ -1,0 +1,71 @@
+#pragma once
+// What the running terminal can do and how cell codes reach it: the terminfo
+// strings for the presenter and the console, the character set of the
+// locale, and the choice between Tamil runs and Tamil glyphs.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/glyph_map.h"
+#include "platform/presenter.h"
+
+namespace eluvir::platform {
+
+/// The terminfo strings the console sends around the presenter's frames.
+struct TerminalModes {
+  std::string autowrapOff, autowrapOn;  // rmam, smam
+  std::string keypadOn, keypadOff;      // smkx, rmkx
+  std::string bell;                     // bel
+  std::string acsEnable;                // enacs
+  std::string acsPairs;                 // acsc: line-drawing character, terminal character
+};
+
+/// A terminfo string without its padding ("$<5>"): emulators need no delays
+/// and the padding would otherwise reach the screen as text.
+std::string stripPadding(std::string_view capability);
+
+/// Reads the terminfo entry of $TERM for standard output (setupterm);
+/// false when the database has no such terminal.
+[[nodiscard]] bool setupTerminfo();
+
+/// The presenter's strings from terminfo (setupTerminfo must have succeeded).
+TerminalCaps capsFromTerminfo();
+TerminalModes modesFromTerminfo();
+
+/// The character set the terminal is assumed to use: the locale's (LC_ALL,
+/// LC_CTYPE, LANG), read without changing the program's own locale.
+struct OutputCharset {
+  std::string codeset = "UTF-8";
+  bool utf8 = true;
+  static OutputCharset fromLocale();
+};
+
+/// How runs of Tamil cells are drawn: as one logical-order string each (for
+/// terminals that shape Tamil) or glyph by glyph in visual order.
+enum class TamilDrawing { runs, glyphs };
+
+/// Reads one environment variable (nullopt: not set).
+using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
+EnvLookup processEnvironment();
+
+/// Runs where the terminal shapes Tamil (VTE, Konsole, kitty, WezTerm, iTerm2,
+/// and inside tmux or screen unless the outer terminal is known not to),
+/// glyphs elsewhere (xterm, the Linux console, anything unknown);
+/// ELUVIR_TAMIL=runs or =glyphs decides instead.
+TamilDrawing chooseTamilDrawing(const EnvLookup& env);
+
+/// Columns glibc gives a UTF-8 string (its wcswidth in a UTF-8 locale); -1
+/// when it holds a character glibc does not know.
+int displayWidth(std::string_view utf8);
+
+/// How each code goes to this terminal. In a UTF-8 locale: its glyph (a
+/// zero-width glyph on a blank of its own); otherwise the glyph in the
+/// locale's character set, a frame piece from the line-drawing set `acsPairs`
+/// (terminfo acsc), or a plain ASCII stand-in, so nothing is ever sent that
+/// the terminal would misread.
+GlyphTable buildGlyphTable(const GlyphMap& map, const OutputCharset& charset,
+                           std::string_view acsPairs, TamilDrawing tamil);
+
+}  // namespace eluvir::platform

@@ -1,0 +1,215 @@
+#include "platform/terminal_caps.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "tamil/font.h"
+
+namespace eluvir::platform {
+namespace {
+
+TEST(TerminalCaps, PaddingIsRemoved) {
+  EXPECT_EQ(stripPadding("\x1b[%i%p1%d;%p2%dH$<5>"), "\x1b[%i%p1%d;%p2%dH");
+  EXPECT_EQ(stripPadding("\x1b[m\x0f$<2/*>x"), "\x1b[m\x0fx");
+  EXPECT_EQ(stripPadding("cost $5"), "cost $5");
+  EXPECT_EQ(stripPadding("$<unclosed"), "$<unclosed");
+}
+
+// The strings terminfo gives for a few terminal types, read as the console
+// reads them.
+class TerminfoEntries : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* term = std::getenv("TERM")) old_ = term;
+  }
+  void TearDown() override {
+    if (old_) setenv("TERM", old_->c_str(), 1);
+    else unsetenv("TERM");
+  }
+  static bool load(const char* term) {
+    setenv("TERM", term, 1);
+    return setupTerminfo();
+  }
+  std::optional<std::string> old_;
+};
+
+TEST_F(TerminfoEntries, ColourDepthAndStrings) {
+  ASSERT_TRUE(load("xterm-256color"));
+  TerminalCaps caps = capsFromTerminfo();
+  ASSERT_EQ(caps.colours(), 16);
+  EXPECT_EQ(caps.foreground[1], "\x1b[31m");
+  EXPECT_EQ(caps.foreground[9], "\x1b[91m");
+  EXPECT_EQ(caps.background.size(), 8u);
+  EXPECT_EQ(caps.cursorTo(0, 0), "\x1b[1;1H");
+  EXPECT_EQ(caps.cursorTo(24, 79), "\x1b[25;80H");
+  EXPECT_EQ(modesFromTerminfo().autowrapOff, "\x1b[?7l");
+
+  ASSERT_TRUE(load("screen"));
+  caps = capsFromTerminfo();
+  EXPECT_EQ(caps.colours(), 8);
+  EXPECT_EQ(modesFromTerminfo().autowrapOff, "");  // screen has no rmam
+  EXPECT_EQ(modesFromTerminfo().acsEnable, "\x1b(B\x1b)0");
+
+  ASSERT_TRUE(load("vt100"));
+  caps = capsFromTerminfo();
+  EXPECT_EQ(caps.colours(), 0);
+  EXPECT_EQ(caps.cursorTo(2, 3), "\x1b[3;4H") << "padding removed";
+  EXPECT_EQ(caps.reset, "\x1b[m\x0f");
+  EXPECT_FALSE(modesFromTerminfo().acsPairs.empty());
+
+  EXPECT_FALSE(load("no-such-terminal-type"));
+}
+
+struct DrawingCase {
+  const char* name;
+  std::map<std::string, std::string> env;
+  TamilDrawing expected;
+};
+
+class TamilDrawingChoice : public ::testing::TestWithParam<DrawingCase> {};
+
+TEST_P(TamilDrawingChoice, FollowsWhatTheTerminalIs) {
+  const auto& env = GetParam().env;
+  const EnvLookup lookup = [&env](const char* name) -> std::optional<std::string> {
+    auto it = env.find(name);
+    if (it == env.end()) return std::nullopt;
+    return it->second;
+  };
+  EXPECT_EQ(chooseTamilDrawing(lookup), GetParam().expected);
+}
+
+void PrintTo(const DrawingCase& c, std::ostream* os) { *os << c.name; }
+
+using TD = TamilDrawing;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TamilDrawingChoice,
+    ::testing::Values(
+        DrawingCase{"Xterm", {{"TERM", "xterm-256color"}, {"XTERM_VERSION", "XTerm(379)"}}, TD::glyphs},
+        DrawingCase{"Unknown", {{"TERM", "xterm-256color"}}, TD::glyphs},
+        DrawingCase{"LinuxConsole", {{"TERM", "linux"}}, TD::glyphs},
+        DrawingCase{"Vte", {{"TERM", "xterm-256color"}, {"VTE_VERSION", "7006"}}, TD::runs},
+        DrawingCase{"Konsole", {{"KONSOLE_VERSION", "230400"}}, TD::runs},
+        DrawingCase{"KittyByWindow", {{"KITTY_WINDOW_ID", "1"}}, TD::runs},
+        DrawingCase{"KittyByTerm", {{"TERM", "xterm-kitty"}}, TD::runs},
+        DrawingCase{"WezTerm", {{"TERM_PROGRAM", "WezTerm"}}, TD::runs},
+        DrawingCase{"ITerm", {{"TERM_PROGRAM", "iTerm.app"}}, TD::runs},
+        DrawingCase{"TmuxAlone", {{"TERM", "tmux-256color"}, {"TMUX", "/tmp/t,1,0"}}, TD::runs},
+        DrawingCase{"ScreenAlone", {{"TERM", "screen"}, {"STY", "1.pts"}}, TD::runs},
+        DrawingCase{"TmuxInXterm",
+                    {{"TERM", "tmux-256color"}, {"TMUX", "x"}, {"XTERM_VERSION", "XTerm(379)"}},
+                    TD::glyphs},
+        DrawingCase{"TmuxInVte", {{"TERM", "screen"}, {"TMUX", "x"}, {"VTE_VERSION", "7006"}}, TD::runs},
+        DrawingCase{"ForcedGlyphs", {{"VTE_VERSION", "7006"}, {"ELUVIR_TAMIL", "glyphs"}}, TD::glyphs},
+        DrawingCase{"ForcedRuns", {{"XTERM_VERSION", "XTerm(379)"}, {"ELUVIR_TAMIL", "runs"}}, TD::runs},
+        DrawingCase{"BadForceIgnored", {{"ELUVIR_TAMIL", "fancy"}, {"VTE_VERSION", "1"}}, TD::runs}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(DisplayWidth, FollowsGlibc) {
+  EXPECT_EQ(displayWidth("a"), 1);
+  EXPECT_EQ(displayWidth("─"), 1);
+  EXPECT_EQ(displayWidth("கெ"), 2);
+  EXPECT_EQ(displayWidth("க்"), 1);
+  EXPECT_EQ(displayWidth("\u0BCD"), 0);
+  EXPECT_EQ(displayWidth("一"), 2);
+  EXPECT_EQ(displayWidth("\xff"), -1);
+}
+
+const OutputCharset kUtf8{"UTF-8", true};
+const OutputCharset kAscii{"ANSI_X3.4-1968", false};
+const OutputCharset kLatin1{"ISO-8859-1", false};
+constexpr std::string_view kXtermAcs = "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+
+TEST(GlyphTableUtf8, GlyphsGoOutAsTheyAre) {
+  const GlyphTable table =
+      buildGlyphTable(GlyphMap::tamilFont(), kUtf8, kXtermAcs, TamilDrawing::glyphs);
+  EXPECT_EQ(table[196].bytes, "─");
+  EXPECT_FALSE(table[196].acs);
+  EXPECT_EQ(table[0].bytes, " ");
+  EXPECT_EQ(table['x'].bytes, "x");
+  EXPECT_EQ(table[1].bytes, "☺");
+  const std::uint8_t ka = tamil::consonantCode(tamil::cKa);
+  EXPECT_EQ(table[ka].bytes, "க");
+  EXPECT_EQ(table[ka].width, 1);
+  EXPECT_FALSE(table[ka].tamil) << "glyph mode draws Tamil cell by cell";
+  EXPECT_FALSE(table.tamilRun);
+}
+
+TEST(GlyphTableUtf8, RunsModeMarksTamilCodes) {
+  const GlyphTable table = buildGlyphTable(GlyphMap::tamilFont(), kUtf8, "", TamilDrawing::runs);
+  const std::uint8_t ka = tamil::consonantCode(tamil::cKa);
+  EXPECT_TRUE(table[ka].tamil);
+  EXPECT_FALSE(table[196].tamil);
+  EXPECT_FALSE(table['a'].tamil);
+  ASSERT_TRUE(table.tamilRun);
+  const std::string codes = {char(tamil::signCode(tamil::Sign::e)), char(ka)};
+  std::string out;
+  table.tamilRun(codes, out);
+  EXPECT_EQ(out, tamil::codesToUnicode(codes));
+  EXPECT_EQ(displayWidth(out), 2);
+  // The plain PC set has no Tamil, so no runs.
+  EXPECT_FALSE(buildGlyphTable(GlyphMap::pcCharset(), kUtf8, "", TamilDrawing::runs).tamilRun);
+}
+
+TEST(GlyphTableUtf8, OddWidthsAreRecorded) {
+  std::string error;
+  const auto map = GlyphMap::parseFontMap("0x80\tU+0BCD\n0x81\tU+4E00\n0x82\tU+0378\n", error);
+  ASSERT_TRUE(map) << error;
+  const GlyphTable table = buildGlyphTable(*map, kUtf8, "", TamilDrawing::glyphs);
+  EXPECT_EQ(table[0x80].bytes, " \u0BCD") << "a lone mark sits on a blank of its own cell";
+  EXPECT_EQ(table[0x80].width, 0);
+  EXPECT_EQ(table[0x81].width, 2);
+  EXPECT_EQ(table[0x82].width, 2) << "unknown to glibc: treated as wide";
+}
+
+TEST(GlyphTableNarrowCharset, NothingLeavesThePrintableRange) {
+  for (const OutputCharset& charset : {kAscii, kLatin1}) {
+    for (std::string_view acs : {kXtermAcs, std::string_view()}) {
+      const GlyphTable table =
+          buildGlyphTable(GlyphMap::tamilFont(), charset, acs, TamilDrawing::runs);
+      EXPECT_FALSE(table.tamilRun);
+      for (int code = 0; code < 256; ++code) {
+        const auto& e = table[std::uint8_t(code)];
+        ASSERT_FALSE(e.bytes.empty());
+        for (char c : e.bytes) {
+          const auto b = static_cast<unsigned char>(c);
+          const bool ascii = b >= 0x20 && b < 0x7f;
+          const bool latin1 = charset.codeset == "ISO-8859-1" && b >= 0xa0;
+          ASSERT_TRUE(ascii || latin1) << charset.codeset << " code " << code << " byte " << int(b);
+        }
+        EXPECT_EQ(e.width, 1);
+        EXPECT_FALSE(e.tamil);
+      }
+    }
+  }
+}
+
+TEST(GlyphTableNarrowCharset, FramesUseTheLineDrawingSetOrStandIns) {
+  GlyphTable table = buildGlyphTable(GlyphMap::pcCharset(), kAscii, kXtermAcs, TamilDrawing::glyphs);
+  const std::pair<int, char> acs[] = {{179, 'x'}, {196, 'q'}, {218, 'l'}, {191, 'k'}, {192, 'm'},
+                                      {217, 'j'}, {201, 'l'}, {205, 'q'}, {197, 'n'}, {195, 't'}};
+  for (auto [code, c] : acs) {
+    EXPECT_TRUE(table[std::uint8_t(code)].acs) << code;
+    EXPECT_EQ(table[std::uint8_t(code)].bytes, std::string(1, c)) << code;
+  }
+  EXPECT_EQ(table[130].bytes, "e") << "é without its accent";
+  EXPECT_FALSE(table['q'].acs);
+  EXPECT_EQ(table[1].bytes, "?");
+  EXPECT_EQ(table[26].bytes, ">");
+
+  // A terminal whose line-drawing set maps characters differently.
+  table = buildGlyphTable(GlyphMap::pcCharset(), kAscii, "q-x|", TamilDrawing::glyphs);
+  EXPECT_EQ(table[196].bytes, "-");
+  EXPECT_TRUE(table[196].acs);
+  EXPECT_EQ(table[218].bytes, "+") << "no corner in that set: a stand-in";
+  EXPECT_FALSE(table[218].acs);
+
+  table = buildGlyphTable(GlyphMap::pcCharset(), kLatin1, "", TamilDrawing::glyphs);
+  EXPECT_EQ(table[130].bytes, "\xe9");
+  EXPECT_EQ(table[179].bytes, "|");
+  EXPECT_EQ(table[255].bytes, "\xa0");
+}
+
+}  // namespace
+}  // namespace eluvir::platform

@@ -1,0 +1,320 @@
+#include "platform/terminal_console.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/select.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/break_signal.h"
+
+namespace eluvir::platform {
+
+namespace {
+
+constexpr std::array<int, 9> kFatalSignals = {SIGSEGV, SIGABRT, SIGBUS,  SIGFPE, SIGILL,
+                                              SIGINT,  SIGQUIT, SIGTERM, SIGHUP};
+// The first five always get the restoring handler; the break signals only
+// when nobody handles them yet (then they would end the run at once).
+constexpr std::size_t kCrashSignals = 5;
+
+// What a dying program needs to put the terminal back. A signal handler
+// receives no context, so this has to be reachable from a global; the
+// console fills it in while it owns the terminal and clears `armed` after.
+struct EmergencyRestore {
+  termios saved{};
+  char bytes[256] = {};
+  std::size_t length = 0;
+  volatile std::sig_atomic_t armed = 0;
+  bool atExitRegistered = false;
+};
+EmergencyRestore emergency;
+
+void restoreNow() {
+  if (!emergency.armed) return;
+  emergency.armed = 0;
+  std::size_t done = 0;
+  while (done < emergency.length) {
+    const ssize_t n = ::write(STDOUT_FILENO, emergency.bytes + done, emergency.length - done);
+    if (n <= 0 && errno != EINTR) break;
+    if (n > 0) done += static_cast<std::size_t>(n);
+  }
+  tcsetattr(STDIN_FILENO, TCSANOW, &emergency.saved);
+}
+
+extern "C" void restoreAndReraise(int sig) {
+  restoreNow();
+  // SA_RESETHAND put the default action back; SA_NODEFER lets it act now.
+  raise(sig);
+}
+
+extern "C" void restoreAtExit() { restoreNow(); }
+
+// SIGWINCH only has to cut a wait short; the size is asked for afterwards.
+extern "C" void noteResize(int) {}
+
+}  // namespace
+
+std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) {
+  if (!isatty(STDIN_FILENO)) {
+    error = "standard input is not a terminal";
+    return nullptr;
+  }
+  if (!isatty(STDOUT_FILENO)) {
+    error = "standard output is not a terminal";
+    return nullptr;
+  }
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') {
+    error = "the terminal type is not set (TERM)";
+    return nullptr;
+  }
+  if (!setupTerminfo()) {
+    error = std::string("unknown terminal type \"") + term + "\"";
+    return nullptr;
+  }
+  auto map = GlyphMap::fromEnvironment(error);
+  if (!map) return nullptr;
+  termios saved{};
+  if (tcgetattr(STDIN_FILENO, &saved) != 0) {
+    error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
+    return nullptr;
+  }
+  TerminalModes modes = modesFromTerminfo();
+  const TamilDrawing drawing = chooseTamilDrawing(processEnvironment());
+  GlyphTable glyphs = buildGlyphTable(*map, OutputCharset::fromLocale(), modes.acsPairs, drawing);
+  std::unique_ptr<TerminalConsole> console(new TerminalConsole(
+      std::move(*map), capsFromTerminfo(), std::move(modes), std::move(glyphs), drawing, saved));
+  console->installHandlers();
+  console->enterProgramModes();
+  (void)console->sizeChanged();
+  return console;
+}
+
+TerminalConsole::TerminalConsole(GlyphMap map, TerminalCaps caps, TerminalModes modes,
+                                 GlyphTable glyphs, TamilDrawing drawing, const termios& saved)
+    : map_(std::move(map)),
+      modes_(std::move(modes)),
+      presenter_(std::move(caps), std::move(glyphs)),
+      decoder_(KeyDecoder::terminalTable(),
+               [this](char32_t cp) { return map_.codeFor(cp); }),
+      tamilDrawing_(drawing),
+      saved_(saved) {}
+
+TerminalConsole::~TerminalConsole() {
+  if (!finished_) {
+    if (programModes_) leaveProgramModes();
+    restoreHandlers();
+  }
+}
+
+std::string TerminalConsole::leavingBytes() const {
+  const TerminalCaps& caps = presenter_.caps();
+  return caps.acsOff + caps.reset + modes_.autowrapOn + modes_.keypadOff + caps.showCursor;
+}
+
+void TerminalConsole::enterProgramModes() {
+  termios raw = saved_;
+  // Every key arrives as bytes at once: no line editing, no echo, no
+  // signals from Ctrl-C or Ctrl-Z, no flow control on Ctrl-S and Ctrl-Q, and
+  // Enter stays CR. Output processing stays as it was: the presenter sends
+  // no newlines, and the shell gets its terminal back unchanged.
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  (void)tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
+
+  // Autowrap off for the whole run: a cell written in the last column must
+  // neither wrap nor scroll, whatever width the terminal gave it.
+  write(modes_.autowrapOff + modes_.keypadOn + modes_.acsEnable);
+  programModes_ = true;
+
+  const std::string leaving = leavingBytes();
+  emergency.saved = saved_;
+  emergency.length = std::min(leaving.size(), sizeof emergency.bytes);
+  std::memcpy(emergency.bytes, leaving.data(), emergency.length);
+  emergency.armed = 1;
+}
+
+void TerminalConsole::leaveProgramModes() {
+  emergency.armed = 0;
+  write(leavingBytes());
+  (void)tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
+  programModes_ = false;
+}
+
+void TerminalConsole::installHandlers() {
+  struct sigaction winch {};
+  winch.sa_handler = noteResize;
+  sigemptyset(&winch.sa_mask);
+  winch.sa_flags = 0;  // no SA_RESTART: a wait for a key is cut short
+  sigaction(SIGWINCH, &winch, &previousWinch_);
+
+  struct sigaction fatal {};
+  fatal.sa_handler = restoreAndReraise;
+  sigemptyset(&fatal.sa_mask);
+  fatal.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
+    sigaction(kFatalSignals[i], nullptr, &previousFatal_[i]);
+    if (i < kCrashSignals || previousFatal_[i].sa_handler == SIG_DFL) {
+      sigaction(kFatalSignals[i], &fatal, nullptr);
+    }
+  }
+  if (!emergency.atExitRegistered) {
+    emergency.atExitRegistered = true;
+    std::atexit(restoreAtExit);
+  }
+}
+
+void TerminalConsole::restoreHandlers() {
+  sigaction(SIGWINCH, &previousWinch_, nullptr);
+  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
+    struct sigaction current {};
+    sigaction(kFatalSignals[i], nullptr, &current);
+    // Only our own handler goes; one installed since (the break handlers) stays.
+    if (current.sa_handler == restoreAndReraise || current.sa_handler == SIG_DFL) {
+      sigaction(kFatalSignals[i], &previousFatal_[i], nullptr);
+    }
+  }
+}
+
+void TerminalConsole::write(std::string_view bytes) {
+  while (!bytes.empty() && !hungUp_) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd out{STDOUT_FILENO, POLLOUT, 0};
+      (void)poll(&out, 1, 100);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      hungUp_ = true;  // the terminal is gone
+    }
+  }
+}
+
+bool TerminalConsole::sizeChanged() {
+  winsize size{};
+  int rows = kScreenRows, cols = kScreenCols;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    rows = size.ws_row;
+    cols = size.ws_col;
+  }
+  if (rows == rows_ && cols == cols_) return false;
+  rows_ = rows;
+  cols_ = cols;
+  tooSmall_ = rows_ < kScreenRows || cols_ < kScreenCols;
+  return true;
+}
+
+void TerminalConsole::refresh(bool force) {
+  if (tooSmall_) {
+    if (force) write(presenter_.enlargeRequest(cols_));
+    return;
+  }
+  if (!presented_) return;
+  if (force) presenter_.invalidate();
+  write(presenter_.present(grid_, cursor_));
+}
+
+void TerminalConsole::present(const CellGrid& grid, Cursor cursor) {
+  grid_ = grid;
+  cursor_ = cursor;
+  const bool firstTime = !presented_;
+  presented_ = true;
+  // After a resize the terminal may have moved or dropped what it showed.
+  refresh(sizeChanged() || (firstTime && tooSmall_));
+}
+
+void TerminalConsole::readInput(bool wait) {
+  const KeyDecoder::Clock::time_point now = KeyDecoder::Clock::now();
+  timespec timeout{0, 0};
+  timespec* timeoutPtr = &timeout;
+  if (wait) {
+    if (auto deadline = decoder_.deadline()) {
+      const auto left = std::max(*deadline - now, KeyDecoder::Clock::duration::zero());
+      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+      timeout.tv_sec = static_cast<time_t>(ns / 1000000000);
+      timeout.tv_nsec = static_cast<long>(ns % 1000000000);
+    } else {
+      timeoutPtr = nullptr;
+    }
+  }
+  // The signals that end or redraw a wait are held back between looking at
+  // them and starting the wait, and let through only during it, so none of
+  // them can slip in between and leave the wait blocked.
+  sigset_t held, previous;
+  sigemptyset(&held);
+  for (int sig : {SIGWINCH, SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaddset(&held, sig);
+  sigprocmask(SIG_BLOCK, &held, &previous);
+  if (sizeChanged()) refresh(true);
+  if (breakSignalled()) {
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return;
+  }
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(STDIN_FILENO, &readable);
+  const int ready = pselect(STDIN_FILENO + 1, &readable, nullptr, nullptr, timeoutPtr, &previous);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (ready <= 0) return;
+  char buffer[4096];
+  const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+  if (n > 0) {
+    decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), KeyDecoder::Clock::now());
+  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    hungUp_ = true;  // end of input: the terminal hung up
+  }
+}
+
+std::optional<Key> TerminalConsole::readKey(bool wait) {
+  for (;;) {
+    if (auto key = decoder_.next(KeyDecoder::Clock::now())) return key;
+    if (breakPending()) return std::nullopt;
+    readInput(wait);
+    if (!wait) return decoder_.next(KeyDecoder::Clock::now());
+  }
+}
+
+bool TerminalConsole::breakPending() { return breakSignalled() || hungUp_; }
+
+void TerminalConsole::bell() { write(modes_.bell.empty() ? std::string("\a") : modes_.bell); }
+
+void TerminalConsole::suspend() {
+  if (!programModes_) return;
+  const TerminalCaps& caps = presenter_.caps();
+  // The child gets a blank screen in the terminal's own colours.
+  write(caps.acsOff + caps.reset + caps.clear);
+  leaveProgramModes();
+  presenter_.invalidate();
+}
+
+void TerminalConsole::resume() {
+  if (programModes_ || finished_) return;
+  enterProgramModes();
+  // What the child left on the screen is unknown: everything is drawn anew.
+  (void)sizeChanged();
+  refresh(true);
+}
+
+void TerminalConsole::finish(Cursor cursor) {
+  if (finished_) return;
+  if (!programModes_) enterProgramModes();
+  cursor.visible = true;
+  cursor_ = cursor;
+  (void)sizeChanged();
+  if (!tooSmall_ && presented_) write(presenter_.present(grid_, cursor_));
+  leaveProgramModes();
+  restoreHandlers();
+  finished_ = true;
+}
+
+}  // namespace eluvir::platform

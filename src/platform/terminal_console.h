@@ -1,0 +1,80 @@
+#pragma once
+// The console on a real terminal: standard input and output in raw mode, the
+// cell grid drawn by the presenter on the terminal's own screen (never an
+// alternate one, so what the run leaves stays visible), keys decoded from the
+// terminal's sequences, and the terminal's modes restored on every way out.
+
+#include <termios.h>
+
+#include <csignal>
+#include <memory>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/glyph_map.h"
+#include "platform/key_decoder.h"
+#include "platform/presenter.h"
+#include "platform/terminal_caps.h"
+
+namespace eluvir::platform {
+
+/// Console on the controlling terminal, described by terminfo.
+class TerminalConsole : public Console {
+ public:
+  /// Takes over the terminal: nullptr with a one-line reason when standard
+  /// input or output is no terminal, the terminal type is unknown, or the
+  /// font map asked for cannot be used.
+  static std::unique_ptr<TerminalConsole> open(std::string& error);
+
+  /// Puts the terminal's modes back when finish was not called.
+  ~TerminalConsole() override;
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  void present(const CellGrid& grid, Cursor cursor) override;
+  std::optional<Key> readKey(bool wait) override;
+  bool breakPending() override;
+  void bell() override;
+  void suspend() override;
+  void resume() override;
+  void finish(Cursor cursor) override;
+
+  /// How runs of Tamil cells are drawn on this terminal.
+  TamilDrawing tamilDrawing() const { return tamilDrawing_; }
+
+ private:
+  TerminalConsole(GlyphMap map, TerminalCaps caps, TerminalModes modes, GlyphTable glyphs,
+                  TamilDrawing drawing, const termios& saved);
+
+  void enterProgramModes();
+  void leaveProgramModes();
+  std::string leavingBytes() const;
+  void installHandlers();
+  void restoreHandlers();
+  /// Shows the newest grid, or the enlarge request while the terminal is too
+  /// small; `force` draws everything again.
+  void refresh(bool force);
+  /// True when the terminal's size changed since it was last looked at.
+  bool sizeChanged();
+  void write(std::string_view bytes);
+  void readInput(bool wait);
+
+  GlyphMap map_;
+  TerminalModes modes_;
+  Presenter presenter_;
+  KeyDecoder decoder_;
+  TamilDrawing tamilDrawing_;
+  termios saved_;
+  CellGrid grid_{};
+  Cursor cursor_{};
+  bool presented_ = false;  // the program has given a grid
+  int rows_ = 0, cols_ = 0;
+  bool tooSmall_ = false;
+  bool programModes_ = false;
+  bool finished_ = false;
+  bool hungUp_ = false;
+  struct sigaction previousWinch_ {};
+  std::array<struct sigaction, 9> previousFatal_{};
+};
+
+}  // namespace eluvir::platform
