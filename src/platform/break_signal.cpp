@@ -14,7 +14,9 @@ constexpr std::array<int, 4> kBreakSignals{SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 std::atomic<bool> breakFlag{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-void noteBreak(int) { breakFlag.store(true, std::memory_order_relaxed); }
+void noteBreak(int) {
+  breakFlag.store(true, std::memory_order_relaxed);
+}
 
 struct sigaction breakAction() {
   struct sigaction action {};
@@ -34,9 +36,13 @@ void installBreakSignals() {
   for (int sig : kBreakSignals) sigaction(sig, &action, nullptr);
 }
 
-bool breakSignalled() { return breakFlag.load(std::memory_order_relaxed); }
+bool breakSignalled() {
+  return breakFlag.load(std::memory_order_relaxed);
+}
 
-void clearBreakSignal() { breakFlag.store(false, std::memory_order_relaxed); }
+void clearBreakSignal() {
+  breakFlag.store(false, std::memory_order_relaxed);
+}
 
 BreakSignals::BreakSignals() {
   const struct sigaction action = breakAction();

@@ -183,8 +183,8 @@ TEST_F(CommandRunner, ParentIgnoresInterruptsWhileTheChildGetsDefaults) {
     const std::string survived = std::string("survived-") + sig;
     // The child interrupts its parent, then itself: with default handling the
     // shell dies before it can leave a mark.
-    const std::string line = std::string("kill -") + sig + " $PPID; kill -" + sig + " $$; echo > " +
-                             survived;
+    const std::string line =
+        std::string("kill -") + sig + " $PPID; kill -" + sig + " $$; echo > " + survived;
     EXPECT_EQ(runCommandLine(console, line, programDir()), CommandOutcome::Ran);
     EXPECT_FALSE(fs::exists(work(survived.c_str())));
   }

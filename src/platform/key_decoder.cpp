@@ -28,7 +28,8 @@ constexpr FunctionKey functionKey(int n) {  // n is 1..12
   if (n <= 10) {
     const auto i = static_cast<std::uint8_t>(n - 1);
     return {static_cast<std::uint8_t>(scan::kF1 + i), static_cast<std::uint8_t>(scan::kShiftF1 + i),
-            static_cast<std::uint8_t>(scan::kCtrlF1 + i), static_cast<std::uint8_t>(scan::kAltF1 + i)};
+            static_cast<std::uint8_t>(scan::kCtrlF1 + i),
+            static_cast<std::uint8_t>(scan::kAltF1 + i)};
   }
   if (n == 11) return {scan::kF11, scan::kShiftF11, kCtrlF11, kAltF11};
   return {scan::kF12, scan::kShiftF12, kCtrlF12, kAltF12};
@@ -47,9 +48,15 @@ constexpr EditKey kUp{scan::kUp, scan::kCtrlUp}, kDown{scan::kDown, scan::kCtrlD
 
 // The xterm modifier parameter m is 1 + (1 Shift, 2 Alt, 4 Ctrl). The PC
 // keyboard gives Alt precedence over Ctrl over Shift.
-constexpr bool hasAlt(int m) { return ((m - 1) & 2) != 0; }
-constexpr bool hasCtrl(int m) { return ((m - 1) & 4) != 0; }
-constexpr bool hasShift(int m) { return ((m - 1) & 1) != 0; }
+constexpr bool hasAlt(int m) {
+  return ((m - 1) & 2) != 0;
+}
+constexpr bool hasCtrl(int m) {
+  return ((m - 1) & 4) != 0;
+}
+constexpr bool hasShift(int m) {
+  return ((m - 1) & 1) != 0;
+}
 
 std::optional<Key> modified(FunctionKey f, int m) {
   if (hasAlt(m)) return scanKey(f.alt);
@@ -80,19 +87,19 @@ class TableBuilder {
   std::vector<KeyDecoder::Sequence> rows_;
 };
 
-std::string csi(std::string_view body) { return "\x1b[" + std::string(body); }
-std::string ss3(std::string_view body) { return "\x1bO" + std::string(body); }
+std::string csi(std::string_view body) {
+  return "\x1b[" + std::string(body);
+}
+std::string ss3(std::string_view body) {
+  return "\x1bO" + std::string(body);
+}
 
 void addCommonForms(TableBuilder& t) {
   // Cursor keys with a letter final: CSI (normal mode) and SS3 (application
   // mode), the xterm modifier forms `\e[1;mX`, the older `\eOmX` (Konsole,
   // early xterm), and rxvt's `\e[a` (Shift) and `\eOa` (Ctrl) forms.
-  const std::array<std::pair<char, EditKey>, 6> letterKeys{{{'A', kUp},
-                                                            {'B', kDown},
-                                                            {'C', kRight},
-                                                            {'D', kLeft},
-                                                            {'H', kHome},
-                                                            {'F', kEnd}}};
+  const std::array<std::pair<char, EditKey>, 6> letterKeys{
+      {{'A', kUp}, {'B', kDown}, {'C', kRight}, {'D', kLeft}, {'H', kHome}, {'F', kEnd}}};
   for (auto [fin, key] : letterKeys) {
     t.add(csi({&fin, 1}), scanKey(key.plain));
     t.add(ss3({&fin, 1}), scanKey(key.plain));
@@ -112,14 +119,8 @@ void addCommonForms(TableBuilder& t) {
   // Select as End, as the Linux console, screen and tmux send them; 7 and 8 are
   // rxvt's Home and End), with xterm modifiers and rxvt's `^` Ctrl, `@`
   // Ctrl-Shift and `$` Shift finals.
-  const std::array<std::pair<int, EditKey>, 8> tildeKeys{{{1, kHome},
-                                                          {2, kIns},
-                                                          {3, kDel},
-                                                          {4, kEnd},
-                                                          {5, kPgUp},
-                                                          {6, kPgDn},
-                                                          {7, kHome},
-                                                          {8, kEnd}}};
+  const std::array<std::pair<int, EditKey>, 8> tildeKeys{
+      {{1, kHome}, {2, kIns}, {3, kDel}, {4, kEnd}, {5, kPgUp}, {6, kPgDn}, {7, kHome}, {8, kEnd}}};
   for (auto [n, key] : tildeKeys) {
     const std::string num = std::to_string(n);
     t.add(csi(num + "~"), scanKey(key.plain));
@@ -164,7 +165,8 @@ void addCommonForms(TableBuilder& t) {
     const std::string num = std::to_string(fNumbers[static_cast<std::size_t>(n - 1)]);
     t.add("\x1b" + csi(num + "~"), scanKey(f.alt));
     if (n <= 4) t.add("\x1b" + ss3(std::string(1, static_cast<char>('P' + n - 1))), scanKey(f.alt));
-    if (n <= 5) t.add("\x1b" + csi(std::string("[") + static_cast<char>('A' + n - 1)), scanKey(f.alt));
+    if (n <= 5)
+      t.add("\x1b" + csi(std::string("[") + static_cast<char>('A' + n - 1)), scanKey(f.alt));
   }
 
   t.add(csi("Z"), scanKey(scan::kShiftTab));
@@ -285,7 +287,9 @@ struct Parsed {
   bool overlong = false;  // cut off at kMaxSequence: the rest is still to be skipped
 };
 
-bool isFinal(unsigned char x) { return x >= 0x40 && x <= 0x7e; }
+bool isFinal(unsigned char x) {
+  return x >= 0x40 && x <= 0x7e;
+}
 
 Parsed parseEscape(std::string_view b) {
   if (b.size() < 2) return {Unit::NeedMore};
@@ -431,9 +435,10 @@ void KeyDecoder::decode(bool timedOut) {
       if (p.unit == Unit::NeedMore && !timedOut) return;
       // A table row wins unless the bytes form a longer sequence by syntax:
       // `\eO` alone is Alt-O, `\eOx` is an (unknown) SS3 sequence.
-      const bool tableWins = m.length > 0 && (p.unit == Unit::LoneEsc ||
-                                              (p.unit == Unit::Complete && m.length >= p.length) ||
-                                              (p.unit == Unit::NeedMore && m.length == pending_.size()));
+      const bool tableWins =
+          m.length > 0 &&
+          (p.unit == Unit::LoneEsc || (p.unit == Unit::Complete && m.length >= p.length) ||
+           (p.unit == Unit::NeedMore && m.length == pending_.size()));
       if (tableWins) {
         emit(m.key);
         pending_.erase(0, m.length);

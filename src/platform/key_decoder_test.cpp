@@ -38,10 +38,14 @@ std::string printable(std::string_view bytes) {
 // A glyph map stand-in: two Tamil letters and one accented Latin letter have codes.
 std::optional<std::uint8_t> testGlyphs(char32_t cp) {
   switch (cp) {
-    case U'\u0BA4': return 0xab;  // TA
-    case U'\u0B95': return 0xa8;  // KA
-    case U'\u00e9': return 130;   // e acute, as on the PC
-    default: return std::nullopt;
+    case U'\u0BA4':
+      return 0xab;  // TA
+    case U'\u0B95':
+      return 0xa8;  // KA
+    case U'\u00e9':
+      return 130;  // e acute, as on the PC
+    default:
+      return std::nullopt;
   }
 }
 
@@ -53,8 +57,8 @@ KeyDecoder decoderFor(const std::string& term) {
 }
 
 KeyDecoder bareDecoder(std::chrono::milliseconds timeout = 50ms) {
-  return KeyDecoder(KeyDecoder::tableFor("", [](const char*) { return std::string(); }),
-                    testGlyphs, timeout);
+  return KeyDecoder(KeyDecoder::tableFor("", [](const char*) { return std::string(); }), testGlyphs,
+                    timeout);
 }
 
 // Every key ready at `now`, without letting time pass.
@@ -70,7 +74,9 @@ std::vector<Key> decodeAll(KeyDecoder& d, std::string_view bytes) {
   return ready(d, t0 + 1s);
 }
 
-std::vector<Key> keys(std::initializer_list<Key> list) { return list; }
+std::vector<Key> keys(std::initializer_list<Key> list) {
+  return list;
+}
 
 struct TerminalKeys {
   const char* term;  // the terminfo entry the terminal runs under
@@ -128,7 +134,9 @@ const std::vector<TerminalKeys>& terminalCases() {
         {"\x1b[Z", scanKey(scan::kShiftTab)},
         {"\x1bx", scanKey(scan::kAltX)},
         {"\x1bQ", scanKey(scan::kAltQ)},
-        {"\x1b" "5", scanKey(scan::kAlt1 + 4)},
+        {"\x1b"
+         "5",
+         scanKey(scan::kAlt1 + 4)},
         {"\x1bOM", charKey(ctl::kEnter)},
         {"\x7f", charKey(ctl::kBackspace)},
         {"\b", charKey(ctl::kCtrlBackspace)}}},
@@ -165,34 +173,20 @@ const std::vector<TerminalKeys>& terminalCases() {
         {"\x1b[2~", scanKey(scan::kIns)}}},
       {"rxvt-unicode",
        "rxvt",
-       {{"\x1b[A", scanKey(scan::kUp)},
-        {"\x1bOA", scanKey(scan::kUp)},
-        {"\x1b[7~", scanKey(scan::kHome)},
-        {"\x1b[8~", scanKey(scan::kEnd)},
-        {"\x1b[7^", scanKey(scan::kCtrlHome)},
-        {"\x1b[8^", scanKey(scan::kCtrlEnd)},
-        {"\x1b[5^", scanKey(scan::kCtrlPgUp)},
-        {"\x1b[6^", scanKey(scan::kCtrlPgDn)},
-        {"\x1b[2^", scanKey(scan::kCtrlIns)},
-        {"\x1b[3^", scanKey(scan::kCtrlDel)},
-        {"\x1b[7$", scanKey(scan::kHome)},
-        {"\x1b[d", scanKey(scan::kLeft)},
-        {"\x1bOd", scanKey(scan::kCtrlLeft)},
-        {"\x1bOc", scanKey(scan::kCtrlRight)},
-        {"\x1bOa", scanKey(scan::kCtrlUp)},
-        {"\x1bOb", scanKey(scan::kCtrlDown)},
-        {"\x1b[11~", scanKey(scan::kF1)},
-        {"\x1b[15~", scanKey(scan::kF5)},
-        {"\x1b[21~", scanKey(scan::kF10)},
-        {"\x1b[23~", scanKey(scan::kF11)},
-        {"\x1b[25~", scanKey(scan::kShiftF3)},
-        {"\x1b[34~", scanKey(scan::kShiftF10)},
-        {"\x1b[23$", scanKey(scan::kShiftF11)},
-        {"\x1b[11^", scanKey(scan::kCtrlF1)},
-        {"\x1b[21^", scanKey(scan::kCtrlF10)},
-        {"\x1b\x1b[11~", scanKey(scan::kAltF1)},
-        {"\x1b[Z", scanKey(scan::kShiftTab)},
-        {"\x7f", charKey(ctl::kBackspace)}}},
+       {{"\x1b[A", scanKey(scan::kUp)},         {"\x1bOA", scanKey(scan::kUp)},
+        {"\x1b[7~", scanKey(scan::kHome)},      {"\x1b[8~", scanKey(scan::kEnd)},
+        {"\x1b[7^", scanKey(scan::kCtrlHome)},  {"\x1b[8^", scanKey(scan::kCtrlEnd)},
+        {"\x1b[5^", scanKey(scan::kCtrlPgUp)},  {"\x1b[6^", scanKey(scan::kCtrlPgDn)},
+        {"\x1b[2^", scanKey(scan::kCtrlIns)},   {"\x1b[3^", scanKey(scan::kCtrlDel)},
+        {"\x1b[7$", scanKey(scan::kHome)},      {"\x1b[d", scanKey(scan::kLeft)},
+        {"\x1bOd", scanKey(scan::kCtrlLeft)},   {"\x1bOc", scanKey(scan::kCtrlRight)},
+        {"\x1bOa", scanKey(scan::kCtrlUp)},     {"\x1bOb", scanKey(scan::kCtrlDown)},
+        {"\x1b[11~", scanKey(scan::kF1)},       {"\x1b[15~", scanKey(scan::kF5)},
+        {"\x1b[21~", scanKey(scan::kF10)},      {"\x1b[23~", scanKey(scan::kF11)},
+        {"\x1b[25~", scanKey(scan::kShiftF3)},  {"\x1b[34~", scanKey(scan::kShiftF10)},
+        {"\x1b[23$", scanKey(scan::kShiftF11)}, {"\x1b[11^", scanKey(scan::kCtrlF1)},
+        {"\x1b[21^", scanKey(scan::kCtrlF10)},  {"\x1b\x1b[11~", scanKey(scan::kAltF1)},
+        {"\x1b[Z", scanKey(scan::kShiftTab)},   {"\x7f", charKey(ctl::kBackspace)}}},
       {"linux",
        "the Linux console",
        {{"\x1b[A", scanKey(scan::kUp)},
@@ -211,7 +205,9 @@ const std::vector<TerminalKeys>& terminalCases() {
         {"\x1b[25~", scanKey(scan::kShiftF1)},
         {"\x1b[34~", scanKey(scan::kShiftF1 + 7)},
         {"\x1b\t", scanKey(scan::kShiftTab)},
-        {"\x1b" "a", scanKey(scan::kAltA)},
+        {"\x1b"
+         "a",
+         scanKey(scan::kAltA)},
         {"\x7f", charKey(ctl::kBackspace)}}},
       {"tmux-256color",
        "tmux",
@@ -265,14 +261,22 @@ TEST(KeyDecoderTerminals, CommonFormsWorkWithoutTerminfo) {
   // every terminal of the list shares.
   KeyDecoder d = bareDecoder();
   const std::vector<std::pair<std::string, Key>> cases{
-      {"\x1b[A", scanKey(scan::kUp)},          {"\x1bOB", scanKey(scan::kDown)},
-      {"\x1b[1;5D", scanKey(scan::kCtrlLeft)}, {"\x1b[5;5~", scanKey(scan::kCtrlPgUp)},
-      {"\x1b[21;2~", scanKey(scan::kShiftF10)}, {"\x1b[21;5~", scanKey(scan::kCtrlF10)},
-      {"\x1b[7~", scanKey(scan::kHome)},       {"\x1b[8~", scanKey(scan::kEnd)},
-      {"\x1b[2^", scanKey(scan::kCtrlIns)},    {"\x1b[[C", scanKey(scan::kF3)},
-      {"\x1b[1~", scanKey(scan::kHome)},       {"\x1b[4~", scanKey(scan::kEnd)},
-      {"\x1bOP", scanKey(scan::kF1)},          {"\x1b[23;5~", scanKey(137)},
-      {"\x1b[24;3~", scanKey(140)},            {"\x7f", charKey(ctl::kBackspace)},
+      {"\x1b[A", scanKey(scan::kUp)},
+      {"\x1bOB", scanKey(scan::kDown)},
+      {"\x1b[1;5D", scanKey(scan::kCtrlLeft)},
+      {"\x1b[5;5~", scanKey(scan::kCtrlPgUp)},
+      {"\x1b[21;2~", scanKey(scan::kShiftF10)},
+      {"\x1b[21;5~", scanKey(scan::kCtrlF10)},
+      {"\x1b[7~", scanKey(scan::kHome)},
+      {"\x1b[8~", scanKey(scan::kEnd)},
+      {"\x1b[2^", scanKey(scan::kCtrlIns)},
+      {"\x1b[[C", scanKey(scan::kF3)},
+      {"\x1b[1~", scanKey(scan::kHome)},
+      {"\x1b[4~", scanKey(scan::kEnd)},
+      {"\x1bOP", scanKey(scan::kF1)},
+      {"\x1b[23;5~", scanKey(137)},
+      {"\x1b[24;3~", scanKey(140)},
+      {"\x7f", charKey(ctl::kBackspace)},
   };
   for (const auto& [bytes, key] : cases) {
     SCOPED_TRACE(printable(bytes));
@@ -309,8 +313,8 @@ TEST(KeyDecoderBytes, ControlBytesAreTheirOwnKeys) {
     d.feed(bytes, t0);
     EXPECT_EQ(ready(d, t0), keys({charKey(b)}));
   }
-  EXPECT_EQ(decodeAll(d, "Ab1 ~"), keys({charKey('A'), charKey('b'), charKey('1'), charKey(' '),
-                                         charKey('~')}));
+  EXPECT_EQ(decodeAll(d, "Ab1 ~"),
+            keys({charKey('A'), charKey('b'), charKey('1'), charKey(' '), charKey('~')}));
   EXPECT_EQ(decodeAll(d, std::string_view("\0x", 2)), keys({charKey('x')}));
 }
 
@@ -327,9 +331,10 @@ TEST(KeyDecoderBytes, BackspaceFollowsTerminfoKbs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(printable(c.kbs));
     const std::string kbs = c.kbs;
-    KeyDecoder d(KeyDecoder::tableFor("xterm", [&](const char* cap) {
-                   return std::string_view(cap) == "kbs" ? kbs : std::string();
-                 }),
+    KeyDecoder d(KeyDecoder::tableFor("xterm",
+                                      [&](const char* cap) {
+                                        return std::string_view(cap) == "kbs" ? kbs : std::string();
+                                      }),
                  testGlyphs);
     EXPECT_EQ(decodeAll(d, "\x7f"), keys({c.fromDel}));
     EXPECT_EQ(decodeAll(d, "\b"), keys({c.fromCtrlH}));
@@ -387,7 +392,10 @@ TEST(KeyDecoderTiming, AltLetterVersusEscThenLetterLate) {
   {
     SCOPED_TRACE("together");
     KeyDecoder d = bareDecoder();
-    EXPECT_EQ(decodeAll(d, "\x1b" "f"), keys({scanKey(scan::kAltF)}));
+    EXPECT_EQ(decodeAll(d,
+                        "\x1b"
+                        "f"),
+              keys({scanKey(scan::kAltF)}));
   }
   {
     SCOPED_TRACE("letter within the timeout");
@@ -425,7 +433,9 @@ TEST(KeyDecoderTiming, EscPrefixesThatAreAlsoKeys) {
       // `\eO` starts SS3 sequences and is Alt-Shift-O: the timeout decides.
       {"\x1bO", {scanKey(scan::kAltO)}},
       {"\x1b\x1b", {charKey(ctl::kEsc), charKey(ctl::kEsc)}},
-      {"\x1b\x1b" "x", {charKey(ctl::kEsc), scanKey(scan::kAltX)}},
+      {"\x1b\x1b"
+       "x",
+       {charKey(ctl::kEsc), scanKey(scan::kAltX)}},
       {"\x1b\r", {charKey(ctl::kEsc), charKey(ctl::kEnter)}},
       {"\x1b\x1b[A", {}},  // Alt-Up as rxvt sends it: no PC code
   };
@@ -438,12 +448,13 @@ TEST(KeyDecoderTiming, EscPrefixesThatAreAlsoKeys) {
 
 TEST(KeyDecoderUnknown, UnknownSequencesAreDroppedWhole) {
   const std::vector<std::string> unknown{
-      "\x1b[200~",    // bracketed paste start
-      "\x1b[99~",     "\x1b[1;3A",  // Alt-Up: the PC has no code for it
-      "\x1b[?1;2c",   // a device attributes answer
-      "\x1b[<0;12;5M",  // a mouse report
-      "\x1b[9$",      "\x1bOz",     "\x1b[[Z",   "\x1b,",  // Alt with punctuation
-      "\x1bO5z",      "\x1b[" + std::string(300, '1') + "~",
+      "\x1b[200~",                   // bracketed paste start
+      "\x1b[99~",      "\x1b[1;3A",  // Alt-Up: the PC has no code for it
+      "\x1b[?1;2c",                  // a device attributes answer
+      "\x1b[<0;12;5M",               // a mouse report
+      "\x1b[9$",       "\x1bOz",
+      "\x1b[[Z",       "\x1b,",  // Alt with punctuation
+      "\x1bO5z",       "\x1b[" + std::string(300, '1') + "~",
   };
   for (const auto& bytes : unknown) {
     SCOPED_TRACE(printable(bytes));
@@ -479,11 +490,13 @@ TEST(KeyDecoderUnknown, SequenceCutShortByTheTimeoutLeaksNothing) {
 
 TEST(KeyDecoderUtf8, CharactersBecomeGlyphMapCodes) {
   const std::vector<std::pair<std::string, std::vector<Key>>> cases{
-      {"\xe0\xae\xa4", {charKey(0xab)}},                     // TA
+      {"\xe0\xae\xa4", {charKey(0xab)}},  // TA
       {"\xe0\xae\x95\xe0\xae\xa4", {charKey(0xa8), charKey(0xab)}},
-      {"\xc3\xa9", {charKey(130)}},                           // e acute
-      {"\xe2\x82\xac", {}},                                   // euro sign: no code
-      {"a\xf0\x9f\x98\x80" "b", {charKey('a'), charKey('b')}},  // emoji: no code
+      {"\xc3\xa9", {charKey(130)}},  // e acute
+      {"\xe2\x82\xac", {}},          // euro sign: no code
+      {"a\xf0\x9f\x98\x80"
+       "b",
+       {charKey('a'), charKey('b')}},  // emoji: no code
   };
   for (const auto& [bytes, expected] : cases) {
     SCOPED_TRACE(printable(bytes));
@@ -494,10 +507,14 @@ TEST(KeyDecoderUtf8, CharactersBecomeGlyphMapCodes) {
 
 TEST(KeyDecoderUtf8, MalformedBytesAreDropped) {
   const std::vector<std::string> malformed{
-      "\x80",          "\xbf",          "\xff",          "\xc0\xaf",      // overlong
-      "\xe0\x80\xaf",  "\xed\xa0\x80",  // a surrogate
-      "\xf4\x90\x80\x80",               // beyond U+10FFFF
-      "\xe0\xae",                       // cut short by the next character
+      "\x80",
+      "\xbf",
+      "\xff",
+      "\xc0\xaf",  // overlong
+      "\xe0\x80\xaf",
+      "\xed\xa0\x80",      // a surrogate
+      "\xf4\x90\x80\x80",  // beyond U+10FFFF
+      "\xe0\xae",          // cut short by the next character
   };
   for (const auto& bytes : malformed) {
     SCOPED_TRACE(printable(bytes));

@@ -46,7 +46,9 @@ std::string programDirectory() {
   return fs::path(resolved).parent_path().string();
 }
 
-std::string findDataFile(std::string_view name) { return findDataFile(name, programDirectory()); }
+std::string findDataFile(std::string_view name) {
+  return findDataFile(name, programDirectory());
+}
 
 std::string findDataFile(std::string_view name, const std::string& programDir) {
   const fs::path file{std::string(name)};

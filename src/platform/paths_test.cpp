@@ -34,7 +34,9 @@ class DataFileLookup : public ::testing::Test {
     std::ofstream(p) << "data\n";
   }
   std::string programDir() const { return (root_ / "prefix" / "bin").string(); }
-  fs::path installed(const char* name) const { return root_ / "prefix" / "share" / "eluvir" / name; }
+  fs::path installed(const char* name) const {
+    return root_ / "prefix" / "share" / "eluvir" / name;
+  }
   fs::path beside(const char* name) const { return root_ / "prefix" / "bin" / name; }
 
   fs::path root_;
