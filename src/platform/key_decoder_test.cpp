@@ -300,6 +300,13 @@ TEST(KeyDecoderTerminals, EveryTableRowDecodesToItsOwnKey) {
   }
 }
 
+TEST(KeyDecoderTerminals, RunningTerminalTableWithoutSetupStillHasTheCommonForms) {
+  // No setupterm in this process: terminfo gives nothing, the shared forms remain.
+  KeyDecoder d(KeyDecoder::terminalTable(), testGlyphs);
+  EXPECT_EQ(decodeAll(d, "\x1b[1;5D\x7f"),
+            keys({scanKey(scan::kCtrlLeft), charKey(ctl::kBackspace)}));
+}
+
 TEST(KeyDecoderTerminals, UnknownTerminalTypeHasNoTable) {
   EXPECT_EQ(KeyDecoder::tableForTerminalType("no-such-terminal-type"), std::nullopt);
 }
