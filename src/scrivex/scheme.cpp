@@ -1,0 +1,151 @@
+// The data of the two schemes.
+
+#include "scrivex/scheme.h"
+
+namespace eluvir::scrivex {
+namespace {
+
+using namespace eluvir::tamil;
+
+constexpr Letter C(std::uint8_t c) { return {Letter::consonant, c}; }
+constexpr Letter V(Vowel v) { return {Letter::vowel, v}; }
+constexpr Letter Aytham() { return {Letter::aytham, 0}; }
+constexpr Letter Digit(std::uint8_t d) { return {Letter::digit, d}; }
+
+Rule rule(std::string_view latin, std::initializer_list<Letter> letters) {
+  Rule r;
+  r.latin = latin;
+  for (Letter l : letters) r.letters[r.count++] = l;
+  return r;
+}
+
+Rule context(std::string_view latin, std::initializer_list<Letter> letters, Where where,
+             Before before, std::string_view example, std::string_view note) {
+  Rule r = rule(latin, letters);
+  r.where = where;
+  r.before = before;
+  r.example = example;
+  r.note = note;
+  r.contextual = true;
+  return r;
+}
+
+void vowels(std::vector<Rule>& r) {
+  for (auto [latin, v] : std::initializer_list<std::pair<std::string_view, Vowel>>{
+           {"a", vA}, {"aa", vAa}, {"A", vAa}, {"i", vI}, {"ii", vIi}, {"I", vIi}, {"u", vU},
+           {"uu", vUu}, {"U", vUu}, {"e", vE}, {"ai", vAi}, {"o", vO}, {"O", vOo}, {"au", vAu}}) {
+    r.push_back(rule(latin, {V(v)}));
+  }
+}
+
+Scheme makePhonetic() {
+  Scheme s;
+  s.name = "phonetic";
+  s.title = "the Latin letters most Tamil writers type";
+  s.lowerAlways = "KGCTDPBMYVWJXFQ";
+  s.lowerAtWordStart = "NLRH";
+  s.vowelStarts = "aeiouAEIOU";
+  s.separator = true;
+  auto& r = s.rules;
+  vowels(r);
+  for (auto [latin, v] : std::initializer_list<std::pair<std::string_view, Vowel>>{
+           {"ee", vIi}, {"oo", vUu}, {"E", vEe}, {"ae", vEe}}) {
+    r.push_back(rule(latin, {V(v)}));
+  }
+  r.push_back(rule("q", {Aytham()}));
+  r.push_back(rule("H", {Aytham()}));
+  const std::initializer_list<std::pair<std::string_view, std::uint8_t>> consonants{
+      {"k", cKa},   {"g", cKa},    {"nG", cNga}, {"c", cCa},  {"ch", cCa},  {"s", cCa},
+      {"gn", cNya}, {"t", cTta},   {"d", cTta},  {"N", cNna}, {"th", cTa},  {"dh", cTa},
+      {"nh", cNa},  {"p", cPa},    {"b", cPa},   {"m", cMa},  {"y", cYa},   {"r", cRa},
+      {"l", cLa},   {"v", cVa},    {"w", cVa},   {"z", cLlla}, {"zh", cLlla}, {"L", cLla},
+      {"R", cRra},  {"^n", cNnna}, {"j", cJa},   {"sh", cSsa}, {"Sh", cSsa}, {"S", cSa},
+      {"Z", cSha},  {"h", cHa},    {"x", kKssa}, {"ksh", kKssa}};
+  for (auto [latin, c] : consonants) r.push_back(rule(latin, {C(c)}));
+  r.push_back(rule("sri", {C(cSa), C(cRa), V(vIi)}));
+  r.push_back(rule("Sri", {C(cSa), C(cRa), V(vIi)}));
+  r.push_back(rule("f", {Aytham(), C(cPa)}));
+  // The context rules, in the order the table explains them.
+  using W = Where;
+  using B = Before;
+  r.push_back(context("n", {C(cNa)}, W::wordStart, B::anything, "naan",
+                      "n is \u0BA8 at the start of a word"));
+  r.push_back(context("n", {C(cNnna)}, W::anywhere, B::anything, "manathu",
+                      "and \u0BA9 elsewhere (nh forces \u0BA8, ^n forces \u0BA9)"));
+  r.push_back(context("ndh", {C(cNa), C(cTa)}, W::anywhere, B::anything, "bandham",
+                      "ndh, nth give \u0BA8\u0BCD\u0BA4"));
+  r.push_back(context("nth", {C(cNa), C(cTa)}, W::anywhere, B::anything, "inthiya", ""));
+  r.push_back(context("ndr", {C(cNnna), C(cRra)}, W::inWord, B::anything, "nandri",
+                      "ndr, ntr, nr give \u0BA9\u0BCD\u0BB1"));
+  r.push_back(context("ntr", {C(cNnna), C(cRra)}, W::inWord, B::anything, "", ""));
+  r.push_back(context("nr", {C(cNnna), C(cRra)}, W::inWord, B::anything, "nanri", ""));
+  r.push_back(context("nd", {C(cNna), C(cTta)}, W::anywhere, B::anything, "mandai",
+                      "nd, nt give \u0BA3\u0BCD\u0B9F"));
+  r.push_back(context("nt", {C(cNna), C(cTta)}, W::anywhere, B::anything, "", ""));
+  r.push_back(context("ng", {C(cNga), C(cKa)}, W::inWord, B::vowel, "thangam",
+                      "ng, nk before a vowel give \u0B99\u0BCD\u0B95"));
+  r.push_back(context("nk", {C(cNga), C(cKa)}, W::anywhere, B::anything, "sanku", ""));
+  r.push_back(context("nj", {C(cNya), C(cCa)}, W::inWord, B::vowel, "manjaL",
+                      "nj, nch before a vowel give \u0B9E\u0BCD\u0B9A"));
+  r.push_back(context("nch", {C(cNya), C(cCa)}, W::anywhere, B::anything, "panchu", ""));
+  r.push_back(context("ng", {C(cNga)}, W::anywhere, B::anything, "",
+                      "ng, nj elsewhere give \u0B99, \u0B9E; nG and gn always do"));
+  r.push_back(context("nj", {C(cNya)}, W::anywhere, B::anything, "", ""));
+  r.push_back(context("tr", {C(cRra), C(cRra)}, W::inWord, B::anything, "katru",
+                      "tr, dr in a word give \u0BB1\u0BCD\u0BB1"));
+  r.push_back(context("dr", {C(cRra), C(cRra)}, W::inWord, B::anything, "", ""));
+  return s;
+}
+
+Scheme makeItrans() {
+  Scheme s;
+  s.name = "itrans";
+  s.title = "ITRANS, as the ta-itrans input method has it";
+  s.vowelStarts = "aeiouAEIOU";
+  auto& r = s.rules;
+  vowels(r);
+  for (auto [latin, v] :
+       std::initializer_list<std::pair<std::string_view, Vowel>>{
+           {"E", vEe}, {"ee", vEe}, {"oo", vOo}}) {
+    r.push_back(rule(latin, {V(v)}));
+  }
+  r.push_back(rule("q", {Aytham()}));
+  r.push_back(rule("H", {Aytham()}));
+  const std::initializer_list<std::pair<std::string_view, std::uint8_t>> consonants{
+      {"k", cKa},   {"g", cKa},   {"~N", cNga}, {"N^", cNga}, {"ch", cCa},   {"j", cJa},
+      {"~n", cNya}, {"JN", cNya}, {"T", cTta},  {"Th", cTta}, {"N", cNna},   {"t", cTa},
+      {"th", cTa},  {"n", cNa},   {"^n", cNnna}, {"nh", cNnna}, {"p", cPa},  {"b", cPa},
+      {"m", cMa},   {"y", cYa},   {"r", cRa},   {"R", cRra},  {"rh", cRra},  {"l", cLa},
+      {"L", cLla},  {"ld", cLla}, {"J", cLlla}, {"z", cLlla}, {"v", cVa},    {"w", cVa},
+      {"sh", cSha}, {"Sh", cSsa}, {"shh", cSsa}, {"s", cSa},  {"h", cHa},    {"x", kKssa},
+      {"ksh", kKssa}};
+  for (auto [latin, c] : consonants) r.push_back(rule(latin, {C(c)}));
+  r.push_back(rule("GY", {C(cJa), C(cNya)}));
+  r.push_back(rule("dny", {C(cJa), C(cNya)}));
+  r.push_back(rule("SRI", {C(cSha), C(cRa), V(vIi)}));
+  r.push_back(rule(".h", {}));
+  static constexpr std::string_view kDigits[] = {"0", "1", "2", "3", "4",
+                                                 "5", "6", "7", "8", "9"};
+  for (std::uint8_t d = 0; d < 10; ++d) r.push_back(rule(kDigits[d], {Digit(d)}));
+  return s;
+}
+
+}  // namespace
+
+const Scheme& phoneticScheme() {
+  static const Scheme s = makePhonetic();
+  return s;
+}
+
+const Scheme& itransScheme() {
+  static const Scheme s = makeItrans();
+  return s;
+}
+
+const Scheme* schemeNamed(std::string_view name) {
+  if (name == "phonetic") return &phoneticScheme();
+  if (name == "itrans") return &itransScheme();
+  return nullptr;
+}
+
+}  // namespace eluvir::scrivex

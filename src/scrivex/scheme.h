@@ -1,0 +1,68 @@
+#pragma once
+// The transliteration schemes: which Latin spellings stand for which Tamil
+// letters, with the conditions under which a spelling applies. The engine,
+// `scrivex --table`, `--help` and table.tam all read the same data.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "tamil/font.h"
+
+namespace eluvir::scrivex {
+
+/// The conjunct க்ஷ, handled as one consonant so that a prefix vowel sign
+/// stands before the whole of it.
+inline constexpr std::uint8_t kKssa = tamil::kConsonantCount;
+
+/// One Tamil letter that a spelling produces.
+struct Letter {
+  /// What the letter is; index is a consonant (or kKssa), a vowel, a digit.
+  enum Kind : std::uint8_t { consonant, vowel, aytham, digit };
+  Kind kind = consonant;
+  std::uint8_t index = 0;
+};
+
+/// Where in a word a spelling applies.
+enum class Where : std::uint8_t { anywhere, wordStart, inWord };
+/// What must follow a spelling for it to apply.
+enum class Before : std::uint8_t { anything, vowel };
+
+/// One spelling: the Latin letters, the Tamil letters they give, when.
+struct Rule {
+  std::string_view latin;
+  std::array<Letter, 3> letters{};
+  std::uint8_t count = 0;  // 0: separates letters, writes nothing
+  Where where = Where::anywhere;
+  Before before = Before::anything;
+  std::string_view example{};  // a word that shows a context rule
+  std::string_view note{};     // the rule in words, for the table
+  bool contextual = false;     // a context rule (explained, not listed as a letter)
+};
+
+/// A whole scheme: its rules and how it reads capital letters.
+struct Scheme {
+  std::string_view name;
+  std::string_view title;
+  std::vector<Rule> rules;
+  /// Capitals read as small letters everywhere (they mean nothing of their own).
+  std::string_view lowerAlways;
+  /// Capitals read as small letters at the start of a word, where the letter
+  /// they mean never stands.
+  std::string_view lowerAtWordStart;
+  /// Letters that begin a vowel (for Before::vowel).
+  std::string_view vowelStarts;
+  /// Whether "_" separates letters in this scheme.
+  bool separator = false;
+};
+
+/// The default scheme: Latin as most Tamil writers type it.
+[[nodiscard]] const Scheme& phoneticScheme();
+/// The ITRANS Tamil table, as the common ta-itrans input method has it.
+[[nodiscard]] const Scheme& itransScheme();
+/// The scheme of that name ("phonetic", "itrans"), or nullptr.
+[[nodiscard]] const Scheme* schemeNamed(std::string_view name);
+
+}  // namespace eluvir::scrivex

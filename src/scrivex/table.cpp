@@ -1,0 +1,284 @@
+// The transliteration table: every spelling of the scheme beside the Tamil
+// it gives, the context rules with examples run through the engine itself,
+// and how English is written.
+
+#include "scrivex/table.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <vector>
+
+#include "scrivex/engine.h"
+#include "tamil/font.h"
+
+namespace eluvir::scrivex {
+namespace {
+
+// One line of the table, in codes; every code and ASCII byte is one column.
+class Line {
+ public:
+  Line& text(std::string_view ascii) {
+    codes_ += ascii;
+    return *this;
+  }
+  Line& unicode(std::string_view utf8) {
+    codes_ += tamil::unicodeToCodes(utf8);
+    return *this;
+  }
+  Line& tamilOf(std::string_view latin, const Scheme& scheme) {
+    codes_ += transliterate(latin, scheme);
+    return *this;
+  }
+  Line& padTo(std::size_t column) {
+    if (codes_.size() < column) codes_.append(column - codes_.size(), ' ');
+    return *this;
+  }
+  [[nodiscard]] std::size_t size() const { return codes_.size(); }
+  [[nodiscard]] const std::string& codes() const { return codes_; }
+
+ private:
+  std::string codes_;
+};
+
+class Table {
+ public:
+  void add(const Line& line) {
+    std::string codes = line.codes();
+    while (!codes.empty() && codes.back() == ' ') codes.pop_back();
+    out_ += codes;
+    out_ += "\r\n";
+  }
+  void add(std::string_view ascii) { add(Line().text(ascii)); }
+  [[nodiscard]] const std::string& text() const { return out_; }
+
+ private:
+  std::string out_;
+};
+
+// Where a letter's group stands in the table: the order of the alphabet.
+int rank(const Rule& r) {
+  const Letter first = r.letters[0];
+  if (r.count > 1 && first.kind != Letter::vowel) return 200 + first.index;
+  switch (first.kind) {
+    case Letter::vowel: return first.index;
+    case Letter::aytham: return 20;
+    case Letter::consonant: return 30 + first.index;
+    case Letter::digit: return 100 + first.index;
+  }
+  return 300;
+}
+
+struct Group {
+  int rank = 0;
+  std::string tamil;  // codes
+  std::vector<std::string_view> spellings;
+};
+
+// The letters of the scheme with all their spellings; a consonant is shown
+// with its inherent a.
+std::vector<Group> letterGroups(const Scheme& scheme) {
+  std::vector<Group> groups;
+  Transliterator engine(scheme);
+  for (const Rule& r : scheme.rules) {
+    if (r.contextual || r.count == 0) continue;
+    const std::string tamil = engine.spell(r);
+    auto it = std::find_if(groups.begin(), groups.end(),
+                           [&tamil](const Group& g) { return g.tamil == tamil; });
+    if (it == groups.end()) {
+      groups.push_back({rank(r), tamil, {}});
+      it = groups.end() - 1;
+    }
+    it->spellings.push_back(r.latin);
+  }
+  std::stable_sort(groups.begin(), groups.end(),
+                   [](const Group& a, const Group& b) { return a.rank < b.rank; });
+  return groups;
+}
+
+void addGroups(Table& table, const std::vector<Group>& groups) {
+  constexpr std::size_t kCell = 19;
+  Line line;
+  std::size_t cells = 0;
+  for (const Group& g : groups) {
+    Line cell;
+    cell.text("  ").text(g.tamil).padTo(7);
+    for (std::size_t i = 0; i < g.spellings.size(); ++i) {
+      cell.text(i == 0 ? "" : " ").text(g.spellings[i]);
+    }
+    if (cells == 4 || line.size() + cell.size() > kTableWidth) {
+      table.add(line);
+      line = Line();
+      cells = 0;
+    }
+    line.padTo(cells * kCell).text(cell.codes());
+    ++cells;
+  }
+  if (cells > 0) table.add(line);
+}
+
+// The row of one consonant with every vowel, so that the signs are seen.
+void addSigns(Table& table, const Scheme& scheme) {
+  // The first spelling of each vowel, in the order of the alphabet.
+  std::array<std::string_view, tamil::kVowelCount> first{};
+  for (const Rule& r : scheme.rules) {
+    if (r.contextual || r.count != 1 || r.letters[0].kind != Letter::vowel) continue;
+    if (first[r.letters[0].index].empty()) first[r.letters[0].index] = r.latin;
+  }
+  std::vector<std::string_view> vowelSpellings;
+  for (std::string_view v : first) {
+    if (!v.empty()) vowelSpellings.push_back(v);
+  }
+  Line line;
+  line.text(" ");
+  for (std::string_view v : vowelSpellings) {
+    const std::string latin = "k" + std::string(v);
+    Line cell;
+    cell.text(" ").text(latin).text(" ").tamilOf(latin, scheme);
+    if (line.size() + cell.size() > kTableWidth - 2) {
+      table.add(line);
+      line = Line();
+      line.text(" ");
+    }
+    line.text(cell.codes()).text(" ");
+  }
+  table.add(line);
+}
+
+void addContextRules(Table& table, const Scheme& scheme) {
+  constexpr std::size_t kExample = 52;
+  for (const Rule& r : scheme.rules) {
+    if (!r.contextual) continue;
+    if (r.note.empty() && r.example.empty()) continue;
+    Line line;
+    line.text("  ").unicode(r.note.empty() ? "" : r.note);
+    if (!r.example.empty()) {
+      if (line.size() + 1 > kExample) {
+        table.add(line);
+        line = Line();
+      }
+      line.padTo(kExample).text(r.example).text(" ").padTo(kExample + 12).tamilOf(r.example, scheme);
+    }
+    table.add(line);
+  }
+}
+
+void addExample(Table& table, std::string_view before, std::string_view latin,
+                const Scheme& scheme) {
+  table.add(Line().text(before).text(latin).text("  ->  ").tamilOf(latin, scheme));
+}
+
+}  // namespace
+
+std::string tableCodes(const Scheme& scheme) {
+  Table t;
+  t.add(Line().text(" SCRIVEX: Latin letters to Tamil, scheme ").text(scheme.name));
+  t.add(Line().text(" (").text(scheme.title).text(")"));
+  t.add("");
+  std::vector<Group> groups = letterGroups(scheme);
+  auto split = std::stable_partition(groups.begin(), groups.end(),
+                                     [](const Group& g) { return g.rank < 30; });
+  std::vector<Group> vowels(groups.begin(), split);
+  std::vector<Group> consonants(split, groups.end());
+  auto digits = std::stable_partition(consonants.begin(), consonants.end(),
+                                      [](const Group& g) { return g.rank < 100 || g.rank >= 200; });
+  std::vector<Group> numbers(digits, consonants.end());
+  consonants.erase(digits, consonants.end());
+  t.add(" VOWELS");
+  addGroups(t, vowels);
+  t.add("");
+  t.add(" CONSONANTS, shown with their a; before another consonant and at the end");
+  t.add(Line().text(" of a word they take the pulli: ").text("k -> ").tamilOf("k", scheme));
+  addGroups(t, consonants);
+  if (!numbers.empty()) {
+    t.add("");
+    t.add(" DIGITS");
+    addGroups(t, numbers);
+  }
+  t.add("");
+  t.add(" VOWEL SIGNS: a vowel after a consonant joins it");
+  addSigns(t, scheme);
+  const bool hasContext = std::any_of(scheme.rules.begin(), scheme.rules.end(),
+                                      [](const Rule& r) { return r.contextual; });
+  if (hasContext) {
+    t.add("");
+    t.add(" CONTEXT RULES");
+    addContextRules(t, scheme);
+  }
+  if (!scheme.lowerAtWordStart.empty() || !scheme.lowerAlways.empty()) {
+    t.add("");
+    t.add(" CAPITALS");
+    auto spaced = [](std::string_view letters) {
+      std::string s;
+      for (char c : letters) (s += s.empty() ? "" : " ") += c;
+      return s;
+    };
+    t.add(Line().text("  ").text(spaced(scheme.lowerAlways)).text(" mean nothing of their own"));
+    t.add("  and are read as small letters anywhere.");
+    t.add(Line().text("  ").text(spaced(scheme.lowerAtWordStart))
+              .text(" at the start of a word are read as small letters, as no"));
+    t.add(Line().text("  Tamil word begins with ").unicode("ண ள ற ஃ").text(": Naan -> ")
+              .tamilOf("Naan", scheme).text(", Hari -> ").tamilOf("Hari", scheme).text("."));
+  }
+  t.add("");
+  t.add(" ENGLISH AND OTHER TEXT");
+  t.add("  Text between ## and ## is copied as it is, over lines too:");
+  t.add(Line().text("    ##Hello world## vaNakkam  ->  Hello world ").tamilOf("vaNakkam", scheme));
+  t.add("  A backslash copies the character after it: \\k gives k.");
+  if (scheme.separator) {
+    t.add("  _ separates letters and writes nothing:");
+    addExample(t, "    ", "pon_kaasu", scheme);
+  }
+  if (std::any_of(scheme.rules.begin(), scheme.rules.end(),
+                  [](const Rule& r) { return r.count == 0; })) {
+    t.add(Line().text("  .h after a consonant ends it with the pulli: ").text("k.ha  ->  ").tamilOf("k.ha", scheme));
+  }
+  const bool tamilDigits = std::any_of(scheme.rules.begin(), scheme.rules.end(), [](const Rule& r) {
+    return r.count == 1 && r.letters[0].kind == Letter::digit;
+  });
+  t.add(tamilDigits ? "  Digits become Tamil digits; punctuation stays as it is."
+                    : "  Digits and punctuation stay as they are.");
+  t.add("  Letters the scheme does not know, and bytes above 127, are copied.");
+  return t.text();
+}
+
+std::string codesToUtf8Text(std::string_view codes) {
+  std::string nfc = tamil::codesToNfc(codes);
+  std::string out;
+  out.reserve(nfc.size());
+  for (std::size_t i = 0; i < nfc.size(); ++i) {
+    if (nfc[i] == '\r' && i + 1 < nfc.size() && nfc[i + 1] == '\n') continue;
+    out += nfc[i];
+  }
+  return out;
+}
+
+std::string helpText(const Scheme& scheme) {
+  std::string out =
+      "Usage: scrivex [OPTION]... IN OUT\n"
+      "Transliterate Latin-letter Tamil (with English passages) from IN into the\n"
+      "Tamil font code of eluvir, with CR LF line ends, in OUT. \"-\" is standard\n"
+      "input or output. OUT is written whole or not at all.\n"
+      "\n"
+      "Options:\n"
+      "  --utf8               write UTF-8 Unicode (NFC, LF line ends) instead\n"
+      "  --decode             IN is in the font code (such as backup.tam): write\n"
+      "                       it as UTF-8\n"
+      "  --scheme NAME        phonetic (default) or itrans; the default comes from\n"
+      "                       SCRIVEX_SCHEME when that is set\n"
+      "  --table [OUT]        print the transliteration table of the scheme, in\n"
+      "                       the font code (with --utf8, in UTF-8)\n"
+      "  --font-map [OUT]     print the Tamil screen font map\n"
+      "  --help               print this help\n"
+      "  --version            print the version\n"
+      "\n"
+      "Exit status: 0 done, 1 a file could not be read or written, 2 bad usage.\n"
+      "\n"
+      "The table of the scheme ";
+  out += scheme.name;
+  out += " (--scheme itrans --help for the other one):\n\n";
+  out += codesToUtf8Text(tableCodes(scheme));
+  return out;
+}
+
+}  // namespace eluvir::scrivex
