@@ -1,0 +1,337 @@
+// Throughput and peak memory of `scrivex` on a large realistic document and
+// on a 1 GB input, beside the m17n input-method engine with its ta-itrans
+// method on the same text in ITRANS spelling.
+//
+// The document is made from a Tamil word list (the aspell-ta dictionary when
+// `aspell` has it, else a short built-in list), romanized in both schemes,
+// with punctuation, line ends and English passages mixed in. Every file is
+// made in a temporary directory and removed at the end.
+//
+// Usage: scrivex_bench [--scrivex PATH] [--mb N] [--gb N] [--m17n-mb N]
+
+#include <m17n.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "scrivex/engine.h"
+#include "tamil/font.h"
+
+#ifndef SCRIVEX_PATH
+#define SCRIVEX_PATH "scrivex"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::u32string> builtinWords() {
+  const char* words[] = {"வணக்கம்", "தமிழ்", "நான்", "நன்றி", "அன்பு", "மலர்", "கற்று", "தங்கம்",
+                         "மஞ்சள்", "பள்ளி", "வெற்றி", "கொண்டு", "பொங்கல்", "வீடு", "கோயில்",
+                         "மக்கள்", "உலகம்", "ஆண்டு", "செய்தி", "நாடு", "மொழி", "இந்த", "அவர்கள்"};
+  std::vector<std::u32string> out;
+  for (const char* w : words) {
+    std::u32string u;
+    for (const char* p = w; *p;) {
+      const auto b = static_cast<unsigned char>(*p);
+      char32_t cp = b & 0x0F;
+      int n = 2;
+      if (b >= 0xE0) {
+        for (int i = 1; i <= n; ++i) cp = (cp << 6) | (static_cast<unsigned char>(p[i]) & 0x3F);
+        p += 3;
+      } else {
+        cp = b;
+        p += 1;
+      }
+      u += cp;
+    }
+    out.push_back(u);
+  }
+  return out;
+}
+
+// Tamil words from aspell's dictionary, as code points.
+std::vector<std::u32string> loadWords(bool& fromAspell) {
+  std::vector<std::u32string> out;
+  FILE* pipe = ::popen("aspell -d ta dump master 2>/dev/null", "r");
+  if (pipe != nullptr) {
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+      std::u32string u;
+      bool tamil = true;
+      for (const char* p = line; *p != '\0' && *p != '\n';) {
+        const auto b = static_cast<unsigned char>(*p);
+        if ((b & 0xF0) != 0xE0 || p[1] == '\0' || p[2] == '\0') {
+          tamil = false;
+          break;
+        }
+        u += static_cast<char32_t>(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+        p += 3;
+      }
+      if (tamil && !u.empty()) out.push_back(u);
+    }
+    ::pclose(pipe);
+  }
+  fromAspell = out.size() > 1000;
+  if (!fromAspell) out = builtinWords();
+  return out;
+}
+
+// Latin spellings of the consonants, vowels and signs, per scheme.
+struct Spelling {
+  const char* consonant[0x80]{};
+  const char* vowel[0x80]{};
+  const char* sign[0x80]{};
+};
+
+Spelling phoneticSpelling() {
+  Spelling s;
+  const std::pair<char32_t, const char*> cons[] = {
+      {U'க', "k"},  {U'ங', "ng"}, {U'ச', "s"}, {U'ஞ', "nj"}, {U'ட', "t"}, {U'ண', "N"},
+      {U'த', "th"}, {U'ந', "n"},  {U'ப', "p"}, {U'ம', "m"},  {U'ய', "y"}, {U'ர', "r"},
+      {U'ல', "l"},  {U'வ', "v"},  {U'ழ', "zh"}, {U'ள', "L"}, {U'ற', "R"}, {U'ன', "n"},
+      {U'ஜ', "j"},  {U'ஷ', "sh"}, {U'ஸ', "S"}, {U'ஹ', "h"},  {U'ஶ', "Z"}};
+  for (auto [cp, l] : cons) s.consonant[cp - 0x0B80] = l;
+  const std::pair<char32_t, const char*> vowels[] = {
+      {U'அ', "a"}, {U'ஆ', "aa"}, {U'இ', "i"}, {U'ஈ', "ii"}, {U'உ', "u"}, {U'ஊ', "uu"},
+      {U'எ', "e"}, {U'ஏ', "E"},  {U'ஐ', "ai"}, {U'ஒ', "o"}, {U'ஓ', "O"}, {U'ஔ', "au"}, {U'ஃ', "q"}};
+  for (auto [cp, l] : vowels) s.vowel[cp - 0x0B80] = l;
+  const std::pair<char32_t, const char*> signs[] = {
+      {U'ா', "aa"}, {U'ி', "i"}, {U'ீ', "ii"}, {U'ு', "u"}, {U'ூ', "uu"}, {U'ெ', "e"},
+      {U'ே', "E"},  {U'ை', "ai"}, {U'ொ', "o"}, {U'ோ', "O"}, {U'ௌ', "au"}, {U'்', ""}};
+  for (auto [cp, l] : signs) s.sign[cp - 0x0B80] = l;
+  return s;
+}
+
+Spelling itransSpelling() {
+  Spelling s = phoneticSpelling();
+  const std::pair<char32_t, const char*> cons[] = {
+      {U'ங', "~N"}, {U'ச', "ch"}, {U'ஞ', "~n"}, {U'ட', "T"}, {U'த', "t"}, {U'ந', "n"},
+      {U'ழ', "z"},  {U'ன', "^n"}, {U'ஷ', "Sh"}, {U'ஸ', "s"}, {U'ஶ', "sh"}};
+  for (auto [cp, l] : cons) s.consonant[cp - 0x0B80] = l;
+  return s;
+}
+
+std::string romanize(const std::u32string& word, const Spelling& s) {
+  std::string out;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const char32_t cp = word[i];
+    if (cp < 0x0B80 || cp >= 0x0C00) continue;
+    const std::size_t k = cp - 0x0B80;
+    if (s.consonant[k] != nullptr) {
+      out += s.consonant[k];
+      const char32_t next = i + 1 < word.size() ? word[i + 1] : 0;
+      if (next >= 0x0B80 && next < 0x0C00 && s.sign[next - 0x0B80] != nullptr) {
+        out += s.sign[next - 0x0B80];
+        ++i;
+      } else {
+        out += 'a';
+      }
+    } else if (s.vowel[k] != nullptr) {
+      out += s.vowel[k];
+    }
+  }
+  return out;
+}
+
+// A document of `bytes` bytes: the same run of words in both spellings.
+void makeDocuments(const std::vector<std::u32string>& words, std::size_t bytes,
+                   std::string& phonetic, std::string& itrans) {
+  const Spelling ps = phoneticSpelling(), is = itransSpelling();
+  const char* english[] = {"##See page 12 of the report.##", "##Microsoft Word##",
+                           "##the meeting is at 10 am##", "##http://example.org/a/b##"};
+  std::mt19937 rng(2024);
+  int inLine = 0;
+  while (phonetic.size() < bytes) {
+    const auto& w = words[rng() % words.size()];
+    phonetic += romanize(w, ps);
+    itrans += romanize(w, is);
+    const unsigned r = rng() % 100;
+    const char* sep = r < 6 ? ", " : r < 10 ? ". " : " ";
+    if (r == 99) {
+      const char* e = english[rng() % 4];
+      phonetic += std::string(" ") + e + " ";
+      itrans += std::string(" ") + e + " ";
+    }
+    if (++inLine == 12) {
+      inLine = 0;
+      sep = ".\n";
+    }
+    phonetic += sep;
+    itrans += sep;
+  }
+}
+
+struct RunResult {
+  double seconds = 0;
+  long maxRssKb = 0;
+  int status = -1;
+};
+
+RunResult runScrivex(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const auto start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execv(program.c_str(), argv.data());
+    std::_Exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  ::wait4(pid, &status, 0, &usage);
+  RunResult r;
+  r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  r.maxRssKb = usage.ru_maxrss;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string mtextUtf8(MText* mt) {
+  std::string buf(static_cast<std::size_t>(mtext_len(mt)) * 4 + 8, '\0');
+  const int n = mconv_encode_buffer(msymbol("utf-8"), mt,
+                                    reinterpret_cast<unsigned char*>(buf.data()),
+                                    static_cast<int>(buf.size()));
+  buf.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return buf;
+}
+
+// The m17n engine typing the text key by key; returns its output.
+std::string runM17n(const std::string& text, double& seconds) {
+  MInputMethod* im = minput_open_im(msymbol("ta"), msymbol("itrans"), nullptr);
+  if (im == nullptr) {
+    std::fprintf(stderr, "m17n: no ta-itrans input method\n");
+    std::exit(1);
+  }
+  MInputContext* ic = minput_create_ic(im, nullptr);
+  std::string out;
+  MText* produced = mtext();
+  const MSymbol space = msymbol("space"), ret = msymbol("Return");
+  const auto start = Clock::now();
+  char key[2] = {0, 0};
+  for (char c : text) {
+    MSymbol k = Mnil;
+    if (c == ' ') {
+      k = space;
+    } else if (c == '\n') {
+      k = ret;
+    } else {
+      key[0] = c;
+      k = msymbol(key);
+    }
+    minput_filter(ic, k, nullptr);
+    mtext_del(produced, 0, mtext_len(produced));
+    const int handled = minput_lookup(ic, k, nullptr, produced);
+    if (mtext_len(produced) > 0) out += mtextUtf8(produced);
+    if (handled < 0) out += c;
+  }
+  seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  m17n_object_unref(produced);
+  minput_destroy_ic(ic);
+  minput_close_im(im);
+  return out;
+}
+
+void writeFile(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+double mb(std::size_t bytes) { return static_cast<double>(bytes) / 1e6; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string scrivex = SCRIVEX_PATH;
+  std::size_t docMb = 100, gb = 1, m17nMb = 2;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string a = argv[i];
+    if (a == "--scrivex") scrivex = argv[i + 1];
+    if (a == "--mb") docMb = std::stoul(argv[i + 1]);
+    if (a == "--gb") gb = std::stoul(argv[i + 1]);
+    if (a == "--m17n-mb") m17nMb = std::stoul(argv[i + 1]);
+  }
+  bool fromAspell = false;
+  const auto words = loadWords(fromAspell);
+  std::printf("words: %zu (%s)\n", words.size(), fromAspell ? "aspell-ta" : "built-in list");
+
+  const fs::path dir = fs::temp_directory_path() / ("scrivex-bench-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string phonetic, itrans;
+  makeDocuments(words, docMb * 1000000, phonetic, itrans);
+  writeFile(dir / "doc.txt", phonetic);
+  writeFile(dir / "doc-itrans.txt", itrans);
+  std::printf("document: %.1f MB phonetic, %.1f MB itrans\n", mb(phonetic.size()), mb(itrans.size()));
+
+  auto report = [](const char* what, std::size_t bytes, const RunResult& r) {
+    std::printf("%-34s %8.1f MB in %6.2f s = %7.1f MB/s, peak RSS %ld kB, exit %d\n", what,
+                mb(bytes), r.seconds, mb(bytes) / r.seconds, r.maxRssKb, r.status);
+  };
+  const auto doc = (dir / "doc.txt").string(), docIt = (dir / "doc-itrans.txt").string();
+  const auto out = (dir / "out.tam").string();
+  report("scrivex (phonetic)", phonetic.size(), runScrivex(scrivex, {doc, out}));
+  report("scrivex --utf8 (phonetic)", phonetic.size(), runScrivex(scrivex, {"--utf8", doc, out}));
+  const RunResult it = runScrivex(scrivex, {"--scheme", "itrans", docIt, out});
+  report("scrivex --scheme itrans", itrans.size(), it);
+
+  // The 1 GB input: the document repeated.
+  if (gb > 0) {
+    const auto big = (dir / "big.txt").string();
+    {
+      std::ofstream f(big, std::ios::binary);
+      std::size_t written = 0;
+      while (written < gb * 1000000000) {
+        f << phonetic;
+        written += phonetic.size();
+      }
+    }
+    const auto size = static_cast<std::size_t>(fs::file_size(big));
+    report("scrivex (phonetic), 1 GB input", size, runScrivex(scrivex, {big, out}));
+    fs::remove(big);
+  }
+
+  // The peer, on the start of the same ITRANS text (cut at a line end).
+  std::string sample = itrans.substr(0, m17nMb * 1000000);
+  sample.resize(sample.rfind('\n') + 1);
+  double m17nSeconds = 0;
+  M17N_INIT();
+  const std::string m17nOut = runM17n(sample, m17nSeconds);
+  const double m17nRate = mb(sample.size()) / m17nSeconds;
+  std::printf("%-34s %8.1f MB in %6.2f s = %7.2f MB/s\n", "m17n ta-itrans engine", mb(sample.size()),
+              m17nSeconds, m17nRate);
+  const double ours = mb(itrans.size()) / it.seconds;
+  std::printf("scrivex --scheme itrans / m17n: %.0f times\n", ours / m17nRate);
+
+  // How often both give the same line.
+  std::string mine = eluvir::tamil::codesToNfc(
+      eluvir::scrivex::transliterate(sample, eluvir::scrivex::itransScheme()));
+  std::string lf;
+  for (std::size_t i = 0; i < mine.size(); ++i) {
+    if (!(mine[i] == '\r' && i + 1 < mine.size() && mine[i + 1] == '\n')) lf += mine[i];
+  }
+  std::size_t lines = 0, same = 0, a = 0, b = 0;
+  while (a < lf.size() && b < m17nOut.size()) {
+    const std::size_t ea = lf.find('\n', a), eb = m17nOut.find('\n', b);
+    if (ea == std::string::npos || eb == std::string::npos) break;
+    ++lines;
+    if (lf.compare(a, ea - a, m17nOut, b, eb - b) == 0) ++same;
+    a = ea + 1;
+    b = eb + 1;
+  }
+  std::printf("lines alike with m17n: %zu of %zu\n", same, lines);
+  fs::remove_all(dir);
+  return 0;
+}

@@ -1,0 +1,205 @@
+#include "scrivex/cli.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "scrivex/engine.h"
+#include "scrivex/table.h"
+#include "tamil/font.h"
+
+namespace eluvir::scrivex {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeFile(const fs::path& p, std::string_view text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+// A scratch directory, and scrivex run in-process with its standard streams
+// on files there.
+class CommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("scrivex-test-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path path(const char* name) const { return dir_ / name; }
+
+  // Runs the command with standard input from `stdinText`; returns the exit
+  // status and leaves standard output and error in out_ and err_.
+  int run(std::vector<std::string> args, std::string_view stdinText = "",
+          const char* schemeEnv = nullptr) {
+    writeFile(path("stdin"), stdinText);
+    CommandIo io;
+    io.in = ::open(path("stdin").c_str(), O_RDONLY);
+    io.out = ::open(path("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    io.err = ::open(path("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    io.schemeEnv = schemeEnv;
+    const int status = runCommand(args, io);
+    ::close(io.in);
+    ::close(io.out);
+    ::close(io.err);
+    out_ = readFile(path("stdout"));
+    err_ = readFile(path("stderr"));
+    return status;
+  }
+
+  fs::path dir_;
+  std::string out_, err_;
+};
+
+TEST_F(CommandTest, ConvertsAFileAsTheProgramCallsIt) {
+  writeFile(path("backup.doc"), "naan\r\nvaNakkam ##Hello## \xE9\n");
+  ASSERT_EQ(run({path("backup.doc"), path("backup.tam")}), 0) << err_;
+  const std::string tam = readFile(path("backup.tam"));
+  // A byte above 127 in the input stands unchanged in the output.
+  EXPECT_EQ(tam, tamil::unicodeToCodes("நான்\r\nவணக்கம் Hello ") + "\xE9\r\n");
+  EXPECT_TRUE(err_.empty());
+  EXPECT_EQ(fs::status(path("backup.tam")).permissions() & fs::perms::owner_write,
+            fs::perms::owner_write);
+}
+
+TEST_F(CommandTest, DashIsStandardInputAndOutput) {
+  ASSERT_EQ(run({"-", "-"}, "thamizh\n"), 0);
+  EXPECT_EQ(tamil::codesToNfc(out_), "தமிழ்\r\n");
+  ASSERT_EQ(run({"--utf8", "-", "-"}, "thamizh\n"), 0);
+  EXPECT_EQ(out_, "தமிழ்\n");
+}
+
+TEST_F(CommandTest, Utf8EqualsCodesThenDecodeOnAnyInput) {
+  std::mt19937 rng(7);
+  const std::string alphabet = "aeiouAEIOUkgnNtdrRlLzhsSZjpbmyvwxqHf_^\\#\r\n .,1\x80\xE9\xFF";
+  for (int round = 0; round < 40; ++round) {
+    std::string text;
+    const std::size_t n = rng() % 400;
+    for (std::size_t i = 0; i < n; ++i) text += alphabet[rng() % alphabet.size()];
+    for (const char* scheme : {"phonetic", "itrans"}) {
+      ASSERT_EQ(run({"--scheme", scheme, "-", "-"}, text), 0);
+      const std::string codes = out_;
+      ASSERT_EQ(run({"--decode", "-", "-"}, codes), 0);
+      const std::string decoded = out_;
+      ASSERT_EQ(run({"--scheme", scheme, "--utf8", "-", "-"}, text), 0);
+      ASSERT_EQ(out_, decoded) << scheme << " round " << round;
+    }
+  }
+}
+
+TEST_F(CommandTest, LargeInputStreamsToTheSameResult) {
+  std::string text;
+  while (text.size() < 300000) text += "vaNakkam thangam manjaL ##English, here## nandri\r\n";
+  writeFile(path("big.doc"), text);
+  ASSERT_EQ(run({path("big.doc"), path("big.tam")}), 0);
+  EXPECT_EQ(readFile(path("big.tam")), transliterate(text, phoneticScheme()));
+}
+
+TEST_F(CommandTest, SchemeComesFromOptionThenEnvironment) {
+  ASSERT_EQ(run({"-", "-"}, "naan", "itrans"), 0);
+  EXPECT_EQ(tamil::codesToNfc(out_), "நாந்");
+  ASSERT_EQ(run({"--scheme=phonetic", "-", "-"}, "naan", "itrans"), 0);
+  EXPECT_EQ(tamil::codesToNfc(out_), "நான்");
+  ASSERT_EQ(run({"-", "-"}, "naan", ""), 0);
+  EXPECT_EQ(tamil::codesToNfc(out_), "நான்");
+}
+
+TEST_F(CommandTest, ErrorsGiveOneLineAndLeaveNoHalfFile) {
+  writeFile(path("old.tam"), "earlier");
+  writeFile(path("in.doc"), "naan");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{path("missing.doc"), path("old.tam")}, 1, "cannot open"},
+      {{path(""), path("old.tam")}, 1, "cannot read"},  // a directory
+      {{path("in.doc"), path("no/such/dir/out.tam")}, 1, "cannot write"},
+      {{"--bogus", path("in.doc"), path("old.tam")}, 2, "unknown option '--bogus'"},
+      {{"--scheme", "klingon", path("in.doc"), path("old.tam")}, 2, "unknown scheme"},
+      {{"--scheme"}, 2, "needs a name"},
+      {{path("in.doc")}, 2, "expected IN and OUT"},
+      {{path("in.doc"), path("old.tam"), path("third")}, 2, "expected IN and OUT"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.args), c.status) << c.message;
+    EXPECT_EQ(err_.rfind("scrivex: ", 0), 0U) << err_;
+    EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
+    EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
+    EXPECT_EQ(readFile(path("old.tam")), "earlier") << c.message;
+  }
+  // Nothing but the files made here is left in the directory.
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    EXPECT_EQ(entry.path().string().find(".scrivex-"), std::string::npos) << entry.path();
+  }
+}
+
+TEST_F(CommandTest, TableDocumentsEveryRuleWithinTheWindow) {
+  for (const Scheme* scheme : {&phoneticScheme(), &itransScheme()}) {
+    ASSERT_EQ(run({"--scheme", std::string(scheme->name), "--table"}), 0);
+    std::istringstream lines(out_);
+    std::string line;
+    while (std::getline(lines, line)) {
+      ASSERT_FALSE(line.empty());
+      ASSERT_EQ(line.back(), '\r');
+      EXPECT_LE(line.size() - 1, kTableWidth) << line;
+    }
+    ASSERT_EQ(run({"--scheme", std::string(scheme->name), "--help"}), 0);
+    const std::string help = out_;
+    const std::string table = codesToUtf8Text(tableCodes(*scheme));
+    EXPECT_NE(help.find(table), std::string::npos);
+    for (const Rule& r : scheme->rules) {
+      EXPECT_NE(table.find(std::string(r.latin)), std::string::npos) << scheme->name << " " << r.latin;
+    }
+    for (char c : scheme->lowerAtWordStart) EXPECT_NE(table.find(c), std::string::npos);
+  }
+}
+
+TEST_F(CommandTest, VersionAndFontMap) {
+  ASSERT_EQ(run({"--version"}), 0);
+  EXPECT_EQ(out_.rfind("scrivex ", 0), 0U);
+  ASSERT_EQ(run({"--font-map", path("font")}), 0);
+  EXPECT_EQ(readFile(path("font")), tamil::fontMapText());
+}
+
+// The built tree: the program and its generated files side by side, where
+// eluvir's hand-off and table viewer look for them.
+TEST(BuiltTreeTest, ProgramTableAndFontMapSitTogether) {
+  const char* build = std::getenv("ELUVIR_BUILD_DIR");
+  if (build == nullptr) GTEST_SKIP() << "ELUVIR_BUILD_DIR not set";
+  const fs::path dir(build);
+  ASSERT_TRUE(fs::exists(dir / "scrivex"));
+  EXPECT_EQ(readFile(dir / "table.tam"), tableCodes(phoneticScheme()));
+  EXPECT_EQ(readFile(dir / "tamil.font"), tamil::fontMapText());
+  const fs::path work = fs::temp_directory_path() / ("scrivex-built-" + std::to_string(::getpid()));
+  fs::create_directories(work);
+  writeFile(work / "backup.doc", "vaNakkam\n");
+  const std::string command = "cd '" + work.string() + "' && PATH='" + dir.string() +
+                              "':\"$PATH\" scrivex backup.doc backup.tam";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(tamil::codesToNfc(readFile(work / "backup.tam")), "வணக்கம்\r\n");
+  fs::remove_all(work);
+}
+
+}  // namespace
+}  // namespace eluvir::scrivex
