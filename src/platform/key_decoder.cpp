@@ -396,9 +396,8 @@ std::vector<KeyDecoder::Sequence> KeyDecoder::tableFor(std::string_view termName
   return t.take();
 }
 
-KeyDecoder::Match KeyDecoder::lookup() const {
+KeyDecoder::Match KeyDecoder::lookup(std::string_view buf) const {
   Match m;
-  const std::string_view buf = pending_;
   for (std::size_t len = std::min(longest_, buf.size()); len > 0; --len) {
     if (auto it = table_.find(buf.substr(0, len)); it != table_.end()) {
       m.length = len;
@@ -417,62 +416,70 @@ KeyDecoder::Match KeyDecoder::lookup() const {
 
 void KeyDecoder::decode(bool timedOut) {
   if (timedOut) skippingTail_ = false;
-  while (!pending_.empty()) {
+  // Decoding walks a view and trims the buffer once at the end, so a long
+  // paste costs no more than its length.
+  std::string_view rest = pending_;
+  decodeFrom(rest, timedOut);
+  pending_.erase(0, pending_.size() - rest.size());
+}
+
+void KeyDecoder::decodeFrom(std::string_view& rest, bool timedOut) {
+  while (!rest.empty()) {
     if (skippingTail_) {
       // The tail of an overlong sequence goes up to its final byte, or to a
       // byte that cannot be part of it.
-      const auto x = static_cast<unsigned char>(pending_[0]);
+      const auto x = static_cast<unsigned char>(rest[0]);
       const bool parameter = x >= 0x20 && x <= 0x3f && x != '$';
-      if (parameter || x == '$' || isFinal(x)) pending_.erase(0, 1);
+      if (parameter || x == '$' || isFinal(x)) rest.remove_prefix(1);
       skippingTail_ = parameter;
       continue;
     }
-    const Match m = lookup();
+    const Match m = lookup(rest);
     if (m.extendable && !timedOut) return;
-    const auto b0 = static_cast<unsigned char>(pending_[0]);
+    const auto b0 = static_cast<unsigned char>(rest[0]);
     if (b0 == static_cast<unsigned char>(kEscByte)) {
-      const Parsed p = parseEscape(pending_);
+      const Parsed p = parseEscape(rest);
       if (p.unit == Unit::NeedMore && !timedOut) return;
       // A table row wins unless the bytes form a longer sequence by syntax:
       // `\eO` alone is Alt-O, `\eOx` is an (unknown) SS3 sequence.
       const bool tableWins =
           m.length > 0 &&
           (p.unit == Unit::LoneEsc || (p.unit == Unit::Complete && m.length >= p.length) ||
-           (p.unit == Unit::NeedMore && m.length == pending_.size()));
+           (p.unit == Unit::NeedMore && m.length == rest.size()));
       if (tableWins) {
         emit(m.key);
-        pending_.erase(0, m.length);
+        rest.remove_prefix(m.length);
       } else if (p.unit == Unit::Complete) {
-        pending_.erase(0, p.length);  // unknown: dropped whole
+        rest.remove_prefix(p.length);  // unknown: dropped whole
         skippingTail_ = p.overlong && !timedOut;
-      } else if (p.unit == Unit::LoneEsc || pending_.size() == 1 || pending_[1] == kEscByte) {
+      } else if (p.unit == Unit::LoneEsc || rest.size() == 1 || rest[1] == kEscByte) {
         emit(charKey(ctl::kEsc));
-        pending_.erase(0, 1);
+        rest.remove_prefix(1);
       } else {
-        pending_.clear();  // a sequence the timeout cut short
+        rest = {};  // a sequence the timeout cut short
       }
       continue;
     }
     if (m.length > 0) {
       emit(m.key);
-      pending_.erase(0, m.length);
+      rest.remove_prefix(m.length);
       continue;
     }
     if (b0 < 0x80) {
       if (b0 != 0) emit(charKey(b0));
-      pending_.erase(0, 1);
+      rest.remove_prefix(1);
       continue;
     }
-    const Utf8 u = parseUtf8(pending_);
+    const Utf8 u = parseUtf8(rest);
     if (u.kind == Utf8::NeedMore) {
       if (!timedOut) return;
-      pending_.clear();
+      rest = {};
       continue;
     }
     if (u.kind == Utf8::Ok && mapChar_) {
       if (const auto code = mapChar_(u.codepoint); code && *code != 0) emit(charKey(*code));
     }
-    pending_.erase(0, u.length);
+    rest.remove_prefix(u.length);
   }
 }
 

@@ -77,8 +77,9 @@ class KeyDecoder {
     Key key{};
     bool extendable = false;  // the buffer is a proper prefix of a longer entry
   };
-  Match lookup() const;
+  Match lookup(std::string_view buf) const;
   void decode(bool timedOut);
+  void decodeFrom(std::string_view& rest, bool timedOut);
   void emit(Key key) { keys_.push_back(key); }
 
   std::map<std::string, Key, std::less<>> table_;

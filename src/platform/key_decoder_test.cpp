@@ -325,6 +325,18 @@ TEST(KeyDecoderBytes, ControlBytesAreTheirOwnKeys) {
   EXPECT_EQ(decodeAll(d, std::string_view("\0x", 2)), keys({charKey('x')}));
 }
 
+TEST(KeyDecoderBytes, LongPasteArrivesWholeAndInOrder) {
+  KeyDecoder d = bareDecoder();
+  std::string paste;
+  for (int i = 0; i < 20000; ++i) paste += "abc\r";
+  d.feed(paste + "\x1b[A", t0);
+  const std::vector<Key> got = ready(d, t0);
+  ASSERT_EQ(got.size(), paste.size() + 1);
+  EXPECT_EQ(got[4], charKey('a'));
+  EXPECT_EQ(got[paste.size() - 1], charKey(ctl::kEnter));
+  EXPECT_EQ(got.back(), scanKey(scan::kUp));
+}
+
 TEST(KeyDecoderBytes, BackspaceFollowsTerminfoKbs) {
   struct Case {
     const char* kbs;
