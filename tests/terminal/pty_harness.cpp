@@ -1,0 +1,248 @@
+#include "pty_harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <thread>
+
+namespace eluvir::terminal_test {
+
+namespace {
+
+std::string utf8(std::uint32_t cp) {
+  std::string s;
+  if (cp < 0x80) {
+    s += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    s += static_cast<char>(0xc0 | (cp >> 6));
+    s += static_cast<char>(0x80 | (cp & 0x3f));
+  } else if (cp < 0x10000) {
+    s += static_cast<char>(0xe0 | (cp >> 12));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+    s += static_cast<char>(0x80 | (cp & 0x3f));
+  } else {
+    s += static_cast<char>(0xf0 | (cp >> 18));
+    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+    s += static_cast<char>(0x80 | (cp & 0x3f));
+  }
+  return s;
+}
+
+}  // namespace
+
+PtySession::PtySession(Options options)
+    : options_(std::move(options)), rows_(options_.rows), cols_(options_.cols) {
+  vt_ = vterm_new(rows_, cols_);
+  vterm_set_utf8(vt_, options_.locale.find("UTF-8") != std::string::npos ||
+                          options_.locale.find("utf8") != std::string::npos);
+  vterm_output_set_callback(vt_, &PtySession::fromKeyboard, this);
+  screen_ = vterm_obtain_screen(vt_);
+  callbacks_.settermprop = &PtySession::onTermProp;
+  callbacks_.damage = &PtySession::onDamage;
+  vterm_screen_set_callbacks(screen_, &callbacks_, this);
+  // With the alternate screen available, a program that switched to it
+  // would lose its last screen on leaving: tests see that.
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+}
+
+PtySession::~PtySession() {
+  if (pid_ > 0 && !exited_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+  vterm_free(vt_);
+}
+
+bool PtySession::start(const std::string& program, const std::vector<std::string>& args,
+                       const Env& env, const std::string& dir) {
+  std::vector<std::string> environment = {"TERM=" + options_.term, "LC_ALL=" + options_.locale,
+                                          "PATH=/usr/local/bin:/usr/bin:/bin"};
+  if (const char* home = std::getenv("HOME")) environment.push_back(std::string("HOME=") + home);
+  for (const auto& [name, value] : env) environment.push_back(name + "=" + value);
+  std::vector<std::string> argv = {program};
+  argv.insert(argv.end(), args.begin(), args.end());
+
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows_);
+  size.ws_col = static_cast<unsigned short>(cols_);
+  const pid_t pid = forkpty(&master_, nullptr, nullptr, &size);
+  if (pid < 0) return false;
+  if (pid == 0) {
+    if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
+    std::vector<char*> cargv, cenv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    for (auto& e : environment) cenv.push_back(e.data());
+    cenv.push_back(nullptr);
+    execve(program.c_str(), cargv.data(), cenv.data());
+    _exit(127);
+  }
+  pid_ = pid;
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  return true;
+}
+
+void PtySession::fromKeyboard(const char* bytes, std::size_t len, void* user) {
+  static_cast<PtySession*>(user)->sendBytes(std::string_view(bytes, len));
+}
+
+int PtySession::onTermProp(VTermProp prop, VTermValue* val, void* user) {
+  if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<PtySession*>(user)->cursorVisible_ = val->boolean;
+  return 1;
+}
+
+int PtySession::onDamage(VTermRect, void* user) {
+  ++static_cast<PtySession*>(user)->damage_;
+  return 1;
+}
+
+void PtySession::sendBytes(std::string_view bytes) {
+  while (!bytes.empty() && master_ >= 0) {
+    const ssize_t n = write(master_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      pump(10);  // the child is slow to read: take its output meanwhile
+    } else {
+      return;
+    }
+  }
+}
+
+void PtySession::sendKey(VTermKey key, VTermModifier mod) { vterm_keyboard_key(vt_, key, mod); }
+
+void PtySession::sendChar(char32_t c, VTermModifier mod) {
+  vterm_keyboard_unichar(vt_, static_cast<std::uint32_t>(c), mod);
+}
+
+void PtySession::sendText(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const std::size_t len = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
+    char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1f) : len == 3 ? (b & 0x0f) : (b & 0x07);
+    for (std::size_t k = 1; k < len && i + k < text.size(); ++k) {
+      cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3f);
+    }
+    sendChar(cp);
+    i += len;
+  }
+}
+
+void PtySession::feedEmulator(std::string_view bytes) {
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+  vterm_screen_flush_damage(screen_);
+}
+
+bool PtySession::pump(int timeoutMs) {
+  if (master_ < 0) return false;
+  pollfd fd{master_, POLLIN, 0};
+  const int ready = poll(&fd, 1, timeoutMs);
+  bool got = false;
+  if (ready > 0) {
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      output_.append(buffer, static_cast<std::size_t>(n));
+      feedEmulator(std::string_view(buffer, static_cast<std::size_t>(n)));
+      got = true;
+    }
+  }
+  if (!exited_ && pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
+  return got;
+}
+
+bool PtySession::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    const bool got = pump(20);
+    if (exited_ && !got) return done();
+  }
+}
+
+void PtySession::settle(std::chrono::milliseconds quiet) {
+  auto lastChange = std::chrono::steady_clock::now();
+  const auto limit = lastChange + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() - lastChange < quiet &&
+         std::chrono::steady_clock::now() < limit) {
+    if (pump(10)) lastChange = std::chrono::steady_clock::now();
+    if (exited_) break;
+  }
+}
+
+std::optional<int> PtySession::waitForExit(std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!exited_ && std::chrono::steady_clock::now() < end) pump(20);
+  while (pump(0)) {
+  }
+  if (!exited_) return std::nullopt;
+  return status_;
+}
+
+std::string PtySession::cellText(int row, int col) const {
+  VTermScreenCell cell{};
+  if (!vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell)) return "";
+  std::string text;
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+    if (cell.chars[i] == static_cast<std::uint32_t>(-1)) return "";  // right half of a wide glyph
+    text += utf8(cell.chars[i]);
+  }
+  return text.empty() ? " " : text;
+}
+
+std::string PtySession::rowText(int row) const {
+  std::string text;
+  for (int col = 0; col < cols_; ++col) text += cellText(row, col);
+  return text;
+}
+
+CellAttributes PtySession::attributes(int row, int col) const {
+  VTermScreenCell cell{};
+  CellAttributes a;
+  if (!vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell)) return a;
+  a.bold = cell.attrs.bold;
+  a.underline = cell.attrs.underline != 0;
+  a.blink = cell.attrs.blink;
+  a.reverse = cell.attrs.reverse;
+  a.width = cell.width;
+  if (VTERM_COLOR_IS_INDEXED(&cell.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)) a.fg = cell.fg.indexed.idx;
+  if (VTERM_COLOR_IS_INDEXED(&cell.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) a.bg = cell.bg.indexed.idx;
+  return a;
+}
+
+CursorState PtySession::cursor() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return CursorState{pos.row, pos.col, cursorVisible_};
+}
+
+void PtySession::resize(int rows, int cols) {
+  rows_ = rows;
+  cols_ = cols;
+  vterm_set_size(vt_, rows, cols);
+  vterm_screen_flush_damage(screen_);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  ioctl(master_, TIOCSWINSZ, &size);
+}
+
+bool PtySession::terminalModes(::termios& modes) const {
+  return master_ >= 0 && tcgetattr(master_, &modes) == 0;
+}
+
+}  // namespace eluvir::terminal_test
