@@ -1,0 +1,693 @@
+#include "display/editor.h"
+
+#include <algorithm>
+#include <map>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "display/display.h"
+#include "display/edit_buffer.h"
+#include "display/errors.h"
+#include "display/view_pane.h"
+#include "display/view_popup.h"
+
+namespace eluvir::display {
+
+namespace {
+
+using platform::Cursor;
+using platform::Key;
+namespace ctl = platform::ctl;
+namespace sc = platform::scan;
+
+/// Everything a key can ask of the editor.
+enum class Command {
+  None, Type, End,
+  Left, Right, Up, Down, WordLeft, WordRight, LineStart, LineEnd, PageUp, PageDown,
+  TextStart, TextEnd, WindowTop, WindowBottom, ScrollUp, ScrollDown, GoBlockBegin, GoBlockEnd,
+  Enter, Backspace, DeleteChar, DeleteWord, DeleteWordLeft, DeleteLine, DeleteToLineEnd,
+  SplitLine, ToggleInsert, ToggleIndent, Undo, Literal, PrefixK, PrefixQ,
+  MarkBegin, MarkEnd, MarkWord, HideBlock, CopyBlock, MoveBlock, DeleteBlock, WriteBlock,
+  ReadFile, Help, GotoLine, Find, FindNext, Replace, ExternalEdit,
+};
+
+/// One key of a keymap and the command it names.
+struct Binding {
+  std::uint8_t key;
+  Command command;
+};
+
+// The keymaps: control bytes, PC scan codes, and the letters after the
+// Ctrl-K and Ctrl-Q prefixes.
+constexpr Binding kControlKeys[] = {
+    {ctl::kCtrlA, Command::WordLeft},     {ctl::kCtrlC, Command::PageDown},
+    {ctl::kCtrlD, Command::Right},        {ctl::kCtrlE, Command::Up},
+    {ctl::kCtrlF, Command::WordRight},    {ctl::kCtrlG, Command::DeleteChar},
+    {ctl::kBackspace, Command::Backspace}, {ctl::kCtrlJ, Command::Help},
+    {ctl::kCtrlK, Command::PrefixK},      {ctl::kCtrlL, Command::FindNext},
+    {ctl::kEnter, Command::Enter},        {ctl::kCtrlN, Command::SplitLine},
+    {ctl::kCtrlP, Command::Literal},      {ctl::kCtrlQ, Command::PrefixQ},
+    {ctl::kCtrlR, Command::PageUp},       {ctl::kCtrlS, Command::Left},
+    {ctl::kCtrlT, Command::DeleteWord},   {ctl::kCtrlU, Command::Undo},
+    {ctl::kCtrlV, Command::ToggleInsert}, {ctl::kCtrlW, Command::ScrollUp},
+    {ctl::kCtrlX, Command::Down},         {ctl::kCtrlY, Command::DeleteLine},
+    {ctl::kCtrlZ, Command::ScrollDown},   {ctl::kEsc, Command::End},
+    {ctl::kCtrlBackspace, Command::DeleteWordLeft},
+};
+
+constexpr Binding kScanKeys[] = {
+    {sc::kLeft, Command::Left},           {sc::kRight, Command::Right},
+    {sc::kUp, Command::Up},               {sc::kDown, Command::Down},
+    {sc::kHome, Command::LineStart},      {sc::kEnd, Command::LineEnd},
+    {sc::kPgUp, Command::PageUp},         {sc::kPgDn, Command::PageDown},
+    {sc::kCtrlHome, Command::TextStart},  {sc::kCtrlEnd, Command::TextEnd},
+    {sc::kCtrlPgUp, Command::TextStart},  {sc::kCtrlPgDn, Command::TextEnd},
+    {sc::kCtrlLeft, Command::WordLeft},   {sc::kCtrlRight, Command::WordRight},
+    {sc::kIns, Command::ToggleInsert},    {sc::kDel, Command::DeleteChar},
+    {sc::kF1, Command::Help},             {sc::kF2, Command::GotoLine},
+    {sc::kF3, Command::Find},             {sc::kShiftF3, Command::FindNext},
+    {sc::kF4, Command::Replace},          {sc::kF5, Command::CopyBlock},
+    {sc::kF6, Command::MoveBlock},        {sc::kF7, Command::DeleteBlock},
+    {sc::kF8, Command::ExternalEdit},     {sc::kF9, Command::ReadFile},
+    {sc::kF10, Command::End},
+};
+
+constexpr Binding kCtrlKKeys[] = {
+    {'b', Command::MarkBegin}, {'k', Command::MarkEnd},     {'t', Command::MarkWord},
+    {'h', Command::HideBlock}, {'c', Command::CopyBlock},   {'v', Command::MoveBlock},
+    {'y', Command::DeleteBlock}, {'r', Command::ReadFile},  {'w', Command::WriteBlock},
+    {'d', Command::End},
+};
+
+constexpr Binding kCtrlQKeys[] = {
+    {'s', Command::LineStart},   {'d', Command::LineEnd},      {'e', Command::WindowTop},
+    {'x', Command::WindowBottom}, {'r', Command::TextStart},   {'c', Command::TextEnd},
+    {'b', Command::GoBlockBegin}, {'k', Command::GoBlockEnd},  {'f', Command::Find},
+    {'a', Command::Replace},     {'i', Command::ToggleIndent}, {'y', Command::DeleteToLineEnd},
+    {'l', Command::Undo},
+};
+
+Command lookup(std::span<const Binding> map, std::uint8_t key) {
+  for (const Binding& b : map) {
+    if (b.key == key) return b.command;
+  }
+  return Command::None;
+}
+
+// The key after a prefix: Ctrl-letter, capital and small letter all count as
+// the small letter; anything else names nothing.
+std::uint8_t prefixLetter(Key key) {
+  if (key.extended()) return 0;
+  if (key.ch >= 1 && key.ch <= 26) return static_cast<std::uint8_t>('a' + key.ch - 1);
+  if (key.ch >= 'A' && key.ch <= 'Z') return static_cast<std::uint8_t>(key.ch + ('a' - 'A'));
+  return key.ch;
+}
+
+constexpr std::string_view kHelpTitle = "Editor keys. Press any key to go on editing.";
+const std::vector<std::string_view> kHelpLines = {
+    "Cursor                                    Insert and delete",
+    " Left Right  Ctrl-S Ctrl-D   character     Ins  Ctrl-V     insert or overwrite",
+    " Up Down     Ctrl-E Ctrl-X   line          Ctrl-Q I        automatic indentation",
+    " Ctrl-Left/Right Ctrl-A/F    word          Backspace       character left",
+    " Home End    Ctrl-Q S/D      line ends     Del  Ctrl-G     character at cursor",
+    " PgUp PgDn   Ctrl-R Ctrl-C   page          Ctrl-T          word right",
+    " Ctrl-Home/End Ctrl-Q R/C    text ends     Ctrl-Y          line",
+    " Ctrl-Q E/X  top/bottom of window          Ctrl-Q Y        to end of line",
+    " Ctrl-W Ctrl-Z  scroll by a line           Ctrl-N          split line",
+    " Ctrl-Q B/K  block begin/end               Ctrl-P key      control character",
+    " F2          go to line                    Ctrl-U Ctrl-Q L undo last change",
+    "Block                                     Search and files",
+    " Ctrl-K B  Ctrl-K K  mark begin, end       F3  Ctrl-Q F    search",
+    " Ctrl-K T  mark the word                   Shift-F3 Ctrl-L search again",
+    " Ctrl-K H  hide or show the block          F4  Ctrl-Q A    search and replace",
+    " F5  Ctrl-K C  copy block to cursor        F8              edit another file",
+    " F6  Ctrl-K V  move block to cursor        F9  Ctrl-K R    insert a file",
+    " F7  Ctrl-K Y  delete block                Ctrl-K W        write block to a file",
+    "                                           Esc F10 Ctrl-K D  end the edit",
+};
+
+/// What the edits of one edittext call share: the last search and
+/// replacement, and the blocks left marked in files edited with F8, which F9
+/// inserts in place of the whole file.
+struct EditSession {
+  std::string search;
+  std::string replacement;
+  std::map<std::string, std::string> blocks;
+};
+
+/// One full-screen edit in the active window.
+class Editor {
+ public:
+  Editor(Display& display, EditorFiles* files, EditSession& session, std::string text,
+         std::string name)
+      : display_(display),
+        files_(files),
+        session_(session),
+        buffer_(std::move(text), kEditCapacity),
+        name_(std::move(name)) {}
+
+  std::string run();
+
+ private:
+  std::string_view text() const { return buffer_.text(); }
+  std::size_t cursor() const { return buffer_.cursor(); }
+
+  void layout();
+  void draw(std::size_t markBegin = 0, std::size_t markEnd = 0);
+  void drawStatus();
+  Cursor screenCursor() const { return pane_.cursorAt(text(), cursor()); }
+  PopupPlace place() const { return placeOverActive(display_, screenCursor().row); }
+
+  Key nextKey();
+  Command decode(Key key, std::uint8_t& typed);
+  void execute(Command command, std::uint8_t typed);
+
+  void moveTo(std::size_t pos) {
+    buffer_.setCursor(pos);
+    goal_ = -1;
+  }
+  int goal() {
+    if (goal_ < 0) goal_ = columnAt(text(), cursor());
+    return goal_;
+  }
+  bool lineUp();
+  bool lineDown();
+  void toLine(std::size_t line);
+  void scroll(int lines);
+
+  void type(std::uint8_t byte);
+  void enter();
+  void deleteWord();
+  void deleteWordLeft();
+  void tooLarge() { pending_ = showTextTooLarge(display_, screenCursor()); }
+  void message(std::string_view text) { showMessage(display_, place(), text); }
+  std::optional<std::string> prompt(std::string_view text) {
+    return promptLine(display_, place(), text);
+  }
+
+  void markWord();
+  void copyBlock();
+  void moveBlock();
+  void deleteBlock();
+  void writeBlock();
+  void readFile();
+  void gotoLine();
+  void find(bool again);
+  void replace();
+  void externalEdit();
+
+  Display& display_;
+  EditorFiles* files_;
+  EditSession& session_;
+  EditBuffer buffer_;
+  std::string name_;  // the file being edited with F8; empty for the caller's text
+  Pane pane_;
+  int statusRow_ = -1;
+  int goal_ = -1;  // the column Up and Down keep to
+  bool insert_ = true;
+  bool indent_ = true;
+  std::optional<Key> pending_;  // the key that dismissed the full-copy message
+};
+
+std::string Editor::run() {
+  const std::vector<Cell> keyLine = display_.showKeyLine(kEditorKeyLine);
+  const int window = display_.activeNumber();
+  layout();
+  for (;;) {
+    draw();
+    std::uint8_t typed = 0;
+    const Command command = decode(nextKey(), typed);
+    if (command != Command::Type) buffer_.breakTyping();
+    if (command == Command::End) break;
+    execute(command, typed);
+  }
+  if (!name_.empty()) {
+    if (buffer_.block().shown()) {
+      session_.blocks[name_] = std::string(buffer_.blockText());
+    } else {
+      session_.blocks.erase(name_);
+    }
+  }
+  display_.restoreKeyLine(keyLine);
+  if (display_.activeNumber() != window && window >= 1 && window <= 127) {
+    display_.activatewindow(window);
+  }
+  return buffer_.text();
+}
+
+void Editor::layout() {
+  const WindowRecord& w = display_.active();
+  pane_.left = w.innerLeft;
+  pane_.cols = w.innerWidth();
+  if (w.innerHeight() >= 2) {
+    statusRow_ = w.innerTop;
+    pane_.top = w.innerTop + 1;
+    pane_.rows = w.innerHeight() - 1;
+  } else {
+    // No room for a status row: the one row shows the text.
+    statusRow_ = -1;
+    pane_.top = w.innerTop;
+    pane_.rows = 1;
+  }
+}
+
+void Editor::draw(std::size_t markBegin, std::size_t markEnd) {
+  pane_.follow(text(), cursor());
+  const std::uint8_t attr = display_.active().textAttr;
+  if (markBegin == markEnd && buffer_.block().shown()) {
+    markBegin = *buffer_.block().begin;
+    markEnd = *buffer_.block().end;
+  }
+  pane_.draw(display_, text(), attr, markBegin, markEnd, swappedAttr(attr));
+  drawStatus();
+}
+
+void Editor::drawStatus() {
+  if (statusRow_ < 0) return;
+  auto field = [](std::size_t number) {
+    std::string s = std::to_string(std::min<std::size_t>(number, 99'999));
+    s.resize(5, ' ');
+    return s;
+  };
+  std::string row = "  Line " + field(lineIndex(text(), cursor()) + 1) + " Col " +
+                    field(static_cast<std::size_t>(columnAt(text(), cursor())) + 1) + " ";
+  if (indent_) row += "Indent  ";
+  row += insert_ ? "Insert  " : "Overwrite  ";
+  const WindowRecord& w = display_.active();
+  const std::uint8_t attr = swappedAttr(w.textAttr);
+  row.resize(static_cast<std::size_t>(w.innerWidth()), ' ');
+  for (int c = 0; c < w.innerWidth(); ++c) {
+    display_.cell(statusRow_, w.innerLeft + c) =
+        Cell{static_cast<std::uint8_t>(row[static_cast<std::size_t>(c)]), attr};
+  }
+}
+
+Key Editor::nextKey() {
+  if (pending_) {
+    const Key key = *pending_;
+    pending_.reset();
+    return key;
+  }
+  return display_.waitKey(screenCursor());
+}
+
+Command Editor::decode(Key key, std::uint8_t& typed) {
+  if (key.extended()) return lookup(kScanKeys, key.scan);
+  const Command command = lookup(kControlKeys, key.ch);
+  switch (command) {
+    case Command::PrefixK: return lookup(kCtrlKKeys, prefixLetter(nextKey()));
+    case Command::PrefixQ: return lookup(kCtrlQKeys, prefixLetter(nextKey()));
+    case Command::Literal: {
+      // Any byte but the ones the text never holds from the editor: 0 and
+      // 13, and 10, which is Enter's business.
+      const Key next = nextKey();
+      if (next.extended() || next.ch == ctl::kEnter || next.ch == ctl::kCtrlJ) return Command::None;
+      typed = next.ch;
+      return Command::Type;
+    }
+    case Command::None:
+      if (key.ch == ctl::kTab || key.ch >= 32) {
+        typed = key.ch;
+        return Command::Type;
+      }
+      return Command::None;
+    default: return command;
+  }
+}
+
+bool Editor::lineUp() {
+  const std::size_t start = lineStart(text(), cursor());
+  if (start == 0) return false;
+  const int column = goal();
+  buffer_.setCursor(posAtColumn(text(), lineStart(text(), start - 1), column));
+  return true;
+}
+
+bool Editor::lineDown() {
+  const std::size_t end = lineEnd(text(), cursor());
+  if (end >= text().size()) return false;
+  const int column = goal();
+  buffer_.setCursor(posAtColumn(text(), end + 1, column));
+  return true;
+}
+
+void Editor::toLine(std::size_t line) {
+  const int column = goal();
+  buffer_.setCursor(posAtColumn(text(), startOfLine(text(), line), column));
+}
+
+// Ctrl-W and Ctrl-Z: the text moves under a cursor that stays on its row as
+// long as its line is still in the window.
+void Editor::scroll(int lines) {
+  const std::size_t last = lineCount(text()) - 1;
+  const std::size_t line = lineIndex(text(), cursor());
+  if (lines < 0 && pane_.firstLine > 0) {
+    --pane_.firstLine;
+    if (line >= pane_.firstLine + static_cast<std::size_t>(pane_.rows)) (void)lineUp();
+  } else if (lines > 0 && pane_.firstLine < last) {
+    ++pane_.firstLine;
+    if (line < pane_.firstLine) (void)lineDown();
+  }
+}
+
+void Editor::execute(Command command, std::uint8_t typed) {
+  const std::size_t pos = cursor();
+  const int page = std::max(1, pane_.rows - 1);
+  switch (command) {
+    case Command::Type: type(typed); break;
+    case Command::Left: if (pos > 0) moveTo(pos - 1); break;
+    case Command::Right: moveTo(pos + 1); break;
+    case Command::Up: (void)lineUp(); break;
+    case Command::Down: (void)lineDown(); break;
+    case Command::WordLeft: moveTo(wordLeft(text(), pos)); break;
+    case Command::WordRight: moveTo(wordRight(text(), pos)); break;
+    case Command::LineStart: moveTo(lineStart(text(), pos)); break;
+    case Command::LineEnd: moveTo(lineEnd(text(), pos)); break;
+    case Command::PageUp: {
+      int moved = 0;
+      while (moved < page && lineUp()) ++moved;
+      pane_.firstLine -= std::min(pane_.firstLine, static_cast<std::size_t>(moved));
+      break;
+    }
+    case Command::PageDown: {
+      int moved = 0;
+      while (moved < page && lineDown()) ++moved;
+      pane_.firstLine += static_cast<std::size_t>(moved);
+      break;
+    }
+    case Command::TextStart: moveTo(0); break;
+    case Command::TextEnd: moveTo(text().size()); break;
+    case Command::WindowTop: toLine(pane_.firstLine); break;
+    case Command::WindowBottom:
+      toLine(pane_.firstLine + static_cast<std::size_t>(pane_.rows) - 1);
+      break;
+    case Command::ScrollUp: scroll(-1); break;
+    case Command::ScrollDown: scroll(1); break;
+    case Command::GoBlockBegin:
+      if (buffer_.block().begin) moveTo(*buffer_.block().begin);
+      break;
+    case Command::GoBlockEnd:
+      if (buffer_.block().end) moveTo(*buffer_.block().end);
+      break;
+    case Command::Enter: enter(); break;
+    case Command::Backspace:
+      if (pos > 0) {
+        buffer_.beginStep();
+        buffer_.erase(pos - 1, 1);
+        goal_ = -1;
+      }
+      break;
+    case Command::DeleteChar:
+      buffer_.beginStep();
+      buffer_.erase(pos, 1);
+      break;
+    case Command::DeleteWord: deleteWord(); break;
+    case Command::DeleteWordLeft: deleteWordLeft(); break;
+    case Command::DeleteLine: {
+      const std::size_t start = lineStart(text(), pos);
+      std::size_t end = lineEnd(text(), pos);
+      if (end < text().size()) ++end;
+      buffer_.beginStep();
+      buffer_.erase(start, end - start);
+      moveTo(start);
+      break;
+    }
+    case Command::DeleteToLineEnd:
+      buffer_.beginStep();
+      buffer_.erase(pos, lineEnd(text(), pos) - pos);
+      break;
+    case Command::SplitLine:
+      buffer_.beginStep();
+      if (!buffer_.insert(pos, "\n")) tooLarge();
+      break;
+    case Command::ToggleInsert: insert_ = !insert_; break;
+    case Command::ToggleIndent: indent_ = !indent_; break;
+    case Command::Undo:
+      if (buffer_.undo()) goal_ = -1;
+      break;
+    case Command::MarkBegin:
+      buffer_.block().begin = pos;
+      buffer_.block().hidden = false;
+      break;
+    case Command::MarkEnd:
+      buffer_.block().end = pos;
+      buffer_.block().hidden = false;
+      break;
+    case Command::MarkWord: markWord(); break;
+    case Command::HideBlock: buffer_.block().hidden = !buffer_.block().hidden; break;
+    case Command::CopyBlock: copyBlock(); break;
+    case Command::MoveBlock: moveBlock(); break;
+    case Command::DeleteBlock: deleteBlock(); break;
+    case Command::WriteBlock: writeBlock(); break;
+    case Command::ReadFile: readFile(); break;
+    case Command::Help: showHelp(display_, place(), kHelpTitle, kHelpLines); break;
+    case Command::GotoLine: gotoLine(); break;
+    case Command::Find: find(false); break;
+    case Command::FindNext: find(true); break;
+    case Command::Replace: replace(); break;
+    case Command::ExternalEdit: externalEdit(); break;
+    case Command::None: case Command::End: case Command::Literal: case Command::PrefixK:
+    case Command::PrefixQ: break;
+  }
+}
+
+void Editor::type(std::uint8_t byte) {
+  const std::size_t pos = cursor();
+  const char ch = static_cast<char>(byte);
+  buffer_.beginStep(true);
+  // Overwriting replaces a character, never a line end, and adds nothing.
+  const bool over = !insert_ && pos < text().size() && text()[pos] != '\n';
+  if (over) {
+    (void)buffer_.replace(pos, 1, std::string_view(&ch, 1));
+  } else if (!buffer_.insert(pos, std::string_view(&ch, 1))) {
+    tooLarge();
+    return;
+  }
+  moveTo(pos + 1);
+}
+
+void Editor::enter() {
+  const std::size_t pos = cursor();
+  if (!insert_ && pos < text().size()) {
+    const std::size_t end = lineEnd(text(), pos);
+    moveTo(end < text().size() ? end + 1 : end);
+    return;
+  }
+  if (buffer_.room() == 0) {
+    tooLarge();
+    return;
+  }
+  std::string bytes = "\n";
+  if (insert_ && indent_) {
+    // The blanks and tabs that begin the line, as far as the cursor.
+    std::size_t i = lineStart(text(), pos);
+    while (i < pos && (text()[i] == ' ' || text()[i] == '\t')) bytes.push_back(text()[i++]);
+    bytes.resize(std::min(bytes.size(), buffer_.room()));
+  }
+  buffer_.beginStep();
+  (void)buffer_.insert(pos, bytes);
+  moveTo(pos + bytes.size());
+}
+
+void Editor::deleteWord() {
+  const std::string_view t = text();
+  const std::size_t pos = cursor();
+  if (pos >= t.size()) return;
+  auto blank = [&](std::size_t i) { return i < t.size() && (t[i] == ' ' || t[i] == '\t'); };
+  std::size_t end = pos;
+  if (t[pos] == '\n') {
+    end = pos + 1;
+  } else {
+    if (isWordByte(static_cast<std::uint8_t>(t[pos]))) {
+      while (end < t.size() && isWordByte(static_cast<std::uint8_t>(t[end]))) ++end;
+    } else if (!blank(pos)) {
+      ++end;
+    }
+    while (blank(end)) ++end;
+  }
+  buffer_.beginStep();
+  buffer_.erase(pos, end - pos);
+}
+
+void Editor::deleteWordLeft() {
+  const std::size_t pos = cursor();
+  if (pos == 0) return;
+  const std::size_t start = lineStart(text(), pos);
+  const std::size_t from = pos == start ? pos - 1 : std::max(start, wordLeft(text(), pos));
+  buffer_.beginStep();
+  buffer_.erase(from, pos - from);
+  goal_ = -1;
+}
+
+void Editor::markWord() {
+  const std::string_view t = text();
+  std::size_t begin = cursor();
+  std::size_t end = begin;
+  auto word = [&](std::size_t i) { return i < t.size() && isWordByte(static_cast<std::uint8_t>(t[i])); };
+  if (!word(end) && !(begin > 0 && word(begin - 1))) return;
+  while (begin > 0 && word(begin - 1)) --begin;
+  while (word(end)) ++end;
+  buffer_.block() = Block{begin, end, false};
+}
+
+void Editor::copyBlock() {
+  if (!buffer_.block().shown()) return message("No block marked");
+  const std::string copy(buffer_.blockText());
+  const std::size_t pos = cursor();
+  buffer_.beginStep();
+  if (!buffer_.insert(pos, copy)) return tooLarge();
+  buffer_.block() = Block{pos, pos + copy.size(), false};
+  moveTo(pos);
+}
+
+void Editor::moveBlock() {
+  if (!buffer_.block().shown()) return message("No block marked");
+  const std::size_t begin = *buffer_.block().begin;
+  const std::size_t end = *buffer_.block().end;
+  if (cursor() > begin && cursor() < end) return message("The cursor is inside the block");
+  const std::string moved(buffer_.blockText());
+  buffer_.beginStep();
+  buffer_.erase(begin, moved.size());
+  const std::size_t pos = cursor();  // moved back with the text behind the block
+  (void)buffer_.insert(pos, moved);  // the copy is no longer than before
+  buffer_.block() = Block{pos, pos + moved.size(), false};
+  moveTo(pos);
+}
+
+void Editor::deleteBlock() {
+  if (!buffer_.block().shown()) return message("No block marked");
+  const std::size_t begin = *buffer_.block().begin;
+  buffer_.beginStep();
+  buffer_.erase(begin, *buffer_.block().end - begin);
+  buffer_.block() = Block{};
+  goal_ = -1;
+}
+
+void Editor::writeBlock() {
+  if (!buffer_.block().shown()) return message("No block marked");
+  if (files_ == nullptr) return message("No files can be written here");
+  const std::optional<std::string> name = prompt("Write block to file: ");
+  if (!name || name->empty()) return;
+  if (!files_->save(*name, std::string(buffer_.blockText()))) message("Cannot write " + *name);
+}
+
+void Editor::readFile() {
+  if (files_ == nullptr) return message("No files can be read here");
+  const std::optional<std::string> name = prompt("Insert file: ");
+  if (!name || name->empty()) return;
+  std::string bytes;
+  if (auto marked = session_.blocks.find(*name); marked != session_.blocks.end()) {
+    bytes = marked->second;
+  } else if (std::optional<std::string> loaded = files_->load(*name)) {
+    bytes = std::move(*loaded);
+  } else {
+    return message("Cannot read " + *name);
+  }
+  if (bytes.empty()) return;
+  const std::size_t pos = cursor();
+  buffer_.beginStep();
+  if (!buffer_.insert(pos, bytes)) return tooLarge();
+  buffer_.block() = Block{pos, pos + bytes.size(), false};
+  moveTo(pos);
+}
+
+void Editor::gotoLine() {
+  const std::optional<std::string> answer = prompt("Go to line: ");
+  if (!answer) return;
+  if (const std::optional<std::size_t> line = lineNumberOf(*answer)) {
+    moveTo(startOfLine(text(), *line - 1));
+  }
+}
+
+void Editor::find(bool again) {
+  if (!again || session_.search.empty()) {
+    std::optional<std::string> wanted = prompt("Search for: ");
+    if (!wanted) return;
+    // An empty answer searches for the last text again.
+    again = wanted->empty();
+    if (!again) session_.search = std::move(*wanted);
+    if (session_.search.empty()) return;
+  }
+  const std::size_t from = again ? cursor() + 1 : cursor();
+  const std::size_t found = from > text().size() ? std::string_view::npos : text().find(session_.search, from);
+  if (found == std::string_view::npos) return message("Not found: " + session_.search);
+  moveTo(found);
+}
+
+void Editor::replace() {
+  std::optional<std::string> wanted = prompt("Replace: ");
+  if (!wanted) return;
+  if (!wanted->empty()) session_.search = std::move(*wanted);
+  if (session_.search.empty()) return;
+  std::optional<std::string> with = prompt("With: ");
+  if (!with) return;
+  session_.replacement = std::move(*with);
+  const std::string search = session_.search;
+  const std::string replacement = session_.replacement;
+
+  // The whole replace is one step for the undo key.
+  buffer_.beginStep();
+  bool all = false;
+  int found = 0;
+  std::size_t from = cursor();
+  for (;;) {
+    const std::size_t at = text().find(search, from);
+    if (at == std::string_view::npos) break;
+    ++found;
+    moveTo(at);
+    if (!all) {
+      draw(at, at + search.size());
+      const std::uint8_t answer =
+          prefixLetter(askKey(display_, place(), "Replace this one?  Y:yes  N:no  A:all  Esc:stop "));
+      if (answer == 'n') {
+        from = at + 1;
+        continue;
+      }
+      if (answer == 'a') all = true;
+      if (answer != 'y' && answer != 'a') break;
+    }
+    if (!buffer_.replace(at, search.size(), replacement)) return tooLarge();
+    from = at + replacement.size();
+    moveTo(from);
+  }
+  if (found == 0) message("Not found: " + search);
+}
+
+void Editor::externalEdit() {
+  if (files_ == nullptr) return message("No other files can be edited here");
+  // The other file's window, and a prompt over it, need two places in the table.
+  if (display_.liveWindows() + 2 > kMaxWindows) return message("Too many windows open");
+  const std::optional<std::string> name = prompt("Edit file: ");
+  if (!name || name->empty()) return;
+  std::optional<std::string> loaded = files_->load(*name);
+  if (!loaded) return message("Cannot read " + *name);
+  if (!fitsEditor(loaded->size())) return message(*name + ": " + runTimeErrorText(2005));
+  const WindowRecord w = display_.active();
+  display_.createwindow(kExternalWindow, w.textAttr, w.frameAttr, *name, w.top, w.left, w.height,
+                        w.width);
+  Editor other(display_, files_, session_, std::move(*loaded), *name);
+  const std::string edited = other.run();
+  (void)display_.dropwindow();
+  if (!files_->save(*name, edited)) message("Cannot write " + *name);
+}
+
+}  // namespace
+
+bool fitsEditor(std::size_t length) {
+  if (length + kEditMargin >= kRoomBeforeCopy) return false;
+  // Memory never runs short here: measured after the copy, free working
+  // memory is still at its cap, so this rule holds whenever the first does.
+  const std::size_t freeAfterCopy = kFreeWorkingMemory;
+  return freeAfterCopy - 1 >= kFreeAfterCopy;
+}
+
+std::string edittext(Display& display, const std::string& in, EditorFiles* files) {
+  if (!fitsEditor(in.size())) throw RunTimeError(2005);
+  EditSession session;
+  Editor editor(display, files, session, in, {});
+  return editor.run();
+}
+
+}  // namespace eluvir::display

@@ -1,0 +1,50 @@
+#pragma once
+// The full-screen editor: a WordStar-keyed edit of a text in the active
+// window, with a status row, blocks, search and replace, help, undo, and
+// other files edited or inserted through the program's own file services.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace eluvir::display {
+
+class Display;
+
+// The editor's memory rules. There is no DOS memory here: free working memory
+// is always this much, and the byte limits follow from it.
+/// Free working memory, as it is measured (never more than this).
+inline constexpr std::size_t kFreeWorkingMemory = 65'376;
+/// C0, the room before the working copy: free working memory less 1.
+inline constexpr std::size_t kRoomBeforeCopy = kFreeWorkingMemory - 1;
+/// C, the capacity: the longest the working copy may grow.
+inline constexpr std::size_t kEditCapacity = 65'375;
+/// A text of length L is taken only when L + kEditMargin < C0.
+inline constexpr std::size_t kEditMargin = 20;
+/// After the copy, at least this much must stay free (less 1).
+inline constexpr std::size_t kFreeAfterCopy = 5'000;
+/// The longest text the editor takes: 65,354 bytes.
+inline constexpr std::size_t kMaxEditText = kRoomBeforeCopy - kEditMargin - 1;
+
+/// The key line shown on the message line while the editor runs.
+inline constexpr const char* kEditorKeyLine =
+    "F1:Help F3:Search F4:Subst F5:Copy F6:Move F7:Del F8:ExtEdit F9:ExtCopy F10:End";
+
+/// What the editor needs of the file system for F8 and F9; the state layer implements it with
+/// the program's safe writing sequence. Either may fail (return nullopt/false): the editor then
+/// says so in a one-line message and goes on editing.
+class EditorFiles {
+ public:
+  virtual ~EditorFiles() = default;
+  virtual std::optional<std::string> load(const std::string& name) = 0;  // text as loadfiletext gives it
+  [[nodiscard]] virtual bool save(const std::string& name, const std::string& text) = 0;
+};
+
+/// True when a text of `length` bytes fits into the editor.
+bool fitsEditor(std::size_t length);
+
+/// Full-screen edit of `in` in the active window; returns the edited text. Never fails;
+/// throws RunTimeError(2005) when `in` does not fit. `files` may be null (F8/F9 then say so).
+std::string edittext(Display& display, const std::string& in, EditorFiles* files);
+
+}  // namespace eluvir::display

@@ -1,0 +1,137 @@
+#include "display/view_popup.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+#include "display/display.h"
+#include "display/errors.h"
+
+namespace eluvir::display {
+
+namespace {
+
+constexpr int kPopupHeight = 3;  // one inside row in a frame
+constexpr int kMinPopupWidth = 40;
+constexpr int kReportRow = 22;
+constexpr std::uint8_t kReportAttr = 15;
+constexpr int kTooLarge = 2005;
+
+bool covers(int top, int height, int row) { return row >= top && row < top + height; }
+
+// A pop-up needs one free place in the window table.
+bool roomForWindow(const Display& display) { return display.liveWindows() < kMaxWindows; }
+
+int popupTop(const PopupPlace& place, int height) {
+  const int candidates[] = {place.top + 2, place.bottom - height, place.avoidRow + 1,
+                            place.avoidRow - height, 0, platform::kScreenRows - height};
+  for (int top : candidates) {
+    if (top >= 0 && top + height <= platform::kScreenRows && !covers(top, height, place.avoidRow)) {
+      return top;
+    }
+  }
+  return 0;
+}
+
+void openPopup(Display& display, int number, const PopupPlace& place, std::string_view title,
+               int height) {
+  display.createwindow(number, place.textAttr, place.frameAttr, title, popupTop(place, height),
+                       place.left, height, place.width);
+}
+
+}  // namespace
+
+PopupPlace placeOverActive(const Display& display, int avoidRow) {
+  const WindowRecord& w = display.active();
+  PopupPlace place;
+  place.top = w.top;
+  place.bottom = w.top + w.height - 1;
+  if (w.width >= kMinPopupWidth) {
+    place.left = w.left;
+    place.width = w.width;
+  }
+  place.textAttr = w.textAttr;
+  // A window without a frame still gets framed pop-ups, so they stand out.
+  place.frameAttr = w.frameAttr != 0 ? w.frameAttr : w.textAttr;
+  place.avoidRow = avoidRow;
+  return place;
+}
+
+std::optional<std::string> promptLine(Display& display, const PopupPlace& place,
+                                      std::string_view prompt) {
+  if (!roomForWindow(display)) return std::nullopt;
+  openPopup(display, kPromptWindow, place, "", kPopupHeight);
+  display.writetext(prompt);
+  std::optional<std::string> line = display.inputline();
+  (void)display.dropwindow();
+  return line;
+}
+
+platform::Key askKey(Display& display, const PopupPlace& place, std::string_view question) {
+  if (!roomForWindow(display)) return platform::charKey(platform::ctl::kEsc);
+  openPopup(display, kPromptWindow, place, "", kPopupHeight);
+  display.writetext(question);
+  const platform::Key key = display.waitKeyAtCursor();
+  (void)display.dropwindow();
+  return key;
+}
+
+void showMessage(Display& display, const PopupPlace& place, std::string_view message) {
+  if (!roomForWindow(display)) return;
+  openPopup(display, kPromptWindow, place, "", kPopupHeight);
+  display.writetext(message);
+  display.writetext("  Press any key");
+  (void)display.waitKeyAtCursor();
+  (void)display.dropwindow();
+}
+
+void showHelp(Display& display, const PopupPlace& place, std::string_view title,
+              const std::vector<std::string_view>& lines) {
+  if (!roomForWindow(display)) return;
+  const int height = std::min(platform::kScreenRows, static_cast<int>(lines.size()) + 2);
+  PopupPlace whole = place;
+  whole.avoidRow = -1;
+  whole.left = 0;
+  whole.width = platform::kScreenCols;
+  display.createwindow(kHelpWindow, whole.textAttr, whole.frameAttr, title,
+                       std::max(0, std::min(whole.top, platform::kScreenRows - height)), 0, height,
+                       whole.width);
+  const WindowRecord& w = display.active();
+  for (int r = 0; r < static_cast<int>(lines.size()) && r < w.innerHeight(); ++r) {
+    display.setOutputCursor(w.innerTop + r, w.innerLeft);
+    // Cut, not wrapped: a wrapped line would scroll the list on the last row.
+    display.writetext(lines[static_cast<std::size_t>(r)].substr(
+        0, static_cast<std::size_t>(w.innerWidth() - 1)));
+  }
+  (void)display.waitKey(platform::Cursor{w.innerBottom, w.innerRight, false});
+  (void)display.dropwindow();
+}
+
+std::optional<std::size_t> lineNumberOf(std::string_view answer) {
+  const std::size_t first = answer.find_first_not_of(' ');
+  const std::size_t last = answer.find_last_not_of(' ');
+  if (first == std::string_view::npos) return std::nullopt;
+  std::size_t line = 0;
+  const char* begin = answer.data() + first;
+  const char* end = answer.data() + last + 1;
+  const auto [stop, error] = std::from_chars(begin, end, line);
+  if (error != std::errc{} || stop != end || line == 0) return std::nullopt;
+  return line;
+}
+
+platform::Key showTextTooLarge(Display& display, platform::Cursor cursor) {
+  char number[8];
+  std::snprintf(number, sizeof number, "%4d ", kTooLarge);
+  const std::string message = number + runTimeErrorText(kTooLarge);
+  const int length = std::min(static_cast<int>(message.size()), platform::kScreenCols);
+  std::vector<Cell> saved;
+  for (int c = 0; c < length; ++c) {
+    saved.push_back(display.cell(kReportRow, c));
+    display.cell(kReportRow, c) = Cell{static_cast<std::uint8_t>(message[static_cast<std::size_t>(c)]), kReportAttr};
+  }
+  const platform::Key key = display.waitKey(cursor);
+  for (int c = 0; c < length; ++c) display.cell(kReportRow, c) = saved[static_cast<std::size_t>(c)];
+  return key;
+}
+
+}  // namespace eluvir::display
