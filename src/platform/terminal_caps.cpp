@@ -307,6 +307,11 @@ int number(const char* cap) { return tigetnum(cap); }
 }  // namespace eluvir::platform::terminfo
 
 bool eluvir::platform::setupTerminfo() {
+  // Reading an entry again replaces the one in use, which would otherwise
+  // stay allocated for good.
+  TERMINAL* const previous = cur_term;
   int status = 0;
-  return setupterm(nullptr, 1, &status) == 0;
+  if (setupterm(nullptr, 1, &status) != 0) return false;
+  if (previous != nullptr && previous != cur_term) del_curterm(previous);
+  return true;
 }
