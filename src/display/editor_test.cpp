@@ -1,0 +1,656 @@
+#include "display/editor.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "display/catalogue.h"
+#include "display/display.h"
+#include "display/errors.h"
+#include "display/view_popup.h"
+#include "platform/scripted_console.h"
+
+namespace eluvir::display {
+namespace {
+
+using platform::charKey;
+using platform::Key;
+using platform::scanKey;
+using platform::ScriptedConsole;
+namespace sc = platform::scan;
+namespace ctl = platform::ctl;
+
+constexpr std::uint8_t kText = 27, kFrame = 124, kStatus = 0x39;
+const Key kEsc = charKey(ctl::kEsc);
+const Key kEnter = charKey(ctl::kEnter);
+const Key kUndo = charKey(ctl::kCtrlU);
+Key ctrl(char letter) { return charKey(static_cast<std::uint8_t>(letter - 'a' + 1)); }
+Key key(std::uint8_t scan) { return scanKey(scan); }
+
+/// A run's screen with the edit window 1 open, as the document cycle opens it.
+struct EditScreen {
+  ScriptedConsole console;
+  Display display{console};
+  explicit EditScreen(const WindowSpec& spec = catalogue::kEdit) {
+    display.screensetup();
+    display.createwindow(spec.number, kText, kFrame, spec.title, spec.top, spec.left, spec.height,
+                         spec.width);
+  }
+  EditScreen& keys(std::initializer_list<Key> list) {
+    for (Key k : list) console.type(k);
+    return *this;
+  }
+  EditScreen& keys(const std::string& bytes) {
+    console.type(bytes);
+    return *this;
+  }
+  std::string edit(const std::string& in, EditorFiles* files = nullptr) {
+    return edittext(display, in, files);
+  }
+  // What the console showed at the last key wait, `count` cells of a row.
+  std::string shown(int row, int col, int count) const {
+    return console.row(row).substr(static_cast<std::size_t>(col), static_cast<std::size_t>(count));
+  }
+};
+
+// --- Editing operations: apply, check, undo, check -------------------------------
+
+struct EditCase {
+  const char* name;
+  std::string in;
+  std::vector<Key> keys;
+  std::string out;
+};
+
+std::vector<Key> bytes(const std::string& s) {
+  std::vector<Key> keys;
+  for (char c : s) keys.push_back(charKey(static_cast<std::uint8_t>(c)));
+  return keys;
+}
+std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::string run(const std::string& in, const std::vector<Key>& keys) {
+  EditScreen screen;
+  for (Key k : keys) screen.console.type(k);
+  screen.console.type(kEsc);
+  return screen.edit(in);
+}
+
+class EditOperation : public testing::TestWithParam<EditCase> {};
+
+TEST_P(EditOperation, AppliesAndUndoesToTheOriginal) {
+  const EditCase& c = GetParam();
+  EXPECT_EQ(run(c.in, c.keys), c.out);
+  EXPECT_EQ(run(c.in, c.keys + std::vector<Key>{kUndo}), c.in);
+}
+
+const Key kRight = key(sc::kRight), kDown = key(sc::kDown), kEnd = key(sc::kEnd);
+const Key kMarkBegin[] = {ctrl('k'), charKey('b')};
+const Key kMarkEnd[] = {ctrl('k'), charKey('k')};
+std::vector<Key> markFirstTwo() {
+  return {ctrl('k'), charKey('b'), kRight, kRight, ctrl('k'), charKey('k')};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, EditOperation,
+    testing::Values(
+        EditCase{"TypeAtStart", "abc", bytes("x"), "xabc"},
+        EditCase{"TypedWordIsOneStep", "", bytes("hello"), "hello"},
+        EditCase{"TabAndHighBytes", "ab", bytes("\t\xe0\xa1"), "\t\xe0\xa1" "ab"},
+        EditCase{"OverwriteReplaces", "abc", {key(sc::kIns), charKey('x')}, "xbc"},
+        EditCase{"OverwriteInsertsAtLineEnd", "ab\ncd", {key(sc::kIns), kEnd, charKey('x')}, "abx\ncd"},
+        EditCase{"OverwriteInsertsAtTextEnd", "ab", {ctrl('v'), kEnd, charKey('x')}, "abx"},
+        EditCase{"EnterSplitsUnindentedLine", "abcd", {kRight, kRight, kEnter}, "ab\ncd"},
+        EditCase{"EnterCopiesIndent", "  \tab", {kEnd, kEnter}, "  \tab\n  \t"},
+        EditCase{"EnterWithoutIndent", "  \tab", {ctrl('q'), charKey('i'), kEnd, kEnter}, "  \tab\n"},
+        EditCase{"OverwriteEnterAtTextEndInserts", "ab", {key(sc::kIns), kEnd, kEnter}, "ab\n"},
+        EditCase{"BackspaceJoinsLines", "ab\ncd", {kDown, charKey(ctl::kBackspace)}, "abcd"},
+        EditCase{"Del", "abcd", {key(sc::kDel)}, "bcd"},
+        EditCase{"CtrlG", "abcd", {kRight, ctrl('g')}, "acd"},
+        EditCase{"DelAtLineEndJoins", "ab\ncd", {kEnd, key(sc::kDel)}, "abcd"},
+        EditCase{"BackspaceOfTamilByte", "a\xe0", {kEnd, charKey(ctl::kBackspace)}, "a"},
+        EditCase{"CtrlBackspaceWordLeft", "ab cd", {kEnd, charKey(ctl::kCtrlBackspace)}, "ab "},
+        EditCase{"CtrlTWordAndBlanks", "foo  bar", {ctrl('t')}, "bar"},
+        EditCase{"CtrlTJoinsAtLineEnd", "ab\ncd", {kEnd, ctrl('t')}, "abcd"},
+        EditCase{"CtrlYLine", "ab\ncd\nef", {kDown, ctrl('y')}, "ab\nef"},
+        EditCase{"CtrlQYToLineEnd", "abcdef\ng", {kRight, kRight, ctrl('q'), charKey('y')}, "ab\ng"},
+        EditCase{"CtrlNSplitsAfterCursor", "abcd", {kRight, kRight, ctrl('n')}, "ab\ncd"},
+        EditCase{"CtrlPInsertsControlByte", "", {ctrl('p'), ctrl('a')}, "\x01"},
+        EditCase{"F5CopiesBlock", "abcdef", markFirstTwo() + std::vector<Key>{kEnd, key(sc::kF5)}, "abcdefab"},
+        EditCase{"F6MovesBlock", "abcdef", markFirstTwo() + std::vector<Key>{kEnd, key(sc::kF6)}, "cdefab"},
+        EditCase{"F7DeletesBlock", "abcdef", markFirstTwo() + std::vector<Key>{key(sc::kF7)}, "cdef"},
+        EditCase{"CtrlKVMovesBack", "abcdef", std::vector<Key>{kEnd, key(sc::kLeft)} + std::vector<Key>{ctrl('k'), charKey('b'), kEnd, ctrl('k'), charKey('k')} + std::vector<Key>{key(sc::kHome), ctrl('k'), charKey('v')}, "fabcde"},
+        EditCase{"BlockWordThenDelete", "one two", {ctrl('f'), ctrl('k'), charKey('t'), ctrl('k'), charKey('y')}, "one "},
+        EditCase{"ReplaceAskingEach", "a b a b a", std::vector<Key>{key(sc::kF4)} + bytes("a\rxy\r") + bytes("yny"), "xy b a b xy"},
+        EditCase{"ReplaceAll", "a-a-a", std::vector<Key>{key(sc::kF4)} + bytes("a\r\r") + bytes("A"), "--"},
+        EditCase{"ReplaceStoppedByEsc", "aaa", std::vector<Key>{ctrl('q'), charKey('a')} + bytes("a\rb\ry") + std::vector<Key>{kEsc}, "baa"}),
+    [](const testing::TestParamInfo<EditCase>& param) { return std::string(param.param.name); });
+
+TEST(EditUndo, StepsGoBackOneAtATime) {
+  const std::vector<Key> twoChanges = bytes("ab") + std::vector<Key>{kRight} + bytes("c");
+  EXPECT_EQ(run("xy", twoChanges), "abxcy");
+  EXPECT_EQ(run("xy", twoChanges + std::vector<Key>{kUndo}), "abxy");
+  EXPECT_EQ(run("xy", twoChanges + std::vector<Key>{kUndo, ctrl('q'), charKey('l')}), "xy");
+  EXPECT_EQ(run("xy", twoChanges + std::vector<Key>{kUndo, kUndo, kUndo}), "xy");
+}
+
+// --- Cursor movement: where a typed '#' lands ---------------------------------------
+
+struct MoveCase {
+  const char* name;
+  std::string in;
+  std::vector<Key> keys;
+  std::string out;  // `in` with '#' typed where the keys left the cursor
+};
+
+class CursorMove : public testing::TestWithParam<MoveCase> {};
+
+TEST_P(CursorMove, LeavesTheCursorThere) {
+  EXPECT_EQ(run(GetParam().in, GetParam().keys + bytes("#")), GetParam().out);
+}
+
+std::string lines(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "L" + std::to_string(i) + "\n";
+  return text;
+}
+std::string withMark(std::string text, const std::string& before) {
+  return text.insert(text.find(before), "#");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, CursorMove,
+    testing::Values(
+        MoveCase{"Down", "abc\ndef", {kDown}, "abc\n#def"},
+        MoveCase{"CtrlNLeavesCursor", "abcd", {kRight, kRight, ctrl('n')}, "ab#\ncd"},
+        MoveCase{"OverwriteEnterGoesToNextLine", "abc\ndef", {key(sc::kIns), kRight, kEnter, key(sc::kIns)}, "abc\n#def"},
+        MoveCase{"EnterIndentCursorAfterIt", "  \tab", {kEnd, kEnter}, "  \tab\n  \t#"},
+        MoveCase{"CtrlXCtrlE", "abc\ndef", {ctrl('x'), ctrl('d'), ctrl('e')}, "a#bc\ndef"},
+        MoveCase{"EndAndCtrlQD", "abc\ndef", {kEnd}, "abc#\ndef"},
+        MoveCase{"HomeAndCtrlQS", "abc", {kEnd, ctrl('q'), charKey('s')}, "#abc"},
+        MoveCase{"LeftAtStartStays", "abc", {key(sc::kLeft), ctrl('s')}, "#abc"},
+        MoveCase{"RightCrossesLineEnd", "ab\ncd", {kRight, kRight, kRight}, "ab\n#cd"},
+        MoveCase{"UpDownKeepColumn", "abcdef\nx\nabcdef", {kRight, kRight, kRight, kRight, kDown, kDown}, "abcdef\nx\nabcd#ef"},
+        MoveCase{"UpOntoTabKeepsScreenColumn", "\tab\nabcdefghij", {kDown, kEnd, key(sc::kLeft), key(sc::kUp)}, "\ta#b\nabcdefghij"},
+        MoveCase{"CtrlRightWord", "foo bar", {key(sc::kCtrlRight)}, "foo #bar"},
+        MoveCase{"CtrlFAcrossLines", "foo\n bar", {ctrl('f'), ctrl('f')}, "foo\n bar#"},
+        MoveCase{"CtrlLeftWord", "foo bar", {kEnd, key(sc::kCtrlLeft)}, "foo #bar"},
+        MoveCase{"CtrlAWord", "foo bar", {kEnd, ctrl('a'), ctrl('a')}, "#foo bar"},
+        MoveCase{"CtrlEndAndCtrlHome", "ab\ncd", {key(sc::kCtrlEnd)}, "ab\ncd#"},
+        MoveCase{"CtrlQRAndCtrlQC", "ab\ncd", {ctrl('q'), charKey('c'), ctrl('q'), charKey('r')}, "#ab\ncd"},
+        MoveCase{"CtrlPgDn", "ab\ncd", {key(sc::kCtrlPgDn)}, "ab\ncd#"},
+        MoveCase{"PgDnMovesAPage", lines(60), {key(sc::kPgDn)}, withMark(lines(60), "L21\n")},
+        MoveCase{"CtrlCThenCtrlR", lines(60), {ctrl('c'), ctrl('c'), ctrl('r')}, withMark(lines(60), "L21\n")},
+        MoveCase{"CtrlQXWindowBottom", lines(60), {ctrl('q'), charKey('x')}, withMark(lines(60), "L21\n")},
+        MoveCase{"CtrlQEWindowTop", lines(60), {key(sc::kPgDn), kDown, ctrl('q'), charKey('e')}, withMark(lines(60), "L21\n")},
+        MoveCase{"CtrlZScrollsCursorAlong", lines(60), {ctrl('z')}, withMark(lines(60), "L2\n")},
+        MoveCase{"F2GoesToLine", lines(60), std::vector<Key>{key(sc::kF2)} + bytes(" 42\r"), withMark(lines(60), "L42\n")},
+        MoveCase{"F2PastTheEnd", "a\nb", std::vector<Key>{key(sc::kF2)} + bytes("9\r"), "a\n#b"},
+        MoveCase{"F2NotANumber", "a\nb", std::vector<Key>{key(sc::kF2)} + bytes("x\r"), "#a\nb"},
+        MoveCase{"F3Searches", "one two one", std::vector<Key>{kRight, key(sc::kF3)} + bytes("one\r"), "one two #one"},
+        MoveCase{"CtrlLRepeats", "ab ab ab", std::vector<Key>{key(sc::kF3)} + bytes("ab\r") + std::vector<Key>{ctrl('l'), key(sc::kShiftF3)}, "ab ab #ab"},
+        MoveCase{"F3EmptyAnswerRepeats", "ab ab ab", std::vector<Key>{ctrl('q'), charKey('f')} + bytes("ab\r") + std::vector<Key>{key(sc::kF3)} + bytes("\r"), "ab #ab ab"},
+        MoveCase{"F3NotFoundStays", "abc", std::vector<Key>{kRight, key(sc::kF3)} + bytes("zz\r") + bytes(" "), "a#bc"},
+        MoveCase{"CtrlQBBlockBegin", "abcdef", std::vector<Key>{kRight} + std::vector<Key>{kMarkBegin[0], kMarkBegin[1], kEnd, kMarkEnd[0], kMarkEnd[1], ctrl('q'), charKey('b')}, "a#bcdef"}),
+    [](const testing::TestParamInfo<MoveCase>& param) { return std::string(param.param.name); });
+
+TEST(EditKeys, EndKeysGiveTheSameResult) {
+  for (const std::vector<Key>& end : {std::vector<Key>{kEsc}, std::vector<Key>{key(sc::kF10)},
+                                      std::vector<Key>{ctrl('k'), charKey('d')},
+                                      std::vector<Key>{ctrl('k'), charKey('D')},
+                                      std::vector<Key>{ctrl('k'), ctrl('d')}}) {
+    EditScreen screen;
+    screen.keys("x");
+    for (Key k : end) screen.console.type(k);
+    EXPECT_EQ(screen.edit("abc"), "xabc");
+    EXPECT_EQ(screen.console.keysLeft(), 0u);
+  }
+}
+
+TEST(EditKeys, UnboundKeysChangeNothing) {
+  EditScreen screen;
+  screen.keys({ctrl('k'), charKey('q'), ctrl('q'), charKey('z'), ctrl('k'), key(sc::kF5),
+               key(sc::kF11), key(sc::kShiftF10), ctrl('o'), ctrl('p'), key(sc::kUp), kEsc});
+  EXPECT_EQ(screen.edit("a\tb\xe0"), "a\tb\xe0");
+}
+
+TEST(EditKeys, MovingAroundKeepsTabsAndHighBytes) {
+  const std::string in = "\tTamil \xe0\xa1\xb8\n\x80\xff\t\t x\n";
+  EditScreen screen;
+  screen.keys({kDown, kEnd, key(sc::kCtrlEnd), key(sc::kUp), key(sc::kCtrlLeft), key(sc::kPgUp),
+               ctrl('k'), charKey('b'), key(sc::kCtrlEnd), ctrl('k'), charKey('k'), kEsc});
+  EXPECT_EQ(screen.edit(in), in);
+}
+
+// --- The screen ---------------------------------------------------------------------
+
+TEST(EditScreen, StatusRowLayoutAndAttribute) {
+  struct Case {
+    std::vector<Key> keys;
+    std::string status;
+  };
+  const Case cases[] = {
+      {{}, "  Line 1     Col 1     Indent  Insert  "},
+      {{kDown, kRight}, "  Line 2     Col 9     Indent  Insert  "},
+      {{key(sc::kIns)}, "  Line 1     Col 1     Indent  Overwrite  "},
+      {{ctrl('q'), charKey('i')}, "  Line 1     Col 1     Insert  "},
+      {{ctrl('q'), charKey('i'), ctrl('v')}, "  Line 1     Col 1     Overwrite  "},
+      {{key(sc::kCtrlEnd)}, "  Line 3     Col 6     Indent  Insert  "},
+  };
+  for (const Case& c : cases) {
+    EditScreen screen;
+    for (Key k : c.keys) screen.console.type(k);
+    screen.console.type(kEsc);
+    (void)screen.edit("abc\n\tx\n12345");
+    const std::string expected = c.status + std::string(78 - c.status.size(), ' ');
+    EXPECT_EQ(screen.shown(1, 1, 78), expected);
+    for (int col = 1; col <= 78; ++col) EXPECT_EQ(screen.console.cell(1, col).attr, kStatus) << col;
+    // The frame is untouched.
+    EXPECT_EQ(screen.console.cell(1, 0).code, 179);
+    EXPECT_EQ(screen.console.cell(1, 79).code, 179);
+  }
+}
+
+TEST(EditScreen, StatusAttributeDropsBlinkKeepsIntensity) {
+  ScriptedConsole console;
+  Display display(console);
+  display.screensetup();
+  display.createwindow(1, 0x9E, kFrame, "t", 0, 0, 24, 80);
+  console.type(kEsc);
+  (void)edittext(display, "", nullptr);
+  EXPECT_EQ(console.cell(1, 1).attr, 0x69);
+  EXPECT_EQ(console.cell(2, 1).attr, 0x9E);
+}
+
+TEST(EditScreen, TabsRunToMultiplesOfEightAndHighBytesShowUnchanged) {
+  EditScreen screen;
+  screen.keys({kEsc});
+  (void)screen.edit("a\tb\n\xe0\xa1\tc\n1234567\t8\n12345678\t9");
+  EXPECT_EQ(screen.shown(2, 1, 10), "a       b ");
+  EXPECT_EQ(screen.shown(3, 1, 10), "\xe0\xa1      c ");
+  EXPECT_EQ(screen.shown(4, 1, 10), "1234567 8 ");
+  EXPECT_EQ(screen.shown(5, 1, 18), "12345678        9 ");
+  EXPECT_EQ(screen.console.cell(2, 2).attr, kText);
+  EXPECT_EQ(screen.console.cursor(), (platform::Cursor{2, 1, true}));
+}
+
+TEST(EditScreen, CursorStandsAfterTheExpandedTab) {
+  EditScreen screen;
+  screen.keys({kRight, kRight, kEsc});
+  (void)screen.edit("a\tb");
+  EXPECT_EQ(screen.console.cursor(), (platform::Cursor{2, 1 + 8, true}));
+  EXPECT_EQ(screen.shown(1, 1, 22), "  Line 1     Col 9    ");
+}
+
+TEST(EditScreen, EmptyTextOpensAnEmptyArea) {
+  EditScreen screen;
+  screen.keys({kEsc});
+  EXPECT_EQ(screen.edit(""), "");
+  for (int r = 2; r <= 22; ++r) EXPECT_EQ(screen.shown(r, 1, 78), std::string(78, ' '));
+  EXPECT_EQ(screen.console.cursor(), (platform::Cursor{2, 1, true}));
+}
+
+TEST(EditScreen, KeyLineOnRow24DuringTheEditAndRestoredAfter) {
+  EditScreen screen;
+  (void)screen.display.showKeyLine("what the message line said");
+  const std::string before = platform::rowText(screen.display.grid(), 24);
+  screen.keys({kEsc});
+  (void)screen.edit("abc");
+  EXPECT_EQ(screen.console.row(24).substr(0, 80),
+            std::string(kEditorKeyLine) + std::string(80 - std::string(kEditorKeyLine).size(), ' '));
+  EXPECT_EQ(screen.console.cell(24, 0).attr, 15);
+  screen.display.present();
+  EXPECT_EQ(screen.console.row(24), before);
+  EXPECT_EQ(screen.console.row(24).substr(0, 26), "what the message line said");
+}
+
+TEST(EditScreen, AfterTheEditTheStatusRowStaysAndTheWindowIsActive) {
+  EditScreen screen;
+  screen.keys("xy").keys({kEsc});
+  (void)screen.edit("abc");
+  EXPECT_EQ(screen.display.activeNumber(), 1);
+  EXPECT_EQ(screen.display.liveWindows(), 3);
+  screen.display.present();
+  EXPECT_EQ(screen.shown(1, 1, 22), "  Line 1     Col 3    ");
+  EXPECT_EQ(screen.shown(2, 1, 5), "xyabc");
+}
+
+TEST(EditScreen, TopHalfWindowGetsItsKeyLineBelowIt) {
+  EditScreen screen(catalogue::kTopEdit);
+  screen.keys({kEsc});
+  (void)screen.edit(lines(30));
+  EXPECT_EQ(screen.shown(1, 1, 20), "  Line 1     Col 1  ");
+  EXPECT_EQ(screen.shown(10, 1, 3), "L9 ");  // nine text rows under the status row
+  EXPECT_EQ(screen.console.row(24).substr(0, 7), "F1:Help");
+}
+
+TEST(EditScreen, LongLinesScrollSideways) {
+  std::string longLine;
+  for (int i = 0; i < 120; ++i) longLine.push_back(static_cast<char>('0' + i % 10));
+  EditScreen screen;
+  screen.keys({kEnd, kEsc});
+  (void)screen.edit(longLine + "\nshort");
+  // Column 120 needs the view to start at column 60 (steps of 20).
+  EXPECT_EQ(screen.shown(2, 1, 4), longLine.substr(60, 4));
+  EXPECT_EQ(screen.shown(3, 1, 4), "    ");  // "short" is off to the left
+  EXPECT_EQ(screen.console.cursor(), (platform::Cursor{2, 1 + 120 - 60, true}));
+  EXPECT_EQ(screen.shown(1, 1, 22), "  Line 1     Col 121  ");
+
+  EditScreen back;
+  back.keys({kEnd, key(sc::kHome), kEsc});
+  (void)back.edit(longLine);
+  EXPECT_EQ(back.shown(2, 1, 4), "0123");
+}
+
+TEST(EditScreen, TheViewFollowsTheCursorDown) {
+  EditScreen screen;
+  screen.keys({key(sc::kCtrlEnd), kEsc});
+  (void)screen.edit(lines(30));  // 31 lines, the last empty
+  EXPECT_EQ(screen.shown(2, 1, 4), "L11 ");
+  EXPECT_EQ(screen.shown(22, 1, 4), "    ");
+  EXPECT_EQ(screen.console.cursor(), (platform::Cursor{22, 1, true}));
+}
+
+TEST(EditScreen, MarkedBlockIsHighlighted) {
+  EditScreen screen;
+  screen.keys({kRight, ctrl('k'), charKey('b'), kRight, kRight, ctrl('k'), charKey('k'), kEsc});
+  (void)screen.edit("abcdef");
+  const std::uint8_t attrs[] = {kText, kStatus, kStatus, kText};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(screen.console.cell(2, 1 + i).attr, attrs[i]) << i;
+
+  EditScreen hidden;
+  hidden.keys({ctrl('k'), charKey('b'), kRight, ctrl('k'), charKey('k'), ctrl('k'), charKey('h'), kEsc});
+  (void)hidden.edit("abc");
+  EXPECT_EQ(hidden.console.cell(2, 1).attr, kText);
+}
+
+// --- Pop-ups: shown over the editor, then the screen comes back ---------------------
+
+// The screen the console showed when the script ran out at a pop-up's wait.
+platform::CellGrid shownAtExhaustion(EditScreen& screen, const std::string& in,
+                                     EditorFiles* files = nullptr) {
+  EXPECT_THROW((void)screen.edit(in, files), platform::ScriptExhausted);
+  return screen.console.grid();
+}
+
+TEST(EditPopups, HelpListsTheKeysAndGoesAway) {
+  EditScreen help;
+  help.keys({key(sc::kF1)});
+  (void)shownAtExhaustion(help, "abc");
+  const std::string screen = help.console.screenText();
+  EXPECT_NE(screen.find("Editor keys"), std::string::npos);
+  EXPECT_NE(screen.find("undo"), std::string::npos);
+  EXPECT_NE(screen.find("Ctrl-K B"), std::string::npos);
+  EXPECT_EQ(help.display.activeNumber(), kHelpWindow);
+
+  EditScreen plain;
+  plain.keys({kEsc});
+  (void)plain.edit("abc");
+  EditScreen after;
+  after.keys({key(sc::kF1), charKey('x'), ctrl('j'), kEsc, kEsc});  // the keys that close help are used up
+  EXPECT_EQ(after.edit("abc"), "abc");
+  EXPECT_EQ(after.console.grid(), plain.console.grid());
+  EXPECT_EQ(after.display.liveWindows(), plain.display.liveWindows());
+}
+
+TEST(EditPopups, PromptInTheWindowColoursClearOfTheCursor) {
+  EditScreen screen;
+  screen.keys({key(sc::kF3)}).keys("ab");
+  (void)shownAtExhaustion(screen, "x");
+  EXPECT_EQ(screen.display.activeNumber(), kPromptWindow);
+  const WindowRecord& w = screen.display.active();
+  EXPECT_EQ(w.textAttr, kText);
+  EXPECT_EQ(w.frameAttr, kFrame);
+  EXPECT_EQ(screen.shown(w.innerTop, 1, 14), "Search for: ab");
+  EXPECT_FALSE(w.top <= 2 && 2 <= w.top + w.height - 1);  // the cursor's row stays visible
+
+  EditScreen bottom;  // with the cursor on the row a prompt would take, it goes lower
+  bottom.keys({kDown, kDown, key(sc::kF2)});
+  (void)shownAtExhaustion(bottom, "a\nb\nc\nd");
+  const WindowRecord& p = bottom.display.active();
+  EXPECT_FALSE(p.top <= 4 && 4 <= p.top + p.height - 1);
+}
+
+TEST(EditPopups, AbandonedPromptChangesNothing) {
+  EditScreen screen;
+  screen.keys({key(sc::kF4), charKey('a'), kEsc, key(sc::kF2), kEsc, key(sc::kF9), kEsc, kEsc});
+  EXPECT_EQ(screen.edit("aaa"), "aaa");
+  EXPECT_EQ(screen.display.liveWindows(), 3);
+}
+
+TEST(EditPopups, ReplaceQuestionShowsTheMatchHighlighted) {
+  EditScreen screen;
+  screen.keys({key(sc::kF4)}).keys("cd\rX\r");
+  (void)shownAtExhaustion(screen, "abcdef");
+  EXPECT_EQ(screen.console.cell(2, 3).attr, kStatus);
+  EXPECT_EQ(screen.console.cell(2, 4).attr, kStatus);
+  EXPECT_EQ(screen.console.cell(2, 5).attr, kText);
+  EXPECT_NE(screen.console.screenText().find("Replace this one?"), std::string::npos);
+}
+
+// --- Capacity and error 2005 -------------------------------------------------------
+
+std::string textOf(std::size_t length) {
+  std::string text;
+  while (text.size() < length) text += text.size() % 64 == 63 ? '\n' : 'a';
+  return text;
+}
+
+TEST(EditCapacity, LimitsFollowFromTheMemoryRule) {
+  EXPECT_EQ(kMaxEditText, 65'354u);
+  EXPECT_EQ(kEditCapacity, 65'375u);
+  EXPECT_TRUE(fitsEditor(65'354));
+  EXPECT_FALSE(fitsEditor(65'355));
+  EXPECT_TRUE(fitsEditor(0));
+}
+
+TEST(EditCapacity, LongestTextIsEdited) {
+  const std::string in = textOf(65'354);
+  EditScreen screen;
+  screen.keys("x").keys({kEsc});
+  EXPECT_EQ(screen.edit(in), "x" + in);
+}
+
+TEST(EditCapacity, OneByteMoreRaises2005BeforeAnythingIsShown) {
+  EditScreen screen;
+  (void)screen.display.showKeyLine("before");
+  screen.display.present();
+  const platform::CellGrid before = screen.display.grid();
+  screen.keys("x").keys({kEsc});
+  try {
+    (void)screen.edit(textOf(65'355));
+    FAIL() << "no error";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.number(), 2005);
+  }
+  EXPECT_EQ(screen.display.grid(), before);  // no key line, no text, no status row
+  EXPECT_EQ(screen.console.keysLeft(), 2u);
+}
+
+// The copy filled to C bytes: 65,354 and then 21 typed.
+struct FullCopy : EditScreen {
+  const std::string in = textOf(65'354);
+  const std::string full = in + std::string(21, 'x');
+  FullCopy() { keys({key(sc::kCtrlEnd)}).keys(std::string(21, 'x')); }
+};
+
+TEST(EditCapacity, FullCopyShowsThe2005MessageOnRow22) {
+  FullCopy screen;
+  screen.keys("y").keys({kEsc});  // Esc dismisses the message, then ends the edit
+  EXPECT_EQ(screen.edit(screen.in), screen.full);
+  const std::string message = "2005 Text too large for the editor";
+  EXPECT_EQ(screen.shown(22, 0, static_cast<int>(message.size())), message);
+  for (int c = 0; c < static_cast<int>(message.size()); ++c) EXPECT_EQ(screen.console.cell(22, c).attr, 15);
+  EXPECT_EQ(screen.console.cell(22, static_cast<int>(message.size())).code, ' ');
+  EXPECT_EQ(screen.console.screenText().find("Press the SPACE bar"), std::string::npos);
+  // Afterwards row 22 is the editor's again.
+  EXPECT_EQ(screen.display.cell(22, 0).code, 179);
+  EXPECT_EQ(screen.display.cell(22, 1).attr, kText);
+}
+
+TEST(EditCapacity, TheKeyThatDismissesTheMessageIsAnEditingKey) {
+  {
+    FullCopy screen;  // Backspace gets the user out and deletes
+    screen.keys("y").keys({charKey(ctl::kBackspace)}).keys("q").keys({kEsc});
+    EXPECT_EQ(screen.edit(screen.in), screen.in + std::string(20, 'x') + "q");
+  }
+  {
+    FullCopy screen;  // a character key brings the message back
+    screen.keys("yz").keys({kEsc});
+    EXPECT_EQ(screen.edit(screen.in), screen.full);
+    EXPECT_EQ(screen.shown(22, 0, 4), "2005");
+  }
+  {
+    FullCopy screen;  // Enter, Ctrl-N, a block copy and overwrite at a full copy
+    screen.keys({kEnter, ctrl('n'), key(sc::kCtrlHome), key(sc::kIns)}).keys("zz").keys({kEsc});
+    EXPECT_EQ(screen.edit(screen.in), "zz" + screen.full.substr(2));
+  }
+}
+
+TEST(EditCapacity, UndoAfterFullCopyStillWorks) {
+  FullCopy screen;
+  screen.keys("y").keys({kUndo, kEsc});
+  EXPECT_EQ(screen.edit(screen.in), screen.in);
+}
+
+// --- Other files: F8, F9, Ctrl-K W ----------------------------------------------------
+
+/// Files in memory; a name listed in `unwritable` refuses to be saved.
+class FakeFiles : public EditorFiles {
+ public:
+  std::map<std::string, std::string> files;
+  std::map<std::string, std::string> saved;
+  std::string unwritable;
+  std::optional<std::string> load(const std::string& name) override {
+    const auto it = files.find(name);
+    if (it == files.end()) return std::nullopt;
+    return it->second;
+  }
+  bool save(const std::string& name, const std::string& text) override {
+    if (name == unwritable) return false;
+    saved[name] = text;
+    files[name] = text;
+    return true;
+  }
+};
+
+TEST(EditFiles, F8EditsAnotherFileInAWindowOverThisOneAndSavesIt) {
+  FakeFiles files;
+  files.files["notes"] = "hello";
+  EditScreen screen;
+  screen.keys({key(sc::kF8)}).keys("notes\r").keys({kEnd}).keys("!");
+  screen.keys({kEsc}).keys("x").keys({kEsc});
+  EXPECT_EQ(screen.edit("abc", &files), "xabc");
+  EXPECT_EQ(files.saved.at("notes"), "hello!");
+  EXPECT_EQ(screen.display.liveWindows(), 3);
+  EXPECT_EQ(screen.display.activeNumber(), 1);
+  EXPECT_EQ(screen.shown(0, 22, 35), std::string(catalogue::kEdit.title));
+}
+
+TEST(EditFiles, F8WindowHasTheFileNameAsTitle) {
+  FakeFiles files;
+  files.files["notes"] = "hello";
+  EditScreen screen;
+  screen.keys({key(sc::kF8)}).keys("notes\r");
+  (void)shownAtExhaustion(screen, "abc", &files);
+  EXPECT_EQ(screen.display.activeNumber(), kExternalWindow);
+  EXPECT_NE(screen.console.row(0).find("notes"), std::string::npos);
+  EXPECT_EQ(screen.shown(2, 1, 6), "hello ");
+  EXPECT_EQ(screen.shown(1, 1, 9), "  Line 1 ");
+}
+
+TEST(EditFiles, FailuresAreSaidAndEditingGoesOn) {
+  struct Case {
+    const char* name;
+    std::vector<Key> keys;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"missing", {key(sc::kF8)}, "Cannot read missing"},
+      {"missing", {key(sc::kF9)}, "Cannot read missing"},
+      {"locked", {key(sc::kF8), kEsc}, "Cannot write locked"},
+      {"big", {key(sc::kF8)}, "big: Text too large for the editor"},
+  };
+  for (const Case& c : cases) {
+    FakeFiles files;
+    files.files["locked"] = "l";
+    files.unwritable = "locked";
+    files.files["big"] = textOf(65'355);
+    EditScreen screen;
+    screen.console.type(c.keys[0]);
+    screen.keys(std::string(c.name) + "\r");
+    for (std::size_t i = 1; i < c.keys.size(); ++i) screen.console.type(c.keys[i]);
+    (void)shownAtExhaustion(screen, "abc", &files);
+    EXPECT_NE(screen.console.screenText().find(c.message), std::string::npos) << c.message;
+
+    EditScreen goesOn;
+    goesOn.console.type(c.keys[0]);
+    goesOn.keys(std::string(c.name) + "\r");
+    for (std::size_t i = 1; i < c.keys.size(); ++i) goesOn.console.type(c.keys[i]);
+    goesOn.keys(" x").keys({kEsc});
+    EXPECT_EQ(goesOn.edit("abc", &files), "xabc") << c.message;
+    EXPECT_EQ(goesOn.display.liveWindows(), 3);
+  }
+}
+
+TEST(EditFiles, WithoutFilesF8AndF9SaySo) {
+  for (Key k : {key(sc::kF8), key(sc::kF9)}) {
+    EditScreen screen;
+    screen.keys({k});
+    (void)shownAtExhaustion(screen, "abc");
+    EXPECT_NE(screen.console.screenText().find("can be"), std::string::npos);
+    EditScreen goesOn;
+    goesOn.keys({k}).keys(" x").keys({kEsc});
+    EXPECT_EQ(goesOn.edit("abc"), "xabc");
+  }
+}
+
+TEST(EditFiles, F9InsertsTheFileAtTheCursorAsTheBlock) {
+  FakeFiles files;
+  files.files["part"] = "12\n3";
+  EditScreen screen;
+  screen.keys({kRight, key(sc::kF9)}).keys("part\r").keys({ctrl('k'), charKey('y'), kEsc});
+  EXPECT_EQ(screen.edit("abc", &files), "abc");  // inserted, then deleted as the block
+
+  EditScreen undo;
+  undo.keys({kRight, ctrl('k'), charKey('r')}).keys("part\r").keys({kUndo, kEsc});
+  EXPECT_EQ(undo.edit("abc", &files), "abc");
+
+  EditScreen insert;
+  insert.keys({kRight, key(sc::kF9)}).keys("part\r").keys({kEsc});
+  EXPECT_EQ(insert.edit("abc", &files), "a12\n3bc");
+}
+
+TEST(EditFiles, F9TakesTheBlockLeftMarkedInTheOtherFile) {
+  FakeFiles files;
+  files.files["other"] = "hello world";
+  EditScreen screen;
+  screen.keys({key(sc::kF8)}).keys("other\r");
+  screen.keys({ctrl('f'), ctrl('k'), charKey('b'), kEnd, ctrl('k'), charKey('k'), kEsc});
+  screen.keys({key(sc::kF9)}).keys("other\r").keys({kEsc});
+  EXPECT_EQ(screen.edit("abc", &files), "worldabc");
+}
+
+TEST(EditFiles, F9OverCapacityShows2005AndInsertsNothing) {
+  FakeFiles files;
+  files.files["part"] = std::string(30, 'p');
+  EditScreen screen;
+  screen.keys({key(sc::kF9)}).keys("part\r").keys({kEsc});
+  EXPECT_EQ(screen.edit(textOf(65'354), &files), textOf(65'354));
+  EXPECT_EQ(screen.shown(22, 0, 4), "2005");
+}
+
+TEST(EditFiles, CtrlKWWritesTheBlock) {
+  FakeFiles files;
+  EditScreen screen;
+  screen.keys({kRight, ctrl('k'), charKey('b'), kEnd, ctrl('k'), charKey('k'), ctrl('k'), charKey('w')});
+  screen.keys("out\r").keys({kEsc});
+  EXPECT_EQ(screen.edit("abc\nd", &files), "abc\nd");
+  EXPECT_EQ(files.saved.at("out"), "bc");
+}
+
+}  // namespace
+}  // namespace eluvir::display
