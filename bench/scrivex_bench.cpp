@@ -236,7 +236,8 @@ std::string runM17n(const std::string& text, double& seconds) {
     mtext_del(produced, 0, mtext_len(produced));
     const int handled = minput_lookup(ic, k, nullptr, produced);
     if (mtext_len(produced) > 0) out += mtextUtf8(produced);
-    if (handled < 0) out += c;
+    // Return ends the syllable; the line end itself is the application's.
+    if (handled < 0 || k == ret) out += c;
   }
   seconds = std::chrono::duration<double>(Clock::now() - start).count();
   m17n_object_unref(produced);

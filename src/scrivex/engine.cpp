@@ -28,19 +28,87 @@ Transliterator::Transliterator(const Scheme& scheme) : scheme_(scheme) {
     foldStart_[static_cast<unsigned char>(c)] = static_cast<unsigned char>(c - 'A' + 'a');
   }
   for (char c : scheme.vowelStarts) vowelStart_[static_cast<unsigned char>(c)] = true;
+  next_.assign(128, -1);
+  std::vector<Accept> accept(1);
   for (const Rule& r : scheme.rules) {
-    byFirst_[static_cast<unsigned char>(r.latin[0])].push_back(&r);
+    std::size_t node = 0;
+    for (char ch : r.latin) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (next_[node * 128 + c] < 0) {
+        next_[node * 128 + c] = static_cast<std::int16_t>(accept.size());
+        accept.emplace_back();
+        next_.resize(next_.size() + 128, -1);
+      }
+      node = static_cast<std::size_t>(next_[node * 128 + c]);
+    }
+    Accept& acc = accept[node];
+    if (r.where == Where::anywhere && r.before == Before::anything) {
+      acc.plain = &r;
+    } else {
+      acc.particular[acc.count++] = &r;
+    }
     longest_ = std::max(longest_, r.latin.size());
+    ruleList_.push_back(&r);
   }
-  // Longest first; of equal length, the ones with conditions first, so that
-  // the plain rule is what is left when no condition holds.
-  for (auto& list : byFirst_) {
-    std::stable_sort(list.begin(), list.end(), [](const Rule* a, const Rule* b) {
-      if (a->latin.size() != b->latin.size()) return a->latin.size() > b->latin.size();
-      const bool ca = a->where != Where::anywhere || a->before != Before::anything;
-      const bool cb = b->where != Where::anywhere || b->before != Before::anything;
-      return ca && !cb;
-    });
+  nodes_ = accept.size();
+  for (const Rule* r : ruleList_) {
+    Action a{static_cast<std::uint8_t>(r->latin.size()), kOther};
+    if (r->count == 1 && r->letters[0].kind == Letter::consonant) a.letter = r->letters[0].index;
+    if (r->count == 1 && r->letters[0].kind == Letter::vowel) {
+      a.letter = static_cast<std::uint8_t>(kVowelBase + r->letters[0].index);
+    }
+    actions_.push_back(a);
+  }
+  // Byte classes: byte 0 and every byte that follows nothing in the trie
+  // share column 0; vowel starts that continue nothing share column 1.
+  columns_ = 2;
+  for (std::size_t b1 = 1; b1 < 256; ++b1) {
+    bool continues = false;
+    for (std::size_t node = 1; b1 < 128 && node < nodes_ && !continues; ++node) {
+      continues = next_[node * 128 + b1] >= 0;
+    }
+    column_[b1] = continues ? static_cast<std::uint8_t>(columns_++) : vowelStart_[b1] ? 1 : 0;
+  }
+  decide_.assign(2 * nodes_ * columns_, 0);
+  for (std::size_t ws = 0; ws < 2; ++ws) {
+    for (std::size_t node = 1; node < nodes_; ++node) {
+      const Accept& acc = accept[node];
+      for (std::size_t b1 = 0; b1 < 256; ++b1) {
+        std::uint8_t& cell = decide_[(ws * nodes_ + node) * columns_ + column_[b1]];
+        const Rule* found = acc.plain;
+        for (std::uint8_t k = 0; k < acc.count; ++k) {
+          const Rule* r = acc.particular[k];
+          if (r->where == Where::wordStart && ws == 0) continue;
+          if (r->where == Where::inWord && ws != 0) continue;
+          if (r->before == Before::vowel && !vowelStart_[b1]) continue;
+          found = r;
+          break;
+        }
+        if (found != nullptr) cell = static_cast<std::uint8_t>(found - scheme.rules.data() + 1);
+        if (b1 < 128 && next_[node * 128 + b1] >= 0) cell |= kDeeper;
+      }
+    }
+  }
+  first_.assign(2 * 128 * columns_, 0);
+  for (std::size_t ws = 0; ws < 2; ++ws) {
+    for (std::size_t b0 = 0; b0 < 128; ++b0) {
+      const std::int16_t node = next_[ws != 0 ? foldStart_[b0] : fold_[b0]];
+      if (node < 0) continue;
+      for (std::size_t col = 0; col < columns_; ++col) {
+        first_[(ws * 128 + b0) * columns_ + col] =
+            decide_[(ws * nodes_ + static_cast<std::size_t>(node)) * columns_ + col];
+      }
+    }
+  }
+  for (int b = 0; b < 256; ++b) {
+    const auto u = static_cast<unsigned char>(b);
+    ByteClass c = copy;
+    if (u < 128 && (next_[fold_[u]] >= 0 || next_[foldStart_[u]] >= 0)) c = letter;
+    if (u == '\n' || u == '\r') c = lineEnd;
+    if (u == '#') c = hash;
+    if (u == '\\') c = backslash;
+    if (u == '_' && scheme.separator) c = separator;
+    class_[u] = c;
   }
   // Every syllable's codes in visual order, computed once.
   for (int c = 0; c <= kConsonantCount; ++c) {
@@ -79,149 +147,226 @@ Transliterator::Transliterator(const Scheme& scheme) : scheme_(scheme) {
   }
   for (int d = 0; d < 10; ++d) digits_[static_cast<std::size_t>(d)] = static_cast<char>(digitCode(d));
   aytham_ = static_cast<char>(aythamCode());
-}
-
-void Transliterator::flush(std::string& out) {
-  if (pending_ < 0) return;
-  const Syllable& s = syllables_[static_cast<std::size_t>(pending_)][kPulli];
-  out.append(s.codes.data(), s.size);
-  pending_ = -1;
-}
-
-void Transliterator::put(const Rule& rule, std::string& out) {
-  if (rule.count == 0) flush(out);
-  for (std::uint8_t i = 0; i < rule.count; ++i) {
-    const Letter l = rule.letters[i];
-    switch (l.kind) {
-      case Letter::consonant:
-        flush(out);
-        pending_ = l.index;
-        break;
-      case Letter::vowel:
-        if (pending_ >= 0) {
-          const Syllable& s = syllables_[static_cast<std::size_t>(pending_)][l.index];
-          out.append(s.codes.data(), s.size);
-          pending_ = -1;
-        } else {
-          out += vowels_[l.index];
-        }
-        break;
-      case Letter::aytham:
-        flush(out);
-        out += aytham_;
-        break;
-      case Letter::digit:
-        flush(out);
-        out += digits_[l.index];
-        break;
+  steps_.resize(static_cast<std::size_t>(kConsonantCount + 2) * kLetters);
+  for (int pending = -1; pending <= kConsonantCount; ++pending) {
+    for (int l = 0; l < kLetters; ++l) {
+      State st{pending, false, false};
+      Rule r;
+      r.count = 1;
+      r.letters[0] = l < kVowelBase
+                         ? Letter{Letter::consonant, static_cast<std::uint8_t>(l)}
+                         : Letter{Letter::vowel, static_cast<std::uint8_t>(l - kVowelBase)};
+      std::array<char, 16> buffer{};
+      const char* stop = put(r, st, buffer.data());
+      Step& step = steps_[static_cast<std::size_t>((pending + 1) * kLetters + l)];
+      step.size = static_cast<std::uint8_t>(stop - buffer.data());
+      std::memcpy(step.codes.data(), buffer.data(), step.codes.size());
+      step.next = static_cast<std::int8_t>(st.pending);
     }
   }
 }
 
-const Rule* Transliterator::match(const unsigned char* p, const unsigned char* end) const {
-  const unsigned char first = wordStart_ ? foldStart_[*p] : fold_[*p];
-  const auto avail = static_cast<std::size_t>(end - p);
-  for (const Rule* r : byFirst_[first]) {
-    const std::size_t n = r->latin.size();
-    if (n > avail) continue;
-    if (n > 1 && std::memcmp(p + 1, r->latin.data() + 1, n - 1) != 0) continue;
-    if (r->where == Where::wordStart && !wordStart_) continue;
-    if (r->where == Where::inWord && wordStart_) continue;
-    if (r->before == Before::vowel && (n == avail || !vowelStart_[p[n]])) continue;
-    return r;
+inline char* Transliterator::flush(State& st, char* out) const {
+  if (st.pending < 0) return out;
+  const Syllable& s = syllables_[static_cast<std::size_t>(st.pending)][kPulli];
+  std::memcpy(out, s.codes.data(), s.codes.size());
+  st.pending = -1;
+  return out + s.size;
+}
+
+inline char* Transliterator::put(const Rule& rule, State& st, char* out) const {
+  if (rule.count == 0) out = flush(st, out);
+  for (std::uint8_t i = 0; i < rule.count; ++i) {
+    const Letter l = rule.letters[i];
+    switch (l.kind) {
+      case Letter::consonant:
+        out = flush(st, out);
+        st.pending = l.index;
+        break;
+      case Letter::vowel:
+        if (st.pending >= 0) {
+          const Syllable& s = syllables_[static_cast<std::size_t>(st.pending)][l.index];
+          std::memcpy(out, s.codes.data(), s.codes.size());
+          out += s.size;
+          st.pending = -1;
+        } else {
+          *out++ = vowels_[l.index];
+        }
+        break;
+      case Letter::aytham:
+        out = flush(st, out);
+        *out++ = aytham_;
+        break;
+      case Letter::digit:
+        out = flush(st, out);
+        *out++ = digits_[l.index];
+        break;
+    }
   }
-  return nullptr;
+  return out;
+}
+
+inline int Transliterator::match(const unsigned char* p, const unsigned char* end,
+                                bool wordStart) const {
+  // The longest spelling whose conditions hold: down the trie as long as a
+  // longer spelling goes on, keeping the last rule that held. A byte 0 stands
+  // for the end of the text: no vowel, no longer spelling.
+  const auto avail = static_cast<std::size_t>(end - p);
+  const std::size_t columns = columns_;
+  const std::uint8_t* decide = decide_.data() + (wordStart ? nodes_ * columns : 0);
+  const std::uint8_t* column = column_.data();
+  const std::int16_t* next = next_.data();
+  std::int16_t node = next[wordStart ? foldStart_[p[0]] : fold_[p[0]]];
+  if (node < 0) return -1;
+  int best = -1;
+  for (std::size_t i = 1;; ++i) {
+    const unsigned char b = i < avail ? p[i] : 0;
+    const std::uint8_t d = decide[static_cast<std::size_t>(node) * columns + column[b]];
+    if ((d & 0x7F) != 0) best = (d & 0x7F) - 1;
+    if ((d & kDeeper) == 0) break;
+    node = next[static_cast<std::size_t>(node) * 128 + b];
+  }
+  return best;
 }
 
 std::size_t Transliterator::feed(std::string_view in, bool final, std::string& out) {
   const auto* begin = reinterpret_cast<const unsigned char*>(in.data());
   const auto* end = begin + in.size();
   const auto* p = begin;
+  // Room for the most any byte can give (a line end after a conjunct four
+  // codes) plus a syllable written whole; trimmed at the end.
+  const std::size_t start = out.size();
+  out.resize(start + 4 * in.size() + 16);
+  char* o = out.data() + start;
+  // The state lives in plain locals here, whose address is never taken, so
+  // that writing codes through a char pointer does not make the compiler
+  // reload it at every byte.
+  int pending = pending_;
+  bool wordStart = wordStart_;
+  bool english = english_;
+  const Syllable* pulli = &syllables_[0][kPulli];
+  constexpr std::size_t kRow = kVowelCount + 1;
+  auto flushPending = [&pending, pulli](char* to) {
+    if (pending < 0) return to;
+    const Syllable& syl = pulli[static_cast<std::size_t>(pending) * kRow];
+    std::memcpy(to, syl.codes.data(), syl.codes.size());
+    pending = -1;
+    return to + syl.size;
+  };
+  const ByteClass* cls = class_.data();
+  const Rule* const* rules = ruleList_.data();
+  const Action* actions = actions_.data();
+  const Step* steps = steps_.data();
+  const std::uint8_t* first = first_.data();
+  const std::uint8_t* column = column_.data();
+  const std::size_t columns = columns_;
   // Short of the end of the text, a spelling is decided only with its
   // longest possible continuation (and the letter after it) in view.
-  const std::size_t margin = longest_ + 1;
+  const unsigned char* safe = final ? end : end - std::min<std::size_t>(in.size(), longest_ + 1);
   while (p < end) {
-    const auto avail = static_cast<std::size_t>(end - p);
-    if (!final && avail < margin) break;
+    if (p >= safe && !final) break;
     const unsigned char b = *p;
-    if (b == '\n' || b == '\r') {
-      flush(out);
+    const auto avail = static_cast<std::size_t>(end - p);
+    const ByteClass c = cls[b];
+    if (c == lineEnd) {
+      o = flushPending(o);
       if (b == '\r' && avail >= 2 && p[1] == '\n') ++p;
       if (*p == '\n') {
-        out += "\r\n";
+        *o++ = '\r';
+        *o++ = '\n';
       } else {
-        out += '\r';
+        *o++ = '\r';
       }
       ++p;
-      wordStart_ = true;
+      wordStart = true;
       continue;
     }
-    if (english_) {
+    if (english) {
       // Copy up to the next line end or "#" in one piece.
       const auto* q = p;
       while (q < end && *q != '#' && *q != '\n' && *q != '\r') ++q;
       if (q > p) {
-        out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(q - p));
+        std::memcpy(o, p, static_cast<std::size_t>(q - p));
+        o += q - p;
         p = q;
         continue;
       }
       if (avail >= 2 && p[1] == '#') {
-        english_ = false;
-        wordStart_ = true;
+        english = false;
+        wordStart = true;
         p += 2;
       } else {
-        out += '#';
+        *o++ = '#';
         ++p;
       }
       continue;
     }
-    if (b == '#' && avail >= 2 && p[1] == '#') {
-      flush(out);
-      english_ = true;
+    if (c == letter) {
+      const unsigned char b1 = avail >= 2 ? p[1] : 0;
+      const std::uint8_t d =
+          first[(static_cast<std::size_t>(wordStart) * 128 + b) * columns + column[b1]];
+      const int id = (d & kDeeper) != 0 ? match(p, end, wordStart) : (d & 0x7F) - 1;
+      if (id >= 0) {
+        const Action a = actions[id];
+        if (a.letter != kOther) {
+          const Step& step = steps[static_cast<std::size_t>(pending + 1) * kLetters + a.letter];
+          std::memcpy(o, step.codes.data(), step.codes.size());
+          o += step.size;
+          pending = step.next;
+        } else {
+          State st{pending, wordStart, english};
+          o = put(*rules[id], st, o);
+          pending = st.pending;
+        }
+        wordStart = false;
+        p += a.length;
+        continue;
+      }
+    } else if (c == hash && avail >= 2 && p[1] == '#') {
+      o = flushPending(o);
+      english = true;
       p += 2;
       continue;
-    }
-    if (b == '\\' && avail >= 2) {
-      flush(out);
+    } else if (c == backslash && avail >= 2) {
+      o = flushPending(o);
       const unsigned char next = p[1];
       if (next == '\n' || next == '\r') {
         ++p;  // the line end itself is written as a line end
         continue;
       }
-      out += static_cast<char>(next);
-      wordStart_ = !isLetter(next);
+      *o++ = static_cast<char>(next);
+      wordStart = !isLetter(next);
       p += 2;
       continue;
-    }
-    if (b == '_' && scheme_.separator) {
-      flush(out);
+    } else if (c == separator) {
+      o = flushPending(o);
       ++p;
       continue;
     }
-    if (const Rule* r = match(p, end)) {
-      put(*r, out);
-      wordStart_ = false;
-      p += r->latin.size();
-      continue;
-    }
-    flush(out);
-    out += static_cast<char>(b);
-    wordStart_ = !isLetter(b);
+    o = flushPending(o);
+    *o++ = static_cast<char>(b);
+    wordStart = !isLetter(b);
     ++p;
   }
-  if (final && p == end) flush(out);
+  if (final && p == end) o = flushPending(o);
+  pending_ = pending;
+  wordStart_ = wordStart;
+  english_ = english;
+  out.resize(static_cast<std::size_t>(o - out.data()));
   return static_cast<std::size_t>(p - begin);
 }
 
 std::string Transliterator::spell(const Rule& rule) {
-  pending_ = -1;
-  std::string out;
-  put(rule, out);
-  if (pending_ >= 0) {
-    const Syllable& s = syllables_[static_cast<std::size_t>(pending_)][vA];
-    out.append(s.codes.data(), s.size);
-    pending_ = -1;
+  State st{-1, true, false};
+  std::array<char, 32> buffer{};
+  char* o = put(rule, st, buffer.data());
+  if (st.pending >= 0) {
+    const Syllable& s = syllables_[static_cast<std::size_t>(st.pending)][vA];
+    std::memcpy(o, s.codes.data(), s.codes.size());
+    o += s.size;
   }
+  pending_ = -1;
+  std::string out(buffer.data(), static_cast<std::size_t>(o - buffer.data()));
   wordStart_ = true;
   english_ = false;
   return out;

@@ -35,13 +35,61 @@ class Transliterator {
     std::uint8_t size = 0;
     std::array<char, 4> codes{};
   };
-  void flush(std::string& out);
-  void put(const Rule& rule, std::string& out);
-  [[nodiscard]] const Rule* match(const unsigned char* p, const unsigned char* end) const;
+  // The rules spelled exactly as one node of the trie: the plain one and
+  // those that hold only in some places.
+  struct Accept {
+    const Rule* plain = nullptr;
+    std::array<const Rule*, 3> particular{};
+    std::uint8_t count = 0;
+  };
+  // What a byte is to the main loop.
+  enum ByteClass : std::uint8_t { copy, letter, lineEnd, hash, backslash, separator };
+  struct State {
+    int pending;
+    bool wordStart;
+    bool english;
+  };
+  char* flush(State& st, char* out) const;
+  char* put(const Rule& rule, State& st, char* out) const;
+  [[nodiscard]] int match(const unsigned char* p, const unsigned char* end, bool wordStart) const;
 
   const Scheme& scheme_;
-  // Rules by their first byte, longest and most particular first.
-  std::array<std::vector<const Rule*>, 256> byFirst_;
+  std::vector<std::int16_t> next_;  // trie: node * 128 + byte -> node, -1 none
+  std::size_t nodes_ = 0;
+  // decide_[(wordStart * nodes + node) * 256 + next byte]: the number + 1 of
+  // the rule spelled as far as the node that holds before that byte (0 for
+  // none), with kDeeper set when a longer spelling goes on with that byte.
+  static constexpr std::uint8_t kDeeper = 0x80;
+  std::vector<std::uint8_t> decide_;
+  // decide_ has a column per class of the next byte: one for each byte that
+  // continues some spelling, one for the other vowel starts, one for the rest.
+  std::array<std::uint8_t, 256> column_{};
+  std::size_t columns_ = 0;
+  // The same for the first letter of a spelling, by the letter itself:
+  // first_[(wordStart * 128 + byte) * columns + column]. Most spellings are one
+  // letter long, and this keeps the way from one to the next short.
+  std::vector<std::uint8_t> first_;
+  std::vector<const Rule*> ruleList_;
+  // Per rule: its length and, for the common single letters, what it is, so
+  // that the main loop need not read the rule itself.
+  struct Action {
+    std::uint8_t length;
+    std::uint8_t letter;  // a single consonant c as c, a vowel v as kVowelBase + v; else kOther
+  };
+  static constexpr std::uint8_t kVowelBase = tamil::kConsonantCount + 1;
+  static constexpr std::uint8_t kLetters = kVowelBase + tamil::kVowelCount;
+  static constexpr std::uint8_t kOther = 0xFF;
+  std::vector<Action> actions_;
+  // What a single letter writes after each pending consonant, and what is
+  // pending then: steps_[(pending + 1) * kLetters + letter]. One table look-up
+  // in place of a branch on consonant or vowel, which text makes unpredictable.
+  struct Step {
+    std::array<char, 4> codes;
+    std::uint8_t size;
+    std::int8_t next;
+  };
+  std::vector<Step> steps_;
+  std::array<ByteClass, 256> class_{};
   std::array<unsigned char, 256> fold_{};       // capitals read as small letters
   std::array<unsigned char, 256> foldStart_{};  // the same at the start of a word
   std::array<bool, 256> vowelStart_{};
