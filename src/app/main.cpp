@@ -1,0 +1,77 @@
+// eluvir: the bilingual Tamil-English word processor and viewer.
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/program.h"
+#include "platform/break_signal.h"
+#include "platform/devices.h"
+#include "platform/terminal_console.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: eluvir [--help | --version]\n"
+    "\n"
+    "ELUVIR is a bilingual Tamil-English word processor and viewer for the\n"
+    "terminal. It asks for the name of a document, lets you edit it full screen\n"
+    "in Latin letters, hands a copy to the transliterator scrivex and shows the\n"
+    "Tamil result read-only. Its main menu offers a split screen, editing\n"
+    "again, saving, loading another file, the transliteration table and the\n"
+    "window colours. The keys of every screen are in eluvir(1).\n"
+    "\n"
+    "Files: the document you name; backup.doc and backup.tam in the current\n"
+    "directory (the hand-off to the transliterator); table.tam, read from the\n"
+    "current directory or the program's data directory.\n"
+    "\n"
+    "Environment: COMSPEC names the command interpreter of the hand-off\n"
+    "(default /bin/sh); ELUVIR_FONT=cp437 shows the plain PC character set\n"
+    "instead of the Tamil font; ELUVIR_TAMIL=runs or glyphs chooses how Tamil\n"
+    "is drawn.\n"
+    "\n"
+    "Exit status: 0 after an ordinary run, 1 when the terminal cannot be used\n"
+    "or a run-time error ended the run, 130 after an interruption.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    if (std::strcmp(argv[1], "--help") == 0 && argc == 2) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[1], "--version") == 0 && argc == 2) {
+      std::printf("eluvir %s\n", ELUVIR_VERSION);
+      return 0;
+    }
+    std::fprintf(stderr, "eluvir: unknown argument '%s' (try eluvir --help)\n", argv[1]);
+    return 2;
+  }
+
+  std::setlocale(LC_ALL, "");
+  // Ctrl-Break is noted from here on; the handling of before comes back when
+  // this goes out of scope, at the very end of the run.
+  const eluvir::platform::BreakSignals breakSignals;
+  std::string error;
+  std::unique_ptr<eluvir::platform::TerminalConsole> console =
+      eluvir::platform::TerminalConsole::open(error);
+  if (!console) {
+    std::fprintf(stderr, "eluvir: %s\n", error.c_str());
+    return 1;
+  }
+  std::unique_ptr<eluvir::platform::DeviceOpener> devices = eluvir::platform::systemDevices();
+  eluvir::app::RunEnd end;
+  {
+    eluvir::state::Context ctx(*console, devices.get());
+    end = eluvir::app::runprogram(ctx);
+    console->finish(ctx.display.cursor());
+  }
+  switch (end) {
+    case eluvir::app::RunEnd::ordinary: return 0;
+    case eluvir::app::RunEnd::interrupted: return 130;
+    case eluvir::app::RunEnd::runtimeError: return 1;
+  }
+  return 0;
+}

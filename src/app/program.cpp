@@ -1,0 +1,188 @@
+#include "app/program.h"
+
+#include <cstdio>
+
+#include "display/errors.h"
+#include "document/cycle.h"
+#include "menu/menu.h"
+#include "state/files.h"
+
+namespace eluvir::app {
+
+namespace {
+
+namespace cat = display::catalogue;
+
+// The greeting of the opening screen: Tamil words in the font code.
+const std::string kGreeting =
+    std::string(16, ' ') + "\x86\xe4\x93\xad" + " " + "\x9a\xa5\x8e\xb5" + "!" +
+    std::string(17, ' ') + "\x86\x9a\x8e\xbc\xad" + " " + "\x9a\xa5\x8e\xb5" + "!";
+
+// The run as a loop over what comes next. A failure before the first menu
+// dispatch has no fallback and ends the run as it stands; from the first
+// dispatch on, every failure ends in the notice screen.
+void documentcycle(Context& ctx) {
+  using menu::Next;
+  bool dispatched = false;
+  Next next = Next::editcycle;
+  const auto failed = [&] { return dispatched ? std::optional(Next::notice) : std::nullopt; };
+  for (;;) {
+    std::optional<Next> step;
+    switch (next) {
+      case Next::editcycle:
+        document::editdocument(ctx);
+        step = document::showtamil(ctx) ? std::optional(Next::menu) : failed();
+        break;
+      case Next::menu: {
+        const std::optional<std::uint8_t> key = menu::mainmenu(ctx);
+        if (!key) {
+          step = failed();
+          break;
+        }
+        dispatched = true;
+        step = menu::menuchoice(ctx, *key);
+        break;
+      }
+      case Next::openfile:
+        step = openfile(ctx) ? Next::editcycle : Next::notice;
+        break;
+      case Next::notice:
+        shownotice(ctx);
+        return;
+    }
+    if (!step) return;
+    next = *step;
+  }
+}
+
+// The report of a run-time error on rows 22 and 24 of the whole screen.
+void reportRunTimeError(Context& ctx, const display::RunTimeError& error) {
+  display::Display& d = ctx.display;
+  d.activateBase();
+  const std::uint8_t bright = static_cast<std::uint8_t>(d.active().textAttr ^ 0x08);
+  char number[8];
+  std::snprintf(number, sizeof number, "%4d", error.number());
+  std::string message = std::string(number) + " " + error.what();
+  if (!error.fileName().empty()) message += " " + error.fileName();
+  d.movecursor(22, 0);
+  d.writeAttributed(message, bright);
+  d.discardTypeAhead();
+  if (error.number() != 2005) {
+    d.movecursor(24, 0);
+    d.writeAttributed("Press the SPACE bar", bright);
+  }
+  (void)d.waitKey(platform::Cursor{d.outputRow(), d.outputCol(), true});
+  d.writetext("\nProgram interrupted\n\n");
+}
+
+}  // namespace
+
+bool ensurefile(Context& ctx, const std::string& name) {
+  if (!state::canOpenForReading(name)) {
+    // Missing: create it empty. Something that exists but cannot be read
+    // as a file is never truncated.
+    if (!ctx.files.createfile(name)) return false;
+    if (!ctx.files.closefilehandle()) return false;
+    if (!state::canOpenForReading(name)) return false;
+  }
+  ctx.facts.filename.add(name);
+  return true;
+}
+
+bool openfile(Context& ctx) {
+  display::Display& d = ctx.display;
+  d.ringbell();
+  d.blankwindow();
+  ctx.createwindow(cat::kOpening);
+  d.activatewindow(cat::kOpening.number);
+  d.blankwindow();
+  d.newline();
+  d.writetext(kGreeting);
+  d.newline();
+  d.newline();
+  d.writetext("       TAMIL - ENGLISH BILINGUAL TEXT PROCESSOR CUM VIEWER.");
+  d.movecursor(15, 0);
+  d.writetext("                 ***********IMPORTANT*************");
+  d.newline();
+  d.writetext("         (DON'T GIVE FILES WITH MORE THAN 30KB OF SIZE.)");
+  d.newline();
+  d.writetext("               (SEE README FILE FOR MORE DETAILS.)");
+  d.movecursor(7, 0);
+  d.writetext("           ENTER YOUR FILENAME THAT NEEDS TO BE TAMILIZED. ");
+  d.newline();
+  d.writetext("           IF YOUR FILE DOESN'T EXIST, NEW FILE WILL BE CREATED.");
+  d.newline();
+  const std::optional<std::string> name = d.inputline();
+  if (!name || *name == "q") return false;
+  if (!ensurefile(ctx, *name)) return false;
+  std::optional<std::string> text = state::loadfiletext(*name);
+  if (!text) return false;
+  ctx.facts.filecontents.add(std::move(*text));
+  d.blankwindow();
+  (void)d.dropwindow();
+  return true;
+}
+
+void shownotice(Context& ctx) {
+  display::Display& d = ctx.display;
+  d.blankwindow();
+  ctx.createwindow(cat::kNotice, kNoticeTitle);
+  d.movecursor(4, 5);
+  d.ringbell();
+  d.writetext("ELUVIR.");
+  d.newline();
+  d.movecursor(5, 5);
+  d.writetext(kNoticeLines[0]);
+  d.newline();
+  d.movecursor(6, 5);
+  d.writetext(kNoticeLines[1]);
+  d.newline();
+  d.newline();
+  d.writetext(kNoticeLines[2]);
+  d.newline();
+  d.writetext(kNoticeLines[3]);
+  d.newline();
+  d.newline();
+  for (int i = 4; i < 9; ++i) {
+    d.writetext(kNoticeLines[i]);
+    if (i < 8) d.newline();
+  }
+}
+
+void startprogram(Context& ctx) {
+  ctx.facts.windowcolor.add(state::kStartColors);
+  if (!openfile(ctx)) {
+    shownotice(ctx);
+    return;
+  }
+  documentcycle(ctx);
+}
+
+RunEnd runprogram(Context& ctx) {
+  display::Display& d = ctx.display;
+  d.screensetup();
+  RunEnd end = RunEnd::ordinary;
+  try {
+    startprogram(ctx);
+  } catch (const display::BreakInterrupt&) {
+    d.acknowledgeBreak();
+    d.discardTypeAhead();
+    d.writetext("\nProgram interrupted\n\n");
+    end = RunEnd::interrupted;
+  } catch (const display::RunTimeError& error) {
+    try {
+      reportRunTimeError(ctx, error);
+    } catch (const display::BreakInterrupt&) {
+      d.acknowledgeBreak();
+    }
+    end = RunEnd::runtimeError;
+  }
+  // The end of every run: the cursor where the active window's output
+  // stands, every handle still open written out and closed.
+  d.setCursor(platform::Cursor{d.outputRow(), d.outputCol(), true});
+  ctx.files.closeAll();
+  d.present();
+  return end;
+}
+
+}  // namespace eluvir::app

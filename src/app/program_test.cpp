@@ -1,0 +1,651 @@
+// Whole runs of the program on the scripted console: keys in, the cells of
+// the screen, the files on disk and the facts in the store out.
+
+#include "app/program.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "platform/scripted_console.h"
+
+namespace eluvir::app {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::charKey;
+using platform::scanKey;
+namespace sc = platform::scan;
+
+constexpr std::uint8_t kEsc = 27, kEnter = 13, kCtrlZ = 26;
+
+std::string readBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void writeBytes(const fs::path& p, std::string_view bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Each run happens in a scratch directory of its own, with a stand-in
+// transliterator that writes its input in capitals, found on PATH through
+// the command interpreter /bin/sh.
+class Run : public testing::Test {
+ public:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("eluvir-run-" + std::to_string(::getpid()) + "-" +
+           testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "bin");
+    writeBytes(dir / "bin" / "scrivex", "#!/bin/sh\ntr a-z A-Z < \"$1\" > \"$2\"\n");
+    fs::permissions(dir / "bin" / "scrivex", fs::perms::owner_all);
+    oldCwd = fs::current_path();
+    fs::current_path(dir);
+    oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", ((dir / "bin").string() + ":" + oldPath).c_str(), 1);
+    ::setenv("COMSPEC", "/bin/sh", 1);
+  }
+  void TearDown() override {
+    fs::current_path(oldCwd);
+    ::setenv("PATH", oldPath.c_str(), 1);
+    ::unsetenv("COMSPEC");
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  // Types a line and Enter.
+  Run& line(const std::string& text) {
+    console.type(text).type(charKey(kEnter));
+    return *this;
+  }
+  Run& key(std::uint8_t k) {
+    console.type(charKey(k));
+    return *this;
+  }
+  Run& ext(std::uint8_t scan) {
+    console.type(scanKey(scan));
+    return *this;
+  }
+  RunEnd go() { return runprogram(ctx); }
+
+  std::string row(int r, int from = 0, int count = 80) const {
+    return console.row(r).substr(static_cast<std::size_t>(from), static_cast<std::size_t>(count));
+  }
+  // Row r of the inside of the 70-column windows 3, 7 and 8 at row 5, column 5.
+  std::string inside(int r) const { return row(6 + r, 6, 68); }
+  bool noticeShown() const { return row(5, 5, 70).find("ELUVIR -- Free software") != std::string::npos; }
+
+  fs::path dir, oldCwd;
+  std::string oldPath;
+  platform::ScriptedConsole console;
+  Context ctx{console, nullptr};
+};
+
+std::string padded(std::string s, std::size_t width = 68) {
+  s.resize(width, ' ');
+  return s;
+}
+
+TEST_F(Run, OpeningScreenLayoutThenQuit) {
+  line("q");
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  // The opening window as it stood while the name was typed: the last grid
+  // before the key wait is gone, so check what a quit leaves and the bells.
+  EXPECT_TRUE(noticeShown());
+  EXPECT_EQ(ctx.facts.filename.size(), 0u);
+  EXPECT_EQ(ctx.facts.windowcolor.size(), 1u);
+  EXPECT_FALSE(fs::exists(dir / "q"));
+  // Window 7 over window 3, same place.
+  EXPECT_EQ(row(5, 5, 70).front(), '\xda');
+  EXPECT_EQ(inside(4), padded("     ELUVIR."));
+  EXPECT_EQ(inside(5), padded("     " + std::string(kNoticeLines[0])));
+  EXPECT_EQ(inside(6), padded("     " + std::string(kNoticeLines[1])));
+  EXPECT_EQ(inside(7), padded(""));
+  EXPECT_EQ(inside(8), padded(std::string(kNoticeLines[2])));
+  EXPECT_EQ(inside(9), padded(std::string(kNoticeLines[3])));
+  for (int i = 4; i < 9; ++i) EXPECT_EQ(inside(7 + i), padded(std::string(kNoticeLines[i])));
+  EXPECT_EQ(inside(16), padded(""));
+  EXPECT_EQ(console.cell(6, 6).attr, 27);
+  EXPECT_EQ(console.cell(5, 5).attr, 124);
+  // The cursor is left just after notice line 9.
+  EXPECT_EQ(console.cursor(),
+            (platform::Cursor{6 + 15, 6 + static_cast<int>(kNoticeLines[8].size()), true}));
+  EXPECT_EQ(console.bells(), 2);
+}
+
+TEST(NoticeText, FitsItsPlaces) {
+  EXPECT_LE(kNoticeTitle.size(), 67u);
+  EXPECT_EQ(kNoticeTitle.substr(0, 10), "ELUVIR -- ");
+  for (int i = 0; i < 2; ++i) EXPECT_LE(kNoticeLines[i].size(), 63u) << i;
+  for (int i = 2; i < 9; ++i) EXPECT_LE(kNoticeLines[i].size(), 68u) << i;
+  for (int i = 2; i < 4; ++i) {
+    EXPECT_EQ(kNoticeLines[i].substr(0, 6), "     " + std::string(1, kNoticeLines[i][5]));
+    EXPECT_NE(kNoticeLines[i][5], ' ');
+  }
+  for (int i = 4; i < 9; ++i) {
+    EXPECT_EQ(kNoticeLines[i].find_first_not_of(' '), 14u) << i;
+  }
+}
+
+// What the opening screen shows while it waits for the name.
+class OpeningScreen : public Run {};
+
+TEST_F(OpeningScreen, CellByCell) {
+  // A key script that ends while the name is typed stops the run right
+  // there, with the screen as the user sees it.
+  console.type("ab");
+  EXPECT_THROW(go(), platform::ScriptExhausted);
+  EXPECT_EQ(row(5, 5, 70), "\xda" + std::string(6, '\xc4') +
+                               "ELUVIR. Press q to quit. Did you run QUILVEN.COM first?" +
+                               std::string(7, '\xc4') + "\xbf");
+  EXPECT_EQ(row(24, 5, 70), "\xc0" + std::string(68, '\xc4') + "\xd9");
+  EXPECT_EQ(inside(0), padded(""));
+  EXPECT_EQ(inside(1), padded(std::string(16, ' ') + "\x86\xe4\x93\xad \x9a\xa5\x8e\xb5!" +
+                              std::string(17, ' ') + "\x86\x9a\x8e\xbc\xad \x9a\xa5\x8e\xb5!"));
+  EXPECT_EQ(inside(3), padded("       TAMIL - ENGLISH BILINGUAL TEXT PROCESSOR CUM VIEWER."));
+  EXPECT_EQ(inside(7), padded("           ENTER YOUR FILENAME THAT NEEDS TO BE TAMILIZED. "));
+  EXPECT_EQ(inside(8), padded("           IF YOUR FILE DOESN'T EXIST, NEW FILE WILL BE CREATED."));
+  EXPECT_EQ(inside(9), padded("ab"));
+  EXPECT_EQ(inside(15), padded("                 ***********IMPORTANT*************"));
+  EXPECT_EQ(inside(16), padded("         (DON'T GIVE FILES WITH MORE THAN 30KB OF SIZE.)"));
+  EXPECT_EQ(inside(17), padded("               (SEE README FILE FOR MORE DETAILS.)"));
+  for (int r : {2, 4, 5, 6, 10, 11, 12, 13, 14}) EXPECT_EQ(inside(r), padded("")) << r;
+  EXPECT_EQ(console.cursor(), (platform::Cursor{15, 8, true}));
+  // The rest of the screen was blanked in light grey on black.
+  EXPECT_EQ(console.cell(0, 0), (platform::Cell{' ', 7}));
+  EXPECT_EQ(console.cell(24, 79), (platform::Cell{' ', 7}));
+}
+
+TEST_F(OpeningScreen, KeysTypedBeforeItAreThrownAway) {
+  console.typeAhead("zz");
+  console.type("q").type(charKey(kEnter));
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_TRUE(noticeShown());
+}
+
+struct OpeningFailure {
+  std::string name;
+  std::vector<platform::Key> keys;
+};
+
+class OpeningFailures : public Run, public testing::WithParamInterface<OpeningFailure> {};
+
+TEST_P(OpeningFailures, EndInTheNoticeScreen) {
+  fs::create_directories(dir / "adir");
+  for (platform::Key k : GetParam().keys) console.type(k);
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_TRUE(noticeShown());
+  EXPECT_EQ(ctx.facts.filecontents.size(), 0u);
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
+  EXPECT_EQ(files, 2);  // bin and adir: nothing was created
+}
+
+std::vector<platform::Key> operator+(std::vector<platform::Key> a,
+                                     const std::vector<platform::Key>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::vector<platform::Key> keysOf(const std::string& s, bool enter = true) {
+  std::vector<platform::Key> keys;
+  for (char c : s) keys.push_back(charKey(static_cast<std::uint8_t>(c)));
+  if (enter) keys.push_back(charKey(kEnter));
+  return keys;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OpeningFailures,
+    testing::Values(OpeningFailure{"Quit", keysOf("q")},
+                    OpeningFailure{"Esc", keysOf("abc", false) + std::vector{charKey(kEsc)}},
+                    OpeningFailure{"CtrlZOnEmptyLine", {charKey(kCtrlZ)}},
+                    OpeningFailure{"EmptyName", keysOf("")},
+                    OpeningFailure{"Directory", keysOf("adir")},
+                    OpeningFailure{"MissingDirectory", keysOf("nodir/new.doc")},
+                    OpeningFailure{"Wildcard", keysOf("*.doc")}),
+    [](const testing::TestParamInfo<OpeningFailure>& p) { return p.param.name; });
+
+TEST_F(Run, CapitalQIsAFileName) {
+  line("Q");  // a new empty document named Q
+  key(kEsc);  // leave the editor at once
+  key(kEsc);  // leave the Tamil view
+  key('q');   // quit at the menu
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_TRUE(fs::exists(dir / "Q"));
+  EXPECT_EQ(readBytes(dir / "Q"), "");
+  ASSERT_EQ(ctx.facts.filename.size(), 1u);
+  EXPECT_EQ(*ctx.facts.filename.newest(), "Q");
+  EXPECT_TRUE(noticeShown());
+}
+
+TEST_F(Run, CtrlZAfterANameUsesIt) {
+  console.type("  Mixed.DOC").type(charKey(kCtrlZ));
+  key(kEsc).key(kEsc).key('q');
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_TRUE(fs::exists(dir / "  Mixed.DOC"));
+  EXPECT_EQ(*ctx.facts.filename.newest(), "  Mixed.DOC");
+}
+
+TEST_F(Run, FirstCycleEditsTransliteratesAndShowsTheView) {
+  writeBytes(dir / "doc.txt", "one\r\ntwo\r\n");
+  line("doc.txt");
+  console.type("x").type(charKey(kEsc));  // edit: an x in front
+  // The view waits in window 2; a key script that ends there shows it.
+  EXPECT_THROW(go(), platform::ScriptExhausted);
+  EXPECT_EQ(readBytes(dir / "backup.doc"), "xone\r\ntwo\r\n");
+  EXPECT_EQ(readBytes(dir / "backup.tam"), "XONE\r\nTWO\r\n");
+  EXPECT_EQ(readBytes(dir / "doc.txt"), "one\r\ntwo\r\n");  // not saved yet
+  EXPECT_EQ(*ctx.facts.filecontents.newest(), "xone\ntwo\n");
+  EXPECT_EQ(ctx.facts.filecontents.size(), 1u);
+  EXPECT_EQ(console.suspends(), 1);
+  EXPECT_EQ(row(0), "\xda" + std::string(16, '\xc4') +
+                        "Display Window. For other options press <ESC>." + std::string(16, '\xc4') +
+                        "\xbf");
+  EXPECT_EQ(row(1, 1, 6), "XONE  ");
+  EXPECT_EQ(row(2, 1, 6), "TWO   ");
+  EXPECT_EQ(row(24, 0, 59), "F2:Goto line    F3:Search    S-F10:Resize window    F10:End");
+  EXPECT_EQ(console.cell(1, 1).attr, 27);
+}
+
+TEST_F(Run, WholeCycleToTheMenuAndQuit) {
+  writeBytes(dir / "doc.txt", "abc");
+  line("doc.txt");
+  key(kEsc).key(kEsc);
+  console.type("q");
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_TRUE(noticeShown());
+  EXPECT_EQ(readBytes(dir / "doc.txt"), "abc");
+}
+
+TEST_F(Run, MainMenuCellByCell) {
+  writeBytes(dir / "doc.txt", "abc");
+  line("doc.txt");
+  key(kEsc).key(kEsc);
+  EXPECT_THROW(go(), platform::ScriptExhausted);
+  EXPECT_EQ(row(5, 5, 70), "\xda" + std::string(24, '\xc4') + "ELUVIR -- Main Menu" +
+                               std::string(25, '\xc4') + "\xbf");
+  EXPECT_EQ(inside(0), padded("       TAMIL - ENGLISH BILINGUAL WORD PROCESSOR CUM VIEWER."));
+  EXPECT_EQ(inside(2), padded("         FILE IN MEMORY IS <doc.txt>."));
+  EXPECT_EQ(inside(3), padded("<PRESS> <v> TO EDIT<doc.txt> CONSULTING THE TAMIL FILE."));
+  EXPECT_EQ(inside(5), padded("        <e> TO GO BACK TO MAIN EDIT WINDOW."));
+  EXPECT_EQ(inside(7), padded("        <s> TO SAVE <doc.txt> AND RETURN TO DOS."));
+  EXPECT_EQ(inside(9), padded("        <l> TO LOAD A NEW FILE AFTER SAVING <doc.txt>."));
+  EXPECT_EQ(inside(11), padded("        <q> TO QUIT WITHOUT SAVING <doc.txt>."));
+  EXPECT_EQ(inside(13), padded("        <t> TO CONSULT TRANSLITERATION TABLE."));
+  EXPECT_EQ(inside(15), padded("        <c> SET UP COLOR FOR EDIT AND DISPLAY WINDOWS"));
+  for (int r : {1, 4, 6, 8, 10, 12, 14, 16, 17}) EXPECT_EQ(inside(r), padded("")) << r;
+  EXPECT_EQ(console.cursor(), (platform::Cursor{6 + 17, 6, true}));
+}
+
+TEST_F(Run, ALongNamePushesTheMenuDown) {
+  const std::string name(40, 'n');
+  writeBytes(dir / name, "abc");
+  line(name);
+  key(kEsc).key(kEsc);
+  EXPECT_THROW(go(), platform::ScriptExhausted);
+  // The file-name line takes two rows and line a overwrites the second;
+  // the longer lines move the rest down until the window scrolls four times,
+  // and the heading leaves it first.
+  const std::string a = "<PRESS> <v> TO EDIT<" + name + "> CONSULTING THE TAMIL FILE.";
+  EXPECT_EQ(inside(0), padded(a.substr(68)));
+  EXPECT_EQ(inside(2), padded("        <e> TO GO BACK TO MAIN EDIT WINDOW."));
+  EXPECT_EQ(inside(13), padded("        <t> TO CONSULT TRANSLITERATION TABLE."));
+  EXPECT_EQ(inside(15), padded("        <c> SET UP COLOR FOR EDIT AND DISPLAY WINDOWS"));
+  EXPECT_EQ(inside(17), padded(""));
+}
+
+TEST_F(Run, MissingTransliterationEndsTheFirstCycleWithoutTheNotice) {
+  ::setenv("COMSPEC", (dir / "no-such-shell").c_str(), 1);
+  writeBytes(dir / "doc.txt", "abc");
+  line("doc.txt");
+  key(kEsc);
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_FALSE(noticeShown());
+  EXPECT_EQ(readBytes(dir / "backup.doc"), "abc");
+  EXPECT_EQ(console.suspends(), 0);
+  // The screen is as it was before window 1: blank.
+  EXPECT_EQ(row(0), std::string(80, ' '));
+  EXPECT_EQ(row(10), std::string(80, ' '));
+}
+
+TEST_F(Run, MissingBackupTamAfterALaterEditShowsTheNotice) {
+  // A transliterator that works once and then leaves no backup.tam.
+  writeBytes(dir / "bin" / "scrivex",
+             "#!/bin/sh\nif [ -f once ]; then rm -f \"$2\"; exit 1; fi\n"
+             "tr a-z A-Z < \"$1\" > \"$2\"; touch once\n");
+  writeBytes(dir / "doc.txt", "abc");
+  line("doc.txt");
+  key(kEsc).key(kEsc);
+  console.type("e");
+  key(kEsc);
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_TRUE(noticeShown());
+  EXPECT_EQ(console.suspends(), 2);
+  EXPECT_EQ(readBytes(dir / "doc.txt"), "abc");
+}
+
+struct MenuKeyCase {
+  std::string name;
+  std::vector<platform::Key> keys;  // at the first menu
+  bool notice;
+};
+
+class FirstMenuKeys : public Run, public testing::WithParamInterface<MenuKeyCase> {};
+
+TEST_P(FirstMenuKeys, EndTheRun) {
+  writeBytes(dir / "doc.txt", "abc");
+  line("doc.txt");
+  key(kEsc).key(kEsc);
+  for (platform::Key k : GetParam().keys) console.type(k);
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_EQ(noticeShown(), GetParam().notice);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FirstMenuKeys,
+    testing::Values(MenuKeyCase{"q", keysOf("q", false), true},
+                    MenuKeyCase{"Q", keysOf("Q", false), true},
+                    MenuKeyCase{"x", keysOf("x", false), true},
+                    MenuKeyCase{"Enter", {charKey(kEnter)}, true},
+                    MenuKeyCase{"Space", keysOf(" ", false), true},
+                    MenuKeyCase{"Digit", keysOf("7", false), true},
+                    MenuKeyCase{"HighByte", {charKey(0x8e)}, true},
+                    MenuKeyCase{"CursorKeyEndsWithoutNotice", {scanKey(sc::kUp)}, false},
+                    MenuKeyCase{"CtrlZEndsWithoutNotice", {charKey(kCtrlZ)}, false}),
+    [](const testing::TestParamInfo<MenuKeyCase>& p) { return p.param.name; });
+
+TEST_F(Run, SaveAndEnd) {
+  writeBytes(dir / "doc.txt", "abc");
+  line("doc.txt");
+  console.type("x").type(charKey(kEsc));
+  key(kEsc);
+  console.type("S");
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_TRUE(noticeShown());
+  EXPECT_EQ(readBytes(dir / "doc.txt"), "xabc");
+}
+
+TEST_F(Run, AFailedSaveStillShowsTheNoticeOnce) {
+  writeBytes(dir / "ro.txt", "abc");
+  fs::permissions(dir / "ro.txt", fs::perms::owner_read);
+  line("ro.txt");
+  console.type("x").type(charKey(kEsc));
+  key(kEsc);
+  console.type("s");
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_TRUE(noticeShown());
+  EXPECT_EQ(readBytes(dir / "ro.txt"), "abc");
+}
+
+TEST_F(Run, ACursorKeyAtALaterMenuShowsTheNotice) {
+  writeBytes(dir / "doc.txt", "abc");
+  line("doc.txt");
+  key(kEsc).key(kEsc);
+  console.type("e");
+  key(kEsc).key(kEsc);
+  ext(sc::kDown);
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_TRUE(noticeShown());
+}
+
+TEST_F(Run, LoadAnotherFileAndResumeWithTheOlderNameOnCtrlZ) {
+  writeBytes(dir / "one.txt", "first");
+  writeBytes(dir / "two.txt", "second");
+  line("one.txt");
+  console.type("1").type(charKey(kEsc));
+  key(kEsc);
+  console.type("l");  // saves one.txt, then the opening screen
+  line("two.txt");
+  key(kEsc).key(kEsc);
+  key(kCtrlZ);  // the menu shows the older name and reads again
+  EXPECT_THROW(go(), platform::ScriptExhausted);
+  EXPECT_EQ(readBytes(dir / "one.txt"), "1first");
+  EXPECT_EQ(ctx.facts.filename.size(), 2u);
+  EXPECT_EQ(*ctx.facts.filename.newest(), "two.txt");
+  EXPECT_EQ(*ctx.facts.filecontents.newest(), "second");
+  EXPECT_EQ(*ctx.facts.filecontents.at(1), "1first");
+  // The older name's text was written again from the last row, scrolling:
+  // its lines a to g stand from row 3 on, the first file-name line moved up.
+  EXPECT_EQ(inside(3), padded("<PRESS> <v> TO EDIT<one.txt> CONSULTING THE TAMIL FILE."));
+  EXPECT_EQ(inside(15), padded("        <c> SET UP COLOR FOR EDIT AND DISPLAY WINDOWS"));
+  EXPECT_EQ(inside(16), padded(""));
+  EXPECT_EQ(inside(0), padded("         FILE IN MEMORY IS <two.txt>."));
+  EXPECT_EQ(inside(17), padded(""));
+}
+
+TEST_F(Run, CtrlZWithNoOlderNameAtALaterVisitShowsTheNotice) {
+  writeBytes(dir / "doc.txt", "abc");
+  line("doc.txt");
+  key(kEsc).key(kEsc);
+  console.type("e");
+  key(kEsc).key(kEsc);
+  key(kCtrlZ);
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_TRUE(noticeShown());
+}
+
+struct ColorCase {
+  std::string typed;
+  state::ColorPair pair;
+};
+
+class ColorSetup : public Run, public testing::WithParamInterface<ColorCase> {};
+
+TEST_P(ColorSetup, TheNextWindowUsesThePair) {
+  writeBytes(dir / "doc.txt", "abc");
+  line("doc.txt");
+  key(kEsc).key(kEsc);
+  console.type("c");
+  line(GetParam().typed);
+  EXPECT_THROW(go(), platform::ScriptExhausted);  // at the menu, drawn in the new colours
+  EXPECT_EQ(*ctx.facts.windowcolor.newest(), GetParam().pair);
+  EXPECT_EQ(ctx.facts.windowcolor.size(), 1u);
+  EXPECT_EQ(console.cell(6, 6).attr, GetParam().pair.text);
+  EXPECT_EQ(console.cell(5, 5).attr, GetParam().pair.frame);
+  EXPECT_EQ(console.cell(5, 10).attr, GetParam().pair.frame);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, ColorSetup,
+    testing::Values(ColorCase{"1", {14, 7}}, ColorCase{"2", {13, 7}}, ColorCase{"3", {11, 7}},
+                    ColorCase{"4", {12, 7}}, ColorCase{"5", {23, 7}}, ColorCase{"6", {30, 7}},
+                    ColorCase{"7", {27, 7}}, ColorCase{"8", {7, 7}}, ColorCase{"9", {18, 64}},
+                    ColorCase{"0", {30, 7}}, ColorCase{"-1", {30, 7}}, ColorCase{"10", {30, 7}},
+                    ColorCase{"32767", {30, 7}}, ColorCase{"  4  ", {12, 7}},
+                    ColorCase{"04", {12, 7}}));
+
+TEST_F(Run, ColorSetupWindowCellByCell) {
+  writeBytes(dir / "doc.txt", "abc");
+  line("doc.txt");
+  key(kEsc).key(kEsc);
+  console.type("c");
+  EXPECT_THROW(go(), platform::ScriptExhausted);
+  EXPECT_EQ(row(5, 5, 70), "\xda" + std::string(25, '\xc4') + "WINDOW COLOR SETUP" +
+                               std::string(25, '\xc4') + "\xbf");
+  EXPECT_EQ(inside(2), padded("Window Number  Letter color    Background color"));
+  EXPECT_EQ(inside(3), padded("     1           Yellow          Black"));
+  EXPECT_EQ(inside(11), padded("     9           Green           Blue"));
+  EXPECT_EQ(inside(12), padded(""));
+  EXPECT_EQ(inside(13), padded("Choose one number and press enter key."));
+  EXPECT_EQ(console.cursor(), (platform::Cursor{6 + 14, 6, true}));
+}
+
+class BadColor : public Run, public testing::WithParamInterface<std::string> {};
+
+TEST_P(BadColor, EndsInTheNotice) {
+  writeBytes(dir / "doc.txt", "abc");
+  line("doc.txt");
+  key(kEsc).key(kEsc);
+  console.type("c");
+  line(GetParam());
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_TRUE(noticeShown());
+  EXPECT_EQ(*ctx.facts.windowcolor.newest(), state::kStartColors);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadColor,
+                         testing::Values("4a", "+4", "- 4", "", "32768", "-32768", "4.0", "4,"));
+
+TEST_F(Run, TheNoticeUsesTheChosenColours) {
+  writeBytes(dir / "doc.txt", "abc");
+  line("doc.txt");
+  key(kEsc).key(kEsc);
+  console.type("c");
+  line("9");
+  console.type("q");
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_TRUE(noticeShown());
+  EXPECT_EQ(console.cell(6, 6).attr, 18);
+  EXPECT_EQ(console.cell(5, 5).attr, 64);
+}
+
+TEST_F(Run, TableViewAndBack) {
+  writeBytes(dir / "table.tam", "a  \x86\r\nline two\r\n");
+  writeBytes(dir / "doc.txt", "abc");
+  line("doc.txt");
+  key(kEsc).key(kEsc);
+  console.type("t");
+  EXPECT_THROW(go(), platform::ScriptExhausted);
+  EXPECT_EQ(row(0), "\xda" + std::string(22, '\xc4') + "HELP WINDOW. Press ESC when done." +
+                        std::string(23, '\xc4') + "\xbf");
+  EXPECT_EQ(row(1, 1, 5), "a  \x86 ");
+  EXPECT_EQ(row(2, 1, 9), "line two ");
+  EXPECT_EQ(row(24), "\xc0" + std::string(78, '\xc4') + "\xd9");
+}
+
+TEST_F(Run, AMissingTableEndsInTheNoticeOverTheEmptyWindow) {
+  writeBytes(dir / "doc.txt", "abc");
+  line("doc.txt");
+  key(kEsc).key(kEsc);
+  console.type("t");
+  // Run from a directory whose program directory has no table either: the
+  // test binary's folder has none.
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_TRUE(noticeShown());
+  EXPECT_EQ(row(0).substr(0, 24), "\xda" + std::string(22, '\xc4') + "H");
+  EXPECT_EQ(row(2), "\xb3" + std::string(78, ' ') + "\xb3");
+}
+
+TEST_F(Run, SplitScreenOnePassThenMainMenu) {
+  writeBytes(dir / "doc.txt", "abc");
+  line("doc.txt");
+  key(kEsc).key(kEsc);
+  console.type("v");
+  key(kEsc);                          // leave the bottom browse
+  console.type("x").type(charKey(kEsc));  // edit on top
+  console.type("m");
+  EXPECT_THROW(go(), platform::ScriptExhausted);  // at the main menu
+  EXPECT_EQ(readBytes(dir / "doc.txt"), "xabc");
+  EXPECT_EQ(readBytes(dir / "backup.doc"), "xabc");
+  EXPECT_EQ(readBytes(dir / "backup.tam"), "XABC");
+  EXPECT_EQ(inside(0), padded("       TAMIL - ENGLISH BILINGUAL WORD PROCESSOR CUM VIEWER."));
+  // Under the menu: the top window's frame and the bottom window's.
+  EXPECT_EQ(console.cell(0, 0).code, 0xda);
+  EXPECT_EQ(console.cell(12, 0).code, 0xda);
+}
+
+TEST_F(Run, SplitScreenPromptAndManyPasses) {
+  writeBytes(dir / "doc.txt", "abc");
+  line("doc.txt");
+  key(kEsc).key(kEsc);
+  console.type("v");
+  key(kEsc);
+  console.type("x").type(charKey(kEsc));
+  for (int pass = 0; pass < 40; ++pass) {
+    console.type(pass % 2 ? "T" : "t");
+    key(kEsc);
+    key(kEsc);
+  }
+  EXPECT_THROW(go(), platform::ScriptExhausted);  // at the 41st prompt
+  EXPECT_EQ(readBytes(dir / "doc.txt"), "xabc");
+  EXPECT_LE(ctx.display.liveWindows(), 6);
+  // The prompt.
+  EXPECT_EQ(row(12, 1, 76),
+            std::string(2, '\xc4') +
+                "PRESS <m> TO GO TO MAIN MENU OR <t> TO GO TO BOTTOM WINDOW TO BROWSE MORE.");
+  EXPECT_EQ(row(13, 1, 78),
+            padded("<m> processes the file and goes to main menu, <t> goes to bottown window.", 78));
+  EXPECT_EQ(row(14, 1, 78),
+            padded("Warning:Pressing any other key will abort the program loosing all changes.", 78));
+  EXPECT_EQ(console.cursor(), (platform::Cursor{15, 1, true}));
+  EXPECT_EQ(row(24), std::string(80, ' '));
+}
+
+struct PromptCase {
+  std::string name;
+  platform::Key key;
+  int blankedRow;  // a row of the window the notice blanked first
+};
+
+class SplitPrompt : public Run, public testing::WithParamInterface<PromptCase> {};
+
+TEST_P(SplitPrompt, OtherKeysEndInTheNotice) {
+  writeBytes(dir / "doc.txt", "abc");
+  line("doc.txt");
+  key(kEsc).key(kEsc);
+  console.type("v");
+  key(kEsc);
+  console.type("x").type(charKey(kEsc));
+  console.type(GetParam().key);
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_TRUE(noticeShown());
+  EXPECT_EQ(readBytes(dir / "doc.txt"), "xabc");
+  EXPECT_EQ(row(GetParam().blankedRow, 1, 4), "    ");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SplitPrompt,
+    testing::Values(PromptCase{"Letter", charKey('x'), 2},  // the top window, blanked
+                    PromptCase{"Esc", charKey(kEsc), 2},
+                    PromptCase{"CursorKey", scanKey(sc::kUp), 13},  // window 8, blanked
+                    PromptCase{"CtrlZ", charKey(kCtrlZ), 13}),
+    [](const testing::TestParamInfo<PromptCase>& p) { return p.param.name; });
+
+TEST_F(Run, SplitScreenWithoutBackupTamEndsInTheNotice) {
+  writeBytes(dir / "doc.txt", "abc");
+  line("doc.txt");
+  key(kEsc);
+  console.then([this] { fs::remove(dir / "backup.tam"); });
+  key(kEsc);
+  console.type("v");
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_TRUE(noticeShown());
+  EXPECT_EQ(readBytes(dir / "doc.txt"), "abc");
+}
+
+TEST_F(Run, CtrlBreakDuringTheEditLosesTheEdit) {
+  writeBytes(dir / "doc.txt", "abc");
+  line("doc.txt");
+  console.type("x");
+  console.pressBreak();
+  EXPECT_EQ(go(), RunEnd::interrupted);
+  EXPECT_EQ(readBytes(dir / "doc.txt"), "abc");
+  EXPECT_FALSE(noticeShown());
+  // "Program interrupted" in the active window, the edit window.
+  bool found = false;
+  for (int r = 0; r < 25; ++r) found = found || row(r).find("Program interrupted") != std::string::npos;
+  EXPECT_TRUE(found);
+}
+
+TEST_F(Run, ATextTooLargeForTheEditorIsError2005) {
+  writeBytes(dir / "big.txt", std::string(65'355, 'b'));
+  line("big.txt");
+  key(' ');
+  EXPECT_EQ(go(), RunEnd::runtimeError);
+  EXPECT_EQ(row(24 - 3).substr(0, 4), "2005");
+  EXPECT_EQ(console.cell(21, 0).attr, 15);
+  bool prompt = false;
+  for (int r = 0; r < 25; ++r) prompt = prompt || row(r).find("Press the SPACE bar") != std::string::npos;
+  EXPECT_FALSE(prompt);
+  EXPECT_EQ(row(24).substr(0, 19), std::string(19, ' '));
+  EXPECT_EQ(row(22).substr(0, 19), "Program interrupted");
+}
+
+}  // namespace
+}  // namespace eluvir::app

@@ -1,0 +1,166 @@
+#include "document/cycle.h"
+
+#include "display/editor.h"
+#include "display/errors.h"
+#include "display/viewer.h"
+#include "platform/command.h"
+#include "state/files.h"
+
+namespace eluvir::document {
+
+namespace {
+
+namespace cat = display::catalogue;
+
+// F8 and F9 of the editor read and write other files with the program's own
+// reading rules and safe writing sequence.
+class DocumentFiles : public display::EditorFiles {
+ public:
+  explicit DocumentFiles(state::Files& files) : files_(files) {}
+  std::optional<std::string> load(const std::string& name) override {
+    return state::loadfiletext(name);
+  }
+  bool save(const std::string& name, const std::string& text) override {
+    return files_.writeTextFile(name, text);
+  }
+
+ private:
+  state::Files& files_;
+};
+
+std::string editNewestText(Context& ctx) {
+  const std::string* text = ctx.facts.filecontents.newest();
+  DocumentFiles files(ctx.files);
+  return display::edittext(ctx.display, text != nullptr ? *text : std::string(), &files);
+}
+
+}  // namespace
+
+std::optional<std::uint8_t> normalisekey(std::uint8_t key) {
+  if (key == 0) return std::nullopt;
+  if (key >= 'A' && key <= 'Z') return static_cast<std::uint8_t>(key + 32);
+  switch (key) {
+    case 142: return 132;
+    case 143: return 134;
+    case 146: return 145;
+    case 153: return 148;
+    case 154: return 129;
+    case 157: return 155;
+    case 158: return 159;
+    case 165: return 164;
+    case 167: return 166;
+    case 170: return 169;
+    default: return key;
+  }
+}
+
+void editdocument(Context& ctx) {
+  ctx.createwindow(cat::kEdit);
+  ctx.display.activatewindow(cat::kEdit.number);
+  ctx.display.ringbell();
+  std::string edited = editNewestText(ctx);
+  (void)ctx.facts.filecontents.replace(std::move(edited));
+  ctx.display.blankwindow();
+  (void)ctx.display.dropwindow();
+}
+
+bool savedocument(Context& ctx) {
+  const std::string* text = ctx.facts.filecontents.newest();
+  const std::string* name = ctx.facts.filename.newest();
+  if (text == nullptr || name == nullptr) return false;
+  return ctx.files.writeTextFile(*name, *text);
+}
+
+bool transliterate(Context& ctx) {
+  const std::string* text = ctx.facts.filecontents.newest();
+  if (text == nullptr) return false;
+  if (!ctx.files.writeTextFile(kBackupDoc, *text)) return false;
+  return rundoscommand(ctx, kTransliteratorCommand);
+}
+
+bool rundoscommand(Context& ctx, const std::string& commandLine) {
+  display::Display& d = ctx.display;
+  // A blank, frameless whole-screen window in light grey on black, with a
+  // copy of the screen under it; the child's output starts at the top-left.
+  d.createwindow(cat::kCommand.number, 7, 0, "", cat::kCommand.top, cat::kCommand.left,
+                 cat::kCommand.height, cat::kCommand.width);
+  d.setCursor(platform::Cursor{0, 0, false});
+  d.present();
+  const platform::CommandOutcome outcome = platform::runCommandLine(d.console(), commandLine);
+  if (outcome == platform::CommandOutcome::CannotStart) throw display::RunTimeError(1003);
+  (void)d.dropwindow();
+  d.present();
+  return outcome == platform::CommandOutcome::Ran;
+}
+
+bool showtamil(Context& ctx) {
+  if (!transliterate(ctx)) return false;
+  std::optional<std::string> view = state::loadfiletext(kBackupTam);
+  if (!view) return false;
+  ctx.display.ringbell();
+  ctx.createwindow(cat::kDisplay);
+  ctx.display.activatewindow(cat::kDisplay.number);
+  display::viewtext(ctx.display, *view);
+  ctx.display.blankwindow();
+  (void)ctx.display.dropwindow();
+  return true;
+}
+
+namespace {
+
+// One pass's bottom half: backup.tam in a fresh window 5.
+bool browsetamil(Context& ctx) {
+  ctx.createwindow(cat::kBrowse);
+  // Covered windows 5 of earlier passes stay on the screen but leave the
+  // table, so that any number of passes fits in it.
+  ctx.display.forgetCoveredWindows(cat::kBrowse.number);
+  ctx.display.activatewindow(cat::kBrowse.number);
+  std::optional<std::string> view = state::loadfiletext(kBackupTam);
+  if (!view) return false;
+  ctx.display.ringbell();
+  display::viewtext(ctx.display, *view);
+  return true;
+}
+
+// One pass's top half and the prompt; gives the normalised prompt key.
+std::optional<std::uint8_t> edittop(Context& ctx) {
+  display::Display& d = ctx.display;
+  ctx.createwindow(cat::kTopEdit);
+  d.forgetCoveredWindows(cat::kTopEdit.number);
+  d.activatewindow(cat::kTopEdit.number);
+  d.ringbell();
+  std::string edited = editNewestText(ctx);
+  (void)ctx.facts.filecontents.replace(std::move(edited));
+  if (!savedocument(ctx)) return std::nullopt;
+
+  ctx.createwindow(cat::kPrompt);
+  d.activatewindow(cat::kPrompt.number);
+  d.ringbell();
+  d.writetext("<m> processes the file and goes to main menu, <t> goes to bottown window.");
+  d.newline();
+  d.writetext("Warning:Pressing any other key will abort the program loosing all changes.");
+  d.newline();
+  const std::optional<std::uint8_t> key = d.readkey();
+  if (!key) return std::nullopt;
+  const std::optional<std::uint8_t> normal = normalisekey(*key);
+  if (!normal) return std::nullopt;
+  d.blankwindow();
+  (void)d.dropwindow();
+  return normal;
+}
+
+}  // namespace
+
+bool splitscreen(Context& ctx) {
+  ctx.createwindow(cat::kTopEdit);
+  for (;;) {
+    if (!browsetamil(ctx)) return false;
+    const std::optional<std::uint8_t> key = edittop(ctx);
+    if (!key) return false;
+    if (*key == 't') continue;
+    if (*key == 'm') return transliterate(ctx);
+    return false;
+  }
+}
+
+}  // namespace eluvir::document

@@ -1,0 +1,40 @@
+#pragma once
+// The document cycle: the full-screen edit, saving, the hand-off to the
+// transliterator, the Tamil view and the split screen. Each operation either
+// finishes (true) or fails (false); what a failure leads to is the caller's
+// business, as the failure rule of the run decides it.
+
+#include <string>
+
+#include "state/context.h"
+
+namespace eluvir::document {
+
+using state::Context;
+
+inline constexpr char kBackupDoc[] = "backup.doc";
+inline constexpr char kBackupTam[] = "backup.tam";
+/// The fixed command line of the hand-off; nothing the user typed reaches it.
+inline constexpr char kTransliteratorCommand[] = "scrivex backup.doc backup.tam";
+
+/// Edits the newest document text in window 1 and stores the result.
+void editdocument(Context& ctx);
+/// Writes the newest text to the newest document file name.
+[[nodiscard]] bool savedocument(Context& ctx);
+/// Writes the newest text to backup.doc and runs the transliterator.
+[[nodiscard]] bool transliterate(Context& ctx);
+/// Runs a command line through the command interpreter on a blank screen and
+/// restores the screen after; fails when there is no interpreter to open.
+[[nodiscard]] bool rundoscommand(Context& ctx, const std::string& commandLine);
+/// transliterate, then backup.tam in window 2 until the user leaves it.
+[[nodiscard]] bool showtamil(Context& ctx);
+/// The split screen of the main menu's "v": passes of browsing backup.tam
+/// below and editing above until the prompt's "m" (true, after the hand-off;
+/// the main menu follows) or a failure (false).
+[[nodiscard]] bool splitscreen(Context& ctx);
+
+/// The key normalisation of menu and prompt keys: capitals and the ten
+/// accented capitals above 127 become small; byte 0 fails.
+[[nodiscard]] std::optional<std::uint8_t> normalisekey(std::uint8_t key);
+
+}  // namespace eluvir::document
