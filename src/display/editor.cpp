@@ -106,7 +106,7 @@ std::uint8_t prefixLetter(Key key) {
 }
 
 constexpr std::string_view kHelpTitle = "Editor keys. Press any key to go on editing.";
-const std::vector<std::string_view> kHelpLines = {
+constexpr std::string_view kHelpLines[] = {
     "Cursor                                    Insert and delete",
     " Left Right  Ctrl-S Ctrl-D   character     Ins  Ctrl-V     insert or overwrite",
     " Up Down     Ctrl-E Ctrl-X   line          Ctrl-Q I        automatic indentation",

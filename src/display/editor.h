@@ -1,6 +1,7 @@
 #pragma once
-// The full-screen editor: a WordStar-keyed edit of a text in the active
-// window, with a status row, blocks, search and replace, help, undo, and
+// The full-screen editor: an edit of a text in the active window driven by
+// cursor keys, function keys and the Ctrl-K and Ctrl-Q control-key
+// families, with a status row, blocks, search and replace, help, undo, and
 // other files edited or inserted through the program's own file services.
 
 #include <cstddef>

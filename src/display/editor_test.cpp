@@ -21,20 +21,20 @@ namespace sc = platform::scan;
 namespace ctl = platform::ctl;
 
 constexpr std::uint8_t kText = 27, kFrame = 124, kStatus = 0x39;
-const Key kEsc = charKey(ctl::kEsc);
-const Key kEnter = charKey(ctl::kEnter);
-const Key kUndo = charKey(ctl::kCtrlU);
-Key ctrl(char letter) { return charKey(static_cast<std::uint8_t>(letter - 'a' + 1)); }
-Key key(std::uint8_t scan) { return scanKey(scan); }
+constexpr Key kEsc = charKey(ctl::kEsc);
+constexpr Key kEnter = charKey(ctl::kEnter);
+constexpr Key kUndo = charKey(ctl::kCtrlU);
+constexpr Key ctrl(char letter) { return charKey(static_cast<std::uint8_t>(letter - 'a' + 1)); }
+constexpr Key key(std::uint8_t scan) { return scanKey(scan); }
 
 /// A run's screen with the edit window 1 open, as the document cycle opens it.
 struct EditScreen {
   ScriptedConsole console;
   Display display{console};
-  explicit EditScreen(const WindowSpec& spec = catalogue::kEdit) {
+  explicit EditScreen(const WindowSpec& window = catalogue::kEdit) {
     display.screensetup();
-    display.createwindow(spec.number, kText, kFrame, spec.title, spec.top, spec.left, spec.height,
-                         spec.width);
+    display.createwindow(window.number, kText, kFrame, window.title, window.top, window.left, window.height,
+                         window.width);
   }
   EditScreen& keys(std::initializer_list<Key> list) {
     for (Key k : list) console.type(k);
@@ -87,9 +87,9 @@ TEST_P(EditOperation, AppliesAndUndoesToTheOriginal) {
   EXPECT_EQ(run(c.in, c.keys + std::vector<Key>{kUndo}), c.in);
 }
 
-const Key kRight = key(sc::kRight), kDown = key(sc::kDown), kEnd = key(sc::kEnd);
-const Key kMarkBegin[] = {ctrl('k'), charKey('b')};
-const Key kMarkEnd[] = {ctrl('k'), charKey('k')};
+constexpr Key kRight = key(sc::kRight), kDown = key(sc::kDown), kEnd = key(sc::kEnd);
+constexpr Key kMarkBegin[] = {ctrl('k'), charKey('b')};
+constexpr Key kMarkEnd[] = {ctrl('k'), charKey('k')};
 std::vector<Key> markFirstTwo() {
   return {ctrl('k'), charKey('b'), kRight, kRight, ctrl('k'), charKey('k')};
 }

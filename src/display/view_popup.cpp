@@ -86,7 +86,7 @@ void showMessage(Display& display, const PopupPlace& place, std::string_view mes
 }
 
 void showHelp(Display& display, const PopupPlace& place, std::string_view title,
-              const std::vector<std::string_view>& lines) {
+              std::span<const std::string_view> lines) {
   if (!roomForWindow(display)) return;
   const int height = std::min(platform::kScreenRows, static_cast<int>(lines.size()) + 2);
   PopupPlace whole = place;

@@ -6,6 +6,7 @@
 // the screen comes back exactly.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,7 +47,7 @@ platform::Key askKey(Display& display, const PopupPlace& place, std::string_view
 void showMessage(Display& display, const PopupPlace& place, std::string_view message);
 /// A framed list of lines, shown until a key is pressed; the key is used up.
 void showHelp(Display& display, const PopupPlace& place, std::string_view title,
-              const std::vector<std::string_view>& lines);
+              std::span<const std::string_view> lines);
 
 /// The line number typed in answer to "Go to line": a positive decimal
 /// number, blanks around it allowed.

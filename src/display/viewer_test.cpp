@@ -19,17 +19,17 @@ namespace sc = platform::scan;
 namespace ctl = platform::ctl;
 
 constexpr std::uint8_t kText = 27, kFrame = 124;
-const Key kEsc = charKey(ctl::kEsc);
-Key key(std::uint8_t scan) { return scanKey(scan); }
+constexpr Key kEsc = charKey(ctl::kEsc);
+constexpr Key key(std::uint8_t scan) { return scanKey(scan); }
 
 /// A run's screen with the display window 2 open, as the transliterated view opens it.
 struct ViewScreen {
   ScriptedConsole console;
   Display display{console};
-  explicit ViewScreen(const WindowSpec& spec = catalogue::kDisplay) {
+  explicit ViewScreen(const WindowSpec& window = catalogue::kDisplay) {
     display.screensetup();
-    display.createwindow(spec.number, kText, kFrame, spec.title, spec.top, spec.left, spec.height,
-                         spec.width);
+    display.createwindow(window.number, kText, kFrame, window.title, window.top, window.left, window.height,
+                         window.width);
   }
   ViewScreen& keys(std::initializer_list<Key> list) {
     for (Key k : list) console.type(k);
