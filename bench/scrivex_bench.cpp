@@ -179,25 +179,37 @@ struct RunResult {
   int status = -1;
 };
 
-RunResult runScrivex(const std::string& program, const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+// Runs the program in a fresh copy of this benchmark started with
+// "--measure", which forks it from a process that holds none of the big
+// documents: the peak memory reported is then the program's own.
+RunResult runScrivex(const std::string& self, const std::string& program,
+                     const std::vector<std::string>& args) {
+  std::string command = "'" + self + "' --measure '" + program + "'";
+  for (const auto& a : args) command += " '" + a + "'";
+  RunResult r;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr || std::fscanf(pipe, "%lf %ld %d", &r.seconds, &r.maxRssKb, &r.status) != 3) {
+    std::fprintf(stderr, "cannot run %s\n", program.c_str());
+    std::exit(1);
+  }
+  ::pclose(pipe);
+  return r;
+}
+
+// The "--measure" side: run, wait, print seconds, peak RSS in kB and status.
+int measure(char** argv) {
   const auto start = Clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::execv(program.c_str(), argv.data());
+    ::execv(argv[0], argv);
     std::_Exit(127);
   }
   int status = 0;
   struct rusage usage {};
   ::wait4(pid, &status, 0, &usage);
-  RunResult r;
-  r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  r.maxRssKb = usage.ru_maxrss;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  std::printf("%f %ld %d\n", seconds, usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  return 0;
 }
 
 std::string mtextUtf8(MText* mt) {
@@ -256,6 +268,8 @@ double mb(std::size_t bytes) { return static_cast<double>(bytes) / 1e6; }
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 2 && std::strcmp(argv[1], "--measure") == 0) return measure(argv + 2);
+  const std::string self = fs::canonical("/proc/self/exe").string();
   std::string scrivex = SCRIVEX_PATH;
   std::size_t docMb = 100, gb = 1, m17nMb = 2;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -276,6 +290,14 @@ int main(int argc, char** argv) {
   writeFile(dir / "doc.txt", phonetic);
   writeFile(dir / "doc-itrans.txt", itrans);
   std::printf("document: %.1f MB phonetic, %.1f MB itrans\n", mb(phonetic.size()), mb(itrans.size()));
+  // Keep only what the peer needs and what the 1 GB input is made of.
+  const std::size_t phoneticSize = phonetic.size(), itransSize = itrans.size();
+  std::string sample = itrans.substr(0, m17nMb * 1000000);
+  sample.resize(sample.rfind('\n') + 1);
+  std::string piece = phonetic.substr(0, 10000000);
+  piece.resize(piece.rfind('\n') + 1);
+  std::string().swap(phonetic);
+  std::string().swap(itrans);
 
   auto report = [](const char* what, std::size_t bytes, const RunResult& r) {
     std::printf("%-34s %8.1f MB in %6.2f s = %7.1f MB/s, peak RSS %ld kB, exit %d\n", what,
@@ -283,10 +305,10 @@ int main(int argc, char** argv) {
   };
   const auto doc = (dir / "doc.txt").string(), docIt = (dir / "doc-itrans.txt").string();
   const auto out = (dir / "out.tam").string();
-  report("scrivex (phonetic)", phonetic.size(), runScrivex(scrivex, {doc, out}));
-  report("scrivex --utf8 (phonetic)", phonetic.size(), runScrivex(scrivex, {"--utf8", doc, out}));
-  const RunResult it = runScrivex(scrivex, {"--scheme", "itrans", docIt, out});
-  report("scrivex --scheme itrans", itrans.size(), it);
+  report("scrivex (phonetic)", phoneticSize, runScrivex(self, scrivex, {doc, out}));
+  report("scrivex --utf8 (phonetic)", phoneticSize, runScrivex(self, scrivex, {"--utf8", doc, out}));
+  const RunResult it = runScrivex(self, scrivex, {"--scheme", "itrans", docIt, out});
+  report("scrivex --scheme itrans", itransSize, it);
 
   // The 1 GB input: the document repeated.
   if (gb > 0) {
@@ -295,25 +317,23 @@ int main(int argc, char** argv) {
       std::ofstream f(big, std::ios::binary);
       std::size_t written = 0;
       while (written < gb * 1000000000) {
-        f << phonetic;
-        written += phonetic.size();
+        f << piece;
+        written += piece.size();
       }
     }
     const auto size = static_cast<std::size_t>(fs::file_size(big));
-    report("scrivex (phonetic), 1 GB input", size, runScrivex(scrivex, {big, out}));
+    report("scrivex (phonetic), 1 GB input", size, runScrivex(self, scrivex, {big, out}));
     fs::remove(big);
   }
 
   // The peer, on the start of the same ITRANS text (cut at a line end).
-  std::string sample = itrans.substr(0, m17nMb * 1000000);
-  sample.resize(sample.rfind('\n') + 1);
   double m17nSeconds = 0;
   M17N_INIT();
   const std::string m17nOut = runM17n(sample, m17nSeconds);
   const double m17nRate = mb(sample.size()) / m17nSeconds;
   std::printf("%-34s %8.1f MB in %6.2f s = %7.2f MB/s\n", "m17n ta-itrans engine", mb(sample.size()),
               m17nSeconds, m17nRate);
-  const double ours = mb(itrans.size()) / it.seconds;
+  const double ours = mb(itransSize) / it.seconds;
   std::printf("scrivex --scheme itrans / m17n: %.0f times\n", ours / m17nRate);
 
   // How often both give the same line.
@@ -323,16 +343,27 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < mine.size(); ++i) {
     if (!(mine[i] == '\r' && i + 1 < mine.size() && mine[i + 1] == '\n')) lf += mine[i];
   }
-  std::size_t lines = 0, same = 0, a = 0, b = 0;
+  std::size_t lines = 0, same = 0, a = 0, b = 0, c = 0;
   while (a < lf.size() && b < m17nOut.size()) {
-    const std::size_t ea = lf.find('\n', a), eb = m17nOut.find('\n', b);
+    const std::size_t ea = lf.find('\n', a), eb = m17nOut.find('\n', b), ec = sample.find('\n', c);
     if (ea == std::string::npos || eb == std::string::npos) break;
-    ++lines;
+    // Lines with English passages differ by design: m17n has no "##".
     if (lf.compare(a, ea - a, m17nOut, b, eb - b) == 0) ++same;
+    if (sample.find('#', c) >= ec) {
+      ++lines;
+      if (std::getenv("SCRIVEX_BENCH_DIFF") != nullptr &&
+          lf.compare(a, ea - a, m17nOut, b, eb - b) != 0) {
+        std::fprintf(stderr, "in:    %s\nours:  %s\nm17n:  %s\n", sample.substr(c, ec - c).c_str(),
+                     lf.substr(a, ea - a).c_str(), m17nOut.substr(b, eb - b).c_str());
+      }
+    } else if (lf.compare(a, ea - a, m17nOut, b, eb - b) == 0) {
+      --same;
+    }
+    c = ec + 1;
     a = ea + 1;
     b = eb + 1;
   }
-  std::printf("lines alike with m17n: %zu of %zu\n", same, lines);
+  std::printf("lines without English alike with m17n: %zu of %zu\n", same, lines);
   fs::remove_all(dir);
   return 0;
 }
