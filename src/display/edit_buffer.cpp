@@ -33,7 +33,8 @@ namespace {
 std::size_t shifted(std::size_t mark, std::size_t pos, std::size_t removed, std::size_t inserted,
                     bool movesOn) {
   if (mark < pos || (mark == pos && !movesOn)) return mark;
-  if (mark <= pos + removed) return removed == 0 ? mark + inserted : pos + (mark == pos ? 0 : inserted);
+  if (mark <= pos + removed)
+    return removed == 0 ? mark + inserted : pos + (mark == pos ? 0 : inserted);
   return mark - removed + inserted;
 }
 }  // namespace

@@ -84,13 +84,19 @@ void applyCheckUndo(const std::string& start, const std::function<void(EditBuffe
 }
 
 TEST(EditBuffer, ChangesUndoToTheSameTextCursorAndBlock) {
-  applyCheckUndo("abcdef", [](EditBuffer& b) { ASSERT_TRUE(b.insert(2, "XY")); }, "abXYcdef");
-  applyCheckUndo("abcdef", [](EditBuffer& b) { b.erase(0, 4); }, "ef");
-  applyCheckUndo("abcdef", [](EditBuffer& b) { ASSERT_TRUE(b.replace(1, 3, "-")); }, "a-ef");
-  applyCheckUndo("abcdef", [](EditBuffer& b) {
-    b.erase(0, 1);
-    ASSERT_TRUE(b.insert(5, "\n"));
-  }, "bcdef\n");
+  applyCheckUndo(
+      "abcdef", [](EditBuffer& b) { ASSERT_TRUE(b.insert(2, "XY")); }, "abXYcdef");
+  applyCheckUndo(
+      "abcdef", [](EditBuffer& b) { b.erase(0, 4); }, "ef");
+  applyCheckUndo(
+      "abcdef", [](EditBuffer& b) { ASSERT_TRUE(b.replace(1, 3, "-")); }, "a-ef");
+  applyCheckUndo(
+      "abcdef",
+      [](EditBuffer& b) {
+        b.erase(0, 1);
+        ASSERT_TRUE(b.insert(5, "\n"));
+      },
+      "bcdef\n");
 }
 
 TEST(EditBuffer, BlockEndsFollowTheText) {

@@ -24,13 +24,56 @@ namespace sc = platform::scan;
 
 /// Everything a key can ask of the editor.
 enum class Command {
-  None, Type, End,
-  Left, Right, Up, Down, WordLeft, WordRight, LineStart, LineEnd, PageUp, PageDown,
-  TextStart, TextEnd, WindowTop, WindowBottom, ScrollUp, ScrollDown, GoBlockBegin, GoBlockEnd,
-  Enter, Backspace, DeleteChar, DeleteWord, DeleteWordLeft, DeleteLine, DeleteToLineEnd,
-  SplitLine, ToggleInsert, ToggleIndent, Undo, Literal, PrefixK, PrefixQ,
-  MarkBegin, MarkEnd, MarkWord, HideBlock, CopyBlock, MoveBlock, DeleteBlock, WriteBlock,
-  ReadFile, Help, GotoLine, Find, FindNext, Replace, ExternalEdit,
+  None,
+  Type,
+  End,
+  Left,
+  Right,
+  Up,
+  Down,
+  WordLeft,
+  WordRight,
+  LineStart,
+  LineEnd,
+  PageUp,
+  PageDown,
+  TextStart,
+  TextEnd,
+  WindowTop,
+  WindowBottom,
+  ScrollUp,
+  ScrollDown,
+  GoBlockBegin,
+  GoBlockEnd,
+  Enter,
+  Backspace,
+  DeleteChar,
+  DeleteWord,
+  DeleteWordLeft,
+  DeleteLine,
+  DeleteToLineEnd,
+  SplitLine,
+  ToggleInsert,
+  ToggleIndent,
+  Undo,
+  Literal,
+  PrefixK,
+  PrefixQ,
+  MarkBegin,
+  MarkEnd,
+  MarkWord,
+  HideBlock,
+  CopyBlock,
+  MoveBlock,
+  DeleteBlock,
+  WriteBlock,
+  ReadFile,
+  Help,
+  GotoLine,
+  Find,
+  FindNext,
+  Replace,
+  ExternalEdit,
 };
 
 /// One key of a keymap and the command it names.
@@ -42,50 +85,75 @@ struct Binding {
 // The keymaps: control bytes, PC scan codes, and the letters after the
 // Ctrl-K and Ctrl-Q prefixes.
 constexpr Binding kControlKeys[] = {
-    {ctl::kCtrlA, Command::WordLeft},     {ctl::kCtrlC, Command::PageDown},
-    {ctl::kCtrlD, Command::Right},        {ctl::kCtrlE, Command::Up},
-    {ctl::kCtrlF, Command::WordRight},    {ctl::kCtrlG, Command::DeleteChar},
-    {ctl::kBackspace, Command::Backspace}, {ctl::kCtrlJ, Command::Help},
-    {ctl::kCtrlK, Command::PrefixK},      {ctl::kCtrlL, Command::FindNext},
-    {ctl::kEnter, Command::Enter},        {ctl::kCtrlN, Command::SplitLine},
-    {ctl::kCtrlP, Command::Literal},      {ctl::kCtrlQ, Command::PrefixQ},
-    {ctl::kCtrlR, Command::PageUp},       {ctl::kCtrlS, Command::Left},
-    {ctl::kCtrlT, Command::DeleteWord},   {ctl::kCtrlU, Command::Undo},
-    {ctl::kCtrlV, Command::ToggleInsert}, {ctl::kCtrlW, Command::ScrollUp},
-    {ctl::kCtrlX, Command::Down},         {ctl::kCtrlY, Command::DeleteLine},
-    {ctl::kCtrlZ, Command::ScrollDown},   {ctl::kEsc, Command::End},
+    {ctl::kCtrlA, Command::WordLeft},
+    {ctl::kCtrlC, Command::PageDown},
+    {ctl::kCtrlD, Command::Right},
+    {ctl::kCtrlE, Command::Up},
+    {ctl::kCtrlF, Command::WordRight},
+    {ctl::kCtrlG, Command::DeleteChar},
+    {ctl::kBackspace, Command::Backspace},
+    {ctl::kCtrlJ, Command::Help},
+    {ctl::kCtrlK, Command::PrefixK},
+    {ctl::kCtrlL, Command::FindNext},
+    {ctl::kEnter, Command::Enter},
+    {ctl::kCtrlN, Command::SplitLine},
+    {ctl::kCtrlP, Command::Literal},
+    {ctl::kCtrlQ, Command::PrefixQ},
+    {ctl::kCtrlR, Command::PageUp},
+    {ctl::kCtrlS, Command::Left},
+    {ctl::kCtrlT, Command::DeleteWord},
+    {ctl::kCtrlU, Command::Undo},
+    {ctl::kCtrlV, Command::ToggleInsert},
+    {ctl::kCtrlW, Command::ScrollUp},
+    {ctl::kCtrlX, Command::Down},
+    {ctl::kCtrlY, Command::DeleteLine},
+    {ctl::kCtrlZ, Command::ScrollDown},
+    {ctl::kEsc, Command::End},
     {ctl::kCtrlBackspace, Command::DeleteWordLeft},
 };
 
 constexpr Binding kScanKeys[] = {
-    {sc::kLeft, Command::Left},           {sc::kRight, Command::Right},
-    {sc::kUp, Command::Up},               {sc::kDown, Command::Down},
-    {sc::kHome, Command::LineStart},      {sc::kEnd, Command::LineEnd},
-    {sc::kPgUp, Command::PageUp},         {sc::kPgDn, Command::PageDown},
-    {sc::kCtrlHome, Command::TextStart},  {sc::kCtrlEnd, Command::TextEnd},
-    {sc::kCtrlPgUp, Command::TextStart},  {sc::kCtrlPgDn, Command::TextEnd},
-    {sc::kCtrlLeft, Command::WordLeft},   {sc::kCtrlRight, Command::WordRight},
-    {sc::kIns, Command::ToggleInsert},    {sc::kDel, Command::DeleteChar},
-    {sc::kF1, Command::Help},             {sc::kF2, Command::GotoLine},
-    {sc::kF3, Command::Find},             {sc::kShiftF3, Command::FindNext},
-    {sc::kF4, Command::Replace},          {sc::kF5, Command::CopyBlock},
-    {sc::kF6, Command::MoveBlock},        {sc::kF7, Command::DeleteBlock},
-    {sc::kF8, Command::ExternalEdit},     {sc::kF9, Command::ReadFile},
+    {sc::kLeft, Command::Left},
+    {sc::kRight, Command::Right},
+    {sc::kUp, Command::Up},
+    {sc::kDown, Command::Down},
+    {sc::kHome, Command::LineStart},
+    {sc::kEnd, Command::LineEnd},
+    {sc::kPgUp, Command::PageUp},
+    {sc::kPgDn, Command::PageDown},
+    {sc::kCtrlHome, Command::TextStart},
+    {sc::kCtrlEnd, Command::TextEnd},
+    {sc::kCtrlPgUp, Command::TextStart},
+    {sc::kCtrlPgDn, Command::TextEnd},
+    {sc::kCtrlLeft, Command::WordLeft},
+    {sc::kCtrlRight, Command::WordRight},
+    {sc::kIns, Command::ToggleInsert},
+    {sc::kDel, Command::DeleteChar},
+    {sc::kF1, Command::Help},
+    {sc::kF2, Command::GotoLine},
+    {sc::kF3, Command::Find},
+    {sc::kShiftF3, Command::FindNext},
+    {sc::kF4, Command::Replace},
+    {sc::kF5, Command::CopyBlock},
+    {sc::kF6, Command::MoveBlock},
+    {sc::kF7, Command::DeleteBlock},
+    {sc::kF8, Command::ExternalEdit},
+    {sc::kF9, Command::ReadFile},
     {sc::kF10, Command::End},
 };
 
 constexpr Binding kCtrlKKeys[] = {
-    {'b', Command::MarkBegin}, {'k', Command::MarkEnd},     {'t', Command::MarkWord},
-    {'h', Command::HideBlock}, {'c', Command::CopyBlock},   {'v', Command::MoveBlock},
+    {'b', Command::MarkBegin},   {'k', Command::MarkEnd},   {'t', Command::MarkWord},
+    {'h', Command::HideBlock},   {'c', Command::CopyBlock}, {'v', Command::MoveBlock},
     {'y', Command::DeleteBlock}, {'r', Command::ReadFile},  {'w', Command::WriteBlock},
     {'d', Command::End},
 };
 
 constexpr Binding kCtrlQKeys[] = {
-    {'s', Command::LineStart},   {'d', Command::LineEnd},      {'e', Command::WindowTop},
-    {'x', Command::WindowBottom}, {'r', Command::TextStart},   {'c', Command::TextEnd},
-    {'b', Command::GoBlockBegin}, {'k', Command::GoBlockEnd},  {'f', Command::Find},
-    {'a', Command::Replace},     {'i', Command::ToggleIndent}, {'y', Command::DeleteToLineEnd},
+    {'s', Command::LineStart},    {'d', Command::LineEnd},      {'e', Command::WindowTop},
+    {'x', Command::WindowBottom}, {'r', Command::TextStart},    {'c', Command::TextEnd},
+    {'b', Command::GoBlockBegin}, {'k', Command::GoBlockEnd},   {'f', Command::Find},
+    {'a', Command::Replace},      {'i', Command::ToggleIndent}, {'y', Command::DeleteToLineEnd},
     {'l', Command::Undo},
 };
 
@@ -297,8 +365,10 @@ Command Editor::decode(Key key, std::uint8_t& typed) {
   if (key.extended()) return lookup(kScanKeys, key.scan);
   const Command command = lookup(kControlKeys, key.ch);
   switch (command) {
-    case Command::PrefixK: return lookup(kCtrlKKeys, prefixLetter(nextKey()));
-    case Command::PrefixQ: return lookup(kCtrlQKeys, prefixLetter(nextKey()));
+    case Command::PrefixK:
+      return lookup(kCtrlKKeys, prefixLetter(nextKey()));
+    case Command::PrefixQ:
+      return lookup(kCtrlQKeys, prefixLetter(nextKey()));
     case Command::Literal: {
       // Any byte but the ones the text never holds from the editor: 0 and
       // 13, and 10, which is Enter's business.
@@ -313,7 +383,8 @@ Command Editor::decode(Key key, std::uint8_t& typed) {
         return Command::Type;
       }
       return Command::None;
-    default: return command;
+    default:
+      return command;
   }
 }
 
@@ -356,15 +427,33 @@ void Editor::execute(Command command, std::uint8_t typed) {
   const std::size_t pos = cursor();
   const int page = std::max(1, pane_.rows - 1);
   switch (command) {
-    case Command::Type: type(typed); break;
-    case Command::Left: if (pos > 0) moveTo(pos - 1); break;
-    case Command::Right: moveTo(pos + 1); break;
-    case Command::Up: (void)lineUp(); break;
-    case Command::Down: (void)lineDown(); break;
-    case Command::WordLeft: moveTo(wordLeft(text(), pos)); break;
-    case Command::WordRight: moveTo(wordRight(text(), pos)); break;
-    case Command::LineStart: moveTo(lineStart(text(), pos)); break;
-    case Command::LineEnd: moveTo(lineEnd(text(), pos)); break;
+    case Command::Type:
+      type(typed);
+      break;
+    case Command::Left:
+      if (pos > 0) moveTo(pos - 1);
+      break;
+    case Command::Right:
+      moveTo(pos + 1);
+      break;
+    case Command::Up:
+      (void)lineUp();
+      break;
+    case Command::Down:
+      (void)lineDown();
+      break;
+    case Command::WordLeft:
+      moveTo(wordLeft(text(), pos));
+      break;
+    case Command::WordRight:
+      moveTo(wordRight(text(), pos));
+      break;
+    case Command::LineStart:
+      moveTo(lineStart(text(), pos));
+      break;
+    case Command::LineEnd:
+      moveTo(lineEnd(text(), pos));
+      break;
     case Command::PageUp: {
       int moved = 0;
       while (moved < page && lineUp()) ++moved;
@@ -377,21 +466,33 @@ void Editor::execute(Command command, std::uint8_t typed) {
       pane_.firstLine += static_cast<std::size_t>(moved);
       break;
     }
-    case Command::TextStart: moveTo(0); break;
-    case Command::TextEnd: moveTo(text().size()); break;
-    case Command::WindowTop: toLine(pane_.firstLine); break;
+    case Command::TextStart:
+      moveTo(0);
+      break;
+    case Command::TextEnd:
+      moveTo(text().size());
+      break;
+    case Command::WindowTop:
+      toLine(pane_.firstLine);
+      break;
     case Command::WindowBottom:
       toLine(pane_.firstLine + static_cast<std::size_t>(pane_.rows) - 1);
       break;
-    case Command::ScrollUp: scroll(-1); break;
-    case Command::ScrollDown: scroll(1); break;
+    case Command::ScrollUp:
+      scroll(-1);
+      break;
+    case Command::ScrollDown:
+      scroll(1);
+      break;
     case Command::GoBlockBegin:
       if (buffer_.block().begin) moveTo(*buffer_.block().begin);
       break;
     case Command::GoBlockEnd:
       if (buffer_.block().end) moveTo(*buffer_.block().end);
       break;
-    case Command::Enter: enter(); break;
+    case Command::Enter:
+      enter();
+      break;
     case Command::Backspace:
       if (pos > 0) {
         buffer_.beginStep();
@@ -403,8 +504,12 @@ void Editor::execute(Command command, std::uint8_t typed) {
       buffer_.beginStep();
       buffer_.erase(pos, 1);
       break;
-    case Command::DeleteWord: deleteWord(); break;
-    case Command::DeleteWordLeft: deleteWordLeft(); break;
+    case Command::DeleteWord:
+      deleteWord();
+      break;
+    case Command::DeleteWordLeft:
+      deleteWordLeft();
+      break;
     case Command::DeleteLine: {
       const std::size_t start = lineStart(text(), pos);
       std::size_t end = lineEnd(text(), pos);
@@ -422,8 +527,12 @@ void Editor::execute(Command command, std::uint8_t typed) {
       buffer_.beginStep();
       if (!buffer_.insert(pos, "\n")) tooLarge();
       break;
-    case Command::ToggleInsert: insert_ = !insert_; break;
-    case Command::ToggleIndent: indent_ = !indent_; break;
+    case Command::ToggleInsert:
+      insert_ = !insert_;
+      break;
+    case Command::ToggleIndent:
+      indent_ = !indent_;
+      break;
     case Command::Undo:
       if (buffer_.undo()) goal_ = -1;
       break;
@@ -435,21 +544,51 @@ void Editor::execute(Command command, std::uint8_t typed) {
       buffer_.block().end = pos;
       buffer_.block().hidden = false;
       break;
-    case Command::MarkWord: markWord(); break;
-    case Command::HideBlock: buffer_.block().hidden = !buffer_.block().hidden; break;
-    case Command::CopyBlock: copyBlock(); break;
-    case Command::MoveBlock: moveBlock(); break;
-    case Command::DeleteBlock: deleteBlock(); break;
-    case Command::WriteBlock: writeBlock(); break;
-    case Command::ReadFile: readFile(); break;
-    case Command::Help: showHelp(display_, place(), kHelpTitle, kHelpLines); break;
-    case Command::GotoLine: gotoLine(); break;
-    case Command::Find: find(false); break;
-    case Command::FindNext: find(true); break;
-    case Command::Replace: replace(); break;
-    case Command::ExternalEdit: externalEdit(); break;
-    case Command::None: case Command::End: case Command::Literal: case Command::PrefixK:
-    case Command::PrefixQ: break;
+    case Command::MarkWord:
+      markWord();
+      break;
+    case Command::HideBlock:
+      buffer_.block().hidden = !buffer_.block().hidden;
+      break;
+    case Command::CopyBlock:
+      copyBlock();
+      break;
+    case Command::MoveBlock:
+      moveBlock();
+      break;
+    case Command::DeleteBlock:
+      deleteBlock();
+      break;
+    case Command::WriteBlock:
+      writeBlock();
+      break;
+    case Command::ReadFile:
+      readFile();
+      break;
+    case Command::Help:
+      showHelp(display_, place(), kHelpTitle, kHelpLines);
+      break;
+    case Command::GotoLine:
+      gotoLine();
+      break;
+    case Command::Find:
+      find(false);
+      break;
+    case Command::FindNext:
+      find(true);
+      break;
+    case Command::Replace:
+      replace();
+      break;
+    case Command::ExternalEdit:
+      externalEdit();
+      break;
+    case Command::None:
+    case Command::End:
+    case Command::Literal:
+    case Command::PrefixK:
+    case Command::PrefixQ:
+      break;
   }
 }
 
@@ -525,7 +664,9 @@ void Editor::markWord() {
   const std::string_view t = text();
   std::size_t begin = cursor();
   std::size_t end = begin;
-  auto word = [&](std::size_t i) { return i < t.size() && isWordByte(static_cast<std::uint8_t>(t[i])); };
+  auto word = [&](std::size_t i) {
+    return i < t.size() && isWordByte(static_cast<std::uint8_t>(t[i]));
+  };
   if (!word(end) && !(begin > 0 && word(begin - 1))) return;
   while (begin > 0 && word(begin - 1)) --begin;
   while (word(end)) ++end;
@@ -611,7 +752,8 @@ void Editor::find(bool again) {
     if (session_.search.empty()) return;
   }
   const std::size_t from = again ? cursor() + 1 : cursor();
-  const std::size_t found = from > text().size() ? std::string_view::npos : text().find(session_.search, from);
+  const std::size_t found =
+      from > text().size() ? std::string_view::npos : text().find(session_.search, from);
   if (found == std::string_view::npos) return message("Not found: " + session_.search);
   moveTo(found);
 }
@@ -639,8 +781,8 @@ void Editor::replace() {
     moveTo(at);
     if (!all) {
       draw(at, at + search.size());
-      const std::uint8_t answer =
-          prefixLetter(askKey(display_, place(), "Replace this one?  Y:yes  N:no  A:all  Esc:stop "));
+      const std::uint8_t answer = prefixLetter(
+          askKey(display_, place(), "Replace this one?  Y:yes  N:no  A:all  Esc:stop "));
       if (answer == 'n') {
         from = at + 1;
         continue;

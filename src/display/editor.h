@@ -37,7 +37,8 @@ inline constexpr const char* kEditorKeyLine =
 class EditorFiles {
  public:
   virtual ~EditorFiles() = default;
-  virtual std::optional<std::string> load(const std::string& name) = 0;  // text as loadfiletext gives it
+  virtual std::optional<std::string> load(
+      const std::string& name) = 0;  // text as loadfiletext gives it
   [[nodiscard]] virtual bool save(const std::string& name, const std::string& text) = 0;
 };
 

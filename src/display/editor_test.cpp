@@ -24,8 +24,12 @@ constexpr std::uint8_t kText = 27, kFrame = 124, kStatus = 0x39;
 constexpr Key kEsc = charKey(ctl::kEsc);
 constexpr Key kEnter = charKey(ctl::kEnter);
 constexpr Key kUndo = charKey(ctl::kCtrlU);
-constexpr Key ctrl(char letter) { return charKey(static_cast<std::uint8_t>(letter - 'a' + 1)); }
-constexpr Key key(std::uint8_t scan) { return scanKey(scan); }
+constexpr Key ctrl(char letter) {
+  return charKey(static_cast<std::uint8_t>(letter - 'a' + 1));
+}
+constexpr Key key(std::uint8_t scan) {
+  return scanKey(scan);
+}
 
 /// A run's screen with the edit window 1 open, as the document cycle opens it.
 struct EditScreen {
@@ -33,8 +37,8 @@ struct EditScreen {
   Display display{console};
   explicit EditScreen(const WindowSpec& window = catalogue::kEdit) {
     display.screensetup();
-    display.createwindow(window.number, kText, kFrame, window.title, window.top, window.left, window.height,
-                         window.width);
+    display.createwindow(window.number, kText, kFrame, window.title, window.top, window.left,
+                         window.height, window.width);
   }
   EditScreen& keys(std::initializer_list<Key> list) {
     for (Key k : list) console.type(k);
@@ -99,13 +103,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         EditCase{"TypeAtStart", "abc", bytes("x"), "xabc"},
         EditCase{"TypedWordIsOneStep", "", bytes("hello"), "hello"},
-        EditCase{"TabAndHighBytes", "ab", bytes("\t\xe0\xa1"), "\t\xe0\xa1" "ab"},
+        EditCase{"TabAndHighBytes", "ab", bytes("\t\xe0\xa1"),
+                 "\t\xe0\xa1"
+                 "ab"},
         EditCase{"OverwriteReplaces", "abc", {key(sc::kIns), charKey('x')}, "xbc"},
-        EditCase{"OverwriteInsertsAtLineEnd", "ab\ncd", {key(sc::kIns), kEnd, charKey('x')}, "abx\ncd"},
+        EditCase{
+            "OverwriteInsertsAtLineEnd", "ab\ncd", {key(sc::kIns), kEnd, charKey('x')}, "abx\ncd"},
         EditCase{"OverwriteInsertsAtTextEnd", "ab", {ctrl('v'), kEnd, charKey('x')}, "abx"},
         EditCase{"EnterSplitsUnindentedLine", "abcd", {kRight, kRight, kEnter}, "ab\ncd"},
         EditCase{"EnterCopiesIndent", "  \tab", {kEnd, kEnter}, "  \tab\n  \t"},
-        EditCase{"EnterWithoutIndent", "  \tab", {ctrl('q'), charKey('i'), kEnd, kEnter}, "  \tab\n"},
+        EditCase{
+            "EnterWithoutIndent", "  \tab", {ctrl('q'), charKey('i'), kEnd, kEnter}, "  \tab\n"},
         EditCase{"OverwriteEnterAtTextEndInserts", "ab", {key(sc::kIns), kEnd, kEnter}, "ab\n"},
         EditCase{"BackspaceJoinsLines", "ab\ncd", {kDown, charKey(ctl::kBackspace)}, "abcd"},
         EditCase{"Del", "abcd", {key(sc::kDel)}, "bcd"},
@@ -116,17 +124,33 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"CtrlTWordAndBlanks", "foo  bar", {ctrl('t')}, "bar"},
         EditCase{"CtrlTJoinsAtLineEnd", "ab\ncd", {kEnd, ctrl('t')}, "abcd"},
         EditCase{"CtrlYLine", "ab\ncd\nef", {kDown, ctrl('y')}, "ab\nef"},
-        EditCase{"CtrlQYToLineEnd", "abcdef\ng", {kRight, kRight, ctrl('q'), charKey('y')}, "ab\ng"},
+        EditCase{
+            "CtrlQYToLineEnd", "abcdef\ng", {kRight, kRight, ctrl('q'), charKey('y')}, "ab\ng"},
         EditCase{"CtrlNSplitsAfterCursor", "abcd", {kRight, kRight, ctrl('n')}, "ab\ncd"},
         EditCase{"CtrlPInsertsControlByte", "", {ctrl('p'), ctrl('a')}, "\x01"},
-        EditCase{"F5CopiesBlock", "abcdef", markFirstTwo() + std::vector<Key>{kEnd, key(sc::kF5)}, "abcdefab"},
-        EditCase{"F6MovesBlock", "abcdef", markFirstTwo() + std::vector<Key>{kEnd, key(sc::kF6)}, "cdefab"},
-        EditCase{"F7DeletesBlock", "abcdef", markFirstTwo() + std::vector<Key>{key(sc::kF7)}, "cdef"},
-        EditCase{"CtrlKVMovesBack", "abcdef", std::vector<Key>{kEnd, key(sc::kLeft)} + std::vector<Key>{ctrl('k'), charKey('b'), kEnd, ctrl('k'), charKey('k')} + std::vector<Key>{key(sc::kHome), ctrl('k'), charKey('v')}, "fabcde"},
-        EditCase{"BlockWordThenDelete", "one two", {ctrl('f'), ctrl('k'), charKey('t'), ctrl('k'), charKey('y')}, "one "},
-        EditCase{"ReplaceAskingEach", "a b a b a", std::vector<Key>{key(sc::kF4)} + bytes("a\rxy\r") + bytes("yny"), "xy b a b xy"},
-        EditCase{"ReplaceAll", "a-a-a", std::vector<Key>{key(sc::kF4)} + bytes("a\r\r") + bytes("A"), "--"},
-        EditCase{"ReplaceStoppedByEsc", "aaa", std::vector<Key>{ctrl('q'), charKey('a')} + bytes("a\rb\ry") + std::vector<Key>{kEsc}, "baa"}),
+        EditCase{"F5CopiesBlock", "abcdef", markFirstTwo() + std::vector<Key>{kEnd, key(sc::kF5)},
+                 "abcdefab"},
+        EditCase{"F6MovesBlock", "abcdef", markFirstTwo() + std::vector<Key>{kEnd, key(sc::kF6)},
+                 "cdefab"},
+        EditCase{"F7DeletesBlock", "abcdef", markFirstTwo() + std::vector<Key>{key(sc::kF7)},
+                 "cdef"},
+        EditCase{"CtrlKVMovesBack", "abcdef",
+                 std::vector<Key>{kEnd, key(sc::kLeft)} +
+                     std::vector<Key>{ctrl('k'), charKey('b'), kEnd, ctrl('k'), charKey('k')} +
+                     std::vector<Key>{key(sc::kHome), ctrl('k'), charKey('v')},
+                 "fabcde"},
+        EditCase{"BlockWordThenDelete",
+                 "one two",
+                 {ctrl('f'), ctrl('k'), charKey('t'), ctrl('k'), charKey('y')},
+                 "one "},
+        EditCase{"ReplaceAskingEach", "a b a b a",
+                 std::vector<Key>{key(sc::kF4)} + bytes("a\rxy\r") + bytes("yny"), "xy b a b xy"},
+        EditCase{"ReplaceAll", "a-a-a",
+                 std::vector<Key>{key(sc::kF4)} + bytes("a\r\r") + bytes("A"), "--"},
+        EditCase{
+            "ReplaceStoppedByEsc", "aaa",
+            std::vector<Key>{ctrl('q'), charKey('a')} + bytes("a\rb\ry") + std::vector<Key>{kEsc},
+            "baa"}),
     [](const testing::TestParamInfo<EditCase>& param) { return std::string(param.param.name); });
 
 TEST(EditUndo, StepsGoBackOneAtATime) {
@@ -166,42 +190,76 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         MoveCase{"Down", "abc\ndef", {kDown}, "abc\n#def"},
         MoveCase{"CtrlNLeavesCursor", "abcd", {kRight, kRight, ctrl('n')}, "ab#\ncd"},
-        MoveCase{"OverwriteEnterGoesToNextLine", "abc\ndef", {key(sc::kIns), kRight, kEnter, key(sc::kIns)}, "abc\n#def"},
+        MoveCase{"OverwriteEnterGoesToNextLine",
+                 "abc\ndef",
+                 {key(sc::kIns), kRight, kEnter, key(sc::kIns)},
+                 "abc\n#def"},
         MoveCase{"EnterIndentCursorAfterIt", "  \tab", {kEnd, kEnter}, "  \tab\n  \t#"},
         MoveCase{"CtrlXCtrlE", "abc\ndef", {ctrl('x'), ctrl('d'), ctrl('e')}, "a#bc\ndef"},
         MoveCase{"EndAndCtrlQD", "abc\ndef", {kEnd}, "abc#\ndef"},
         MoveCase{"HomeAndCtrlQS", "abc", {kEnd, ctrl('q'), charKey('s')}, "#abc"},
         MoveCase{"LeftAtStartStays", "abc", {key(sc::kLeft), ctrl('s')}, "#abc"},
         MoveCase{"RightCrossesLineEnd", "ab\ncd", {kRight, kRight, kRight}, "ab\n#cd"},
-        MoveCase{"UpDownKeepColumn", "abcdef\nx\nabcdef", {kRight, kRight, kRight, kRight, kDown, kDown}, "abcdef\nx\nabcd#ef"},
-        MoveCase{"UpOntoTabKeepsScreenColumn", "\tab\nabcdefghij", {kDown, kEnd, key(sc::kLeft), key(sc::kUp)}, "\ta#b\nabcdefghij"},
+        MoveCase{"UpDownKeepColumn",
+                 "abcdef\nx\nabcdef",
+                 {kRight, kRight, kRight, kRight, kDown, kDown},
+                 "abcdef\nx\nabcd#ef"},
+        MoveCase{"UpOntoTabKeepsScreenColumn",
+                 "\tab\nabcdefghij",
+                 {kDown, kEnd, key(sc::kLeft), key(sc::kUp)},
+                 "\ta#b\nabcdefghij"},
         MoveCase{"CtrlRightWord", "foo bar", {key(sc::kCtrlRight)}, "foo #bar"},
         MoveCase{"CtrlFAcrossLines", "foo\n bar", {ctrl('f'), ctrl('f')}, "foo\n bar#"},
         MoveCase{"CtrlLeftWord", "foo bar", {kEnd, key(sc::kCtrlLeft)}, "foo #bar"},
         MoveCase{"CtrlAWord", "foo bar", {kEnd, ctrl('a'), ctrl('a')}, "#foo bar"},
         MoveCase{"CtrlEndAndCtrlHome", "ab\ncd", {key(sc::kCtrlEnd)}, "ab\ncd#"},
-        MoveCase{"CtrlQRAndCtrlQC", "ab\ncd", {ctrl('q'), charKey('c'), ctrl('q'), charKey('r')}, "#ab\ncd"},
+        MoveCase{"CtrlQRAndCtrlQC",
+                 "ab\ncd",
+                 {ctrl('q'), charKey('c'), ctrl('q'), charKey('r')},
+                 "#ab\ncd"},
         MoveCase{"CtrlPgDn", "ab\ncd", {key(sc::kCtrlPgDn)}, "ab\ncd#"},
         MoveCase{"PgDnMovesAPage", lines(60), {key(sc::kPgDn)}, withMark(lines(60), "L21\n")},
-        MoveCase{"CtrlCThenCtrlR", lines(60), {ctrl('c'), ctrl('c'), ctrl('r')}, withMark(lines(60), "L21\n")},
-        MoveCase{"CtrlQXWindowBottom", lines(60), {ctrl('q'), charKey('x')}, withMark(lines(60), "L21\n")},
-        MoveCase{"CtrlQEWindowTop", lines(60), {key(sc::kPgDn), kDown, ctrl('q'), charKey('e')}, withMark(lines(60), "L21\n")},
+        MoveCase{"CtrlCThenCtrlR",
+                 lines(60),
+                 {ctrl('c'), ctrl('c'), ctrl('r')},
+                 withMark(lines(60), "L21\n")},
+        MoveCase{"CtrlQXWindowBottom",
+                 lines(60),
+                 {ctrl('q'), charKey('x')},
+                 withMark(lines(60), "L21\n")},
+        MoveCase{"CtrlQEWindowTop",
+                 lines(60),
+                 {key(sc::kPgDn), kDown, ctrl('q'), charKey('e')},
+                 withMark(lines(60), "L21\n")},
         MoveCase{"CtrlZScrollsCursorAlong", lines(60), {ctrl('z')}, withMark(lines(60), "L2\n")},
-        MoveCase{"F2GoesToLine", lines(60), std::vector<Key>{key(sc::kF2)} + bytes(" 42\r"), withMark(lines(60), "L42\n")},
+        MoveCase{"F2GoesToLine", lines(60), std::vector<Key>{key(sc::kF2)} + bytes(" 42\r"),
+                 withMark(lines(60), "L42\n")},
         MoveCase{"F2PastTheEnd", "a\nb", std::vector<Key>{key(sc::kF2)} + bytes("9\r"), "a\n#b"},
         MoveCase{"F2NotANumber", "a\nb", std::vector<Key>{key(sc::kF2)} + bytes("x\r"), "#a\nb"},
-        MoveCase{"F3Searches", "one two one", std::vector<Key>{kRight, key(sc::kF3)} + bytes("one\r"), "one two #one"},
-        MoveCase{"CtrlLRepeats", "ab ab ab", std::vector<Key>{key(sc::kF3)} + bytes("ab\r") + std::vector<Key>{ctrl('l'), key(sc::kShiftF3)}, "ab ab #ab"},
-        MoveCase{"F3EmptyAnswerRepeats", "ab ab ab", std::vector<Key>{ctrl('q'), charKey('f')} + bytes("ab\r") + std::vector<Key>{key(sc::kF3)} + bytes("\r"), "ab #ab ab"},
-        MoveCase{"F3NotFoundStays", "abc", std::vector<Key>{kRight, key(sc::kF3)} + bytes("zz\r") + bytes(" "), "a#bc"},
-        MoveCase{"CtrlQBBlockBegin", "abcdef", std::vector<Key>{kRight} + std::vector<Key>{kMarkBegin[0], kMarkBegin[1], kEnd, kMarkEnd[0], kMarkEnd[1], ctrl('q'), charKey('b')}, "a#bcdef"}),
+        MoveCase{"F3Searches", "one two one",
+                 std::vector<Key>{kRight, key(sc::kF3)} + bytes("one\r"), "one two #one"},
+        MoveCase{"CtrlLRepeats", "ab ab ab",
+                 std::vector<Key>{key(sc::kF3)} + bytes("ab\r") +
+                     std::vector<Key>{ctrl('l'), key(sc::kShiftF3)},
+                 "ab ab #ab"},
+        MoveCase{"F3EmptyAnswerRepeats", "ab ab ab",
+                 std::vector<Key>{ctrl('q'), charKey('f')} + bytes("ab\r") +
+                     std::vector<Key>{key(sc::kF3)} + bytes("\r"),
+                 "ab #ab ab"},
+        MoveCase{"F3NotFoundStays", "abc",
+                 std::vector<Key>{kRight, key(sc::kF3)} + bytes("zz\r") + bytes(" "), "a#bc"},
+        MoveCase{"CtrlQBBlockBegin", "abcdef",
+                 std::vector<Key>{kRight} + std::vector<Key>{kMarkBegin[0], kMarkBegin[1], kEnd,
+                                                             kMarkEnd[0], kMarkEnd[1], ctrl('q'),
+                                                             charKey('b')},
+                 "a#bcdef"}),
     [](const testing::TestParamInfo<MoveCase>& param) { return std::string(param.param.name); });
 
 TEST(EditKeys, EndKeysGiveTheSameResult) {
-  for (const std::vector<Key>& end : {std::vector<Key>{kEsc}, std::vector<Key>{key(sc::kF10)},
-                                      std::vector<Key>{ctrl('k'), charKey('d')},
-                                      std::vector<Key>{ctrl('k'), charKey('D')},
-                                      std::vector<Key>{ctrl('k'), ctrl('d')}}) {
+  for (const std::vector<Key>& end :
+       {std::vector<Key>{kEsc}, std::vector<Key>{key(sc::kF10)},
+        std::vector<Key>{ctrl('k'), charKey('d')}, std::vector<Key>{ctrl('k'), charKey('D')},
+        std::vector<Key>{ctrl('k'), ctrl('d')}}) {
     EditScreen screen;
     screen.keys("x");
     for (Key k : end) screen.console.type(k);
@@ -299,8 +357,9 @@ TEST(EditScreen, KeyLineOnRow24DuringTheEditAndRestoredAfter) {
   const std::string before = platform::rowText(screen.display.grid(), 24);
   screen.keys({kEsc});
   (void)screen.edit("abc");
-  EXPECT_EQ(screen.console.row(24).substr(0, 80),
-            std::string(kEditorKeyLine) + std::string(80 - std::string(kEditorKeyLine).size(), ' '));
+  EXPECT_EQ(
+      screen.console.row(24).substr(0, 80),
+      std::string(kEditorKeyLine) + std::string(80 - std::string(kEditorKeyLine).size(), ' '));
   EXPECT_EQ(screen.console.cell(24, 0).attr, 15);
   screen.display.present();
   EXPECT_EQ(screen.console.row(24), before);
@@ -362,7 +421,8 @@ TEST(EditScreen, MarkedBlockIsHighlighted) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(screen.console.cell(2, 1 + i).attr, attrs[i]) << i;
 
   EditScreen hidden;
-  hidden.keys({ctrl('k'), charKey('b'), kRight, ctrl('k'), charKey('k'), ctrl('k'), charKey('h'), kEsc});
+  hidden.keys(
+      {ctrl('k'), charKey('b'), kRight, ctrl('k'), charKey('k'), ctrl('k'), charKey('h'), kEsc});
   (void)hidden.edit("abc");
   EXPECT_EQ(hidden.console.cell(2, 1).attr, kText);
 }
@@ -390,7 +450,8 @@ TEST(EditPopups, HelpListsTheKeysAndGoesAway) {
   plain.keys({kEsc});
   (void)plain.edit("abc");
   EditScreen after;
-  after.keys({key(sc::kF1), charKey('x'), ctrl('j'), kEsc, kEsc});  // the keys that close help are used up
+  after.keys(
+      {key(sc::kF1), charKey('x'), ctrl('j'), kEsc, kEsc});  // the keys that close help are used up
   EXPECT_EQ(after.edit("abc"), "abc");
   EXPECT_EQ(after.console.grid(), plain.console.grid());
   EXPECT_EQ(after.display.liveWindows(), plain.display.liveWindows());
@@ -483,7 +544,8 @@ TEST(EditCapacity, FullCopyShowsThe2005MessageOnRow22) {
   EXPECT_EQ(screen.edit(screen.in), screen.full);
   const std::string message = "2005 Text too large for the editor";
   EXPECT_EQ(screen.shown(22, 0, static_cast<int>(message.size())), message);
-  for (int c = 0; c < static_cast<int>(message.size()); ++c) EXPECT_EQ(screen.console.cell(22, c).attr, 15);
+  for (int c = 0; c < static_cast<int>(message.size()); ++c)
+    EXPECT_EQ(screen.console.cell(22, c).attr, 15);
   EXPECT_EQ(screen.console.cell(22, static_cast<int>(message.size())).code, ' ');
   EXPECT_EQ(screen.console.screenText().find("Press the SPACE bar"), std::string::npos);
   // Afterwards row 22 is the editor's again.
@@ -646,7 +708,8 @@ TEST(EditFiles, F9OverCapacityShows2005AndInsertsNothing) {
 TEST(EditFiles, CtrlKWWritesTheBlock) {
   FakeFiles files;
   EditScreen screen;
-  screen.keys({kRight, ctrl('k'), charKey('b'), kEnd, ctrl('k'), charKey('k'), ctrl('k'), charKey('w')});
+  screen.keys(
+      {kRight, ctrl('k'), charKey('b'), kEnd, ctrl('k'), charKey('k'), ctrl('k'), charKey('w')});
   screen.keys("out\r").keys({kEsc});
   EXPECT_EQ(screen.edit("abc\nd", &files), "abc\nd");
   EXPECT_EQ(files.saved.at("out"), "bc");

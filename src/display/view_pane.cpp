@@ -29,7 +29,8 @@ std::size_t lineEnd(std::string_view text, std::size_t pos) {
 
 std::size_t lineIndex(std::string_view text, std::size_t pos) {
   pos = std::min(pos, text.size());
-  return static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(pos), kLineFeed));
+  return static_cast<std::size_t>(
+      std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(pos), kLineFeed));
 }
 
 std::size_t lineCount(std::string_view text) {
@@ -97,7 +98,8 @@ std::uint8_t swappedAttr(std::uint8_t attr) {
 void Pane::follow(std::string_view text, std::size_t pos) {
   const std::size_t line = lineIndex(text, pos);
   if (line < firstLine) firstLine = line;
-  if (line >= firstLine + static_cast<std::size_t>(rows)) firstLine = line - static_cast<std::size_t>(rows) + 1;
+  if (line >= firstLine + static_cast<std::size_t>(rows))
+    firstLine = line - static_cast<std::size_t>(rows) + 1;
   const int column = columnAt(text, pos);
   const int step = std::max(1, std::min(kSideStep, cols));
   if (column < firstCol) firstCol = column / step * step;

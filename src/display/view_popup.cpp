@@ -17,14 +17,22 @@ constexpr int kReportRow = 22;
 constexpr std::uint8_t kReportAttr = 15;
 constexpr int kTooLarge = 2005;
 
-bool covers(int top, int height, int row) { return row >= top && row < top + height; }
+bool covers(int top, int height, int row) {
+  return row >= top && row < top + height;
+}
 
 // A pop-up needs one free place in the window table.
-bool roomForWindow(const Display& display) { return display.liveWindows() < kMaxWindows; }
+bool roomForWindow(const Display& display) {
+  return display.liveWindows() < kMaxWindows;
+}
 
 int popupTop(const PopupPlace& place, int height) {
-  const int candidates[] = {place.top + 2, place.bottom - height, place.avoidRow + 1,
-                            place.avoidRow - height, 0, platform::kScreenRows - height};
+  const int candidates[] = {place.top + 2,
+                            place.bottom - height,
+                            place.avoidRow + 1,
+                            place.avoidRow - height,
+                            0,
+                            platform::kScreenRows - height};
   for (int top : candidates) {
     if (top >= 0 && top + height <= platform::kScreenRows && !covers(top, height, place.avoidRow)) {
       return top;
@@ -100,8 +108,8 @@ void showHelp(Display& display, const PopupPlace& place, std::string_view title,
   for (int r = 0; r < static_cast<int>(lines.size()) && r < w.innerHeight(); ++r) {
     display.setOutputCursor(w.innerTop + r, w.innerLeft);
     // Cut, not wrapped: a wrapped line would scroll the list on the last row.
-    display.writetext(lines[static_cast<std::size_t>(r)].substr(
-        0, static_cast<std::size_t>(w.innerWidth() - 1)));
+    display.writetext(
+        lines[static_cast<std::size_t>(r)].substr(0, static_cast<std::size_t>(w.innerWidth() - 1)));
   }
   (void)display.waitKey(platform::Cursor{w.innerBottom, w.innerRight, false});
   (void)display.dropwindow();
@@ -127,7 +135,8 @@ platform::Key showTextTooLarge(Display& display, platform::Cursor cursor) {
   std::vector<Cell> saved;
   for (int c = 0; c < length; ++c) {
     saved.push_back(display.cell(kReportRow, c));
-    display.cell(kReportRow, c) = Cell{static_cast<std::uint8_t>(message[static_cast<std::size_t>(c)]), kReportAttr};
+    display.cell(kReportRow, c) =
+        Cell{static_cast<std::uint8_t>(message[static_cast<std::size_t>(c)]), kReportAttr};
   }
   const platform::Key key = display.waitKey(cursor);
   for (int c = 0; c < length; ++c) display.cell(kReportRow, c) = saved[static_cast<std::size_t>(c)];

@@ -104,7 +104,8 @@ void Viewer::run() {
   if (w.beneath.size() == static_cast<std::size_t>(w.height * w.width)) {
     std::size_t i = 0;
     for (int r = w.top; r < w.top + w.height; ++r) {
-      for (int c = w.left; c < w.left + w.width; ++c) background_[static_cast<std::size_t>(r * kScreenCols + c)] = w.beneath[i++];
+      for (int c = w.left; c < w.left + w.width; ++c)
+        background_[static_cast<std::size_t>(r * kScreenCols + c)] = w.beneath[i++];
     }
   }
   for (;;) {
@@ -114,7 +115,8 @@ void Viewer::run() {
   if (reshaped_) {
     // The window goes back to the place the window table has for it.
     for (int r = 0; r < kScreenRows; ++r) {
-      for (int c = 0; c < kScreenCols; ++c) display_.cell(r, c) = atStart_[static_cast<std::size_t>(r * kScreenCols + c)];
+      for (int c = 0; c < kScreenCols; ++c)
+        display_.cell(r, c) = atStart_[static_cast<std::size_t>(r * kScreenCols + c)];
     }
     rect_ = original_;
     placePane();
@@ -130,7 +132,8 @@ void Viewer::run() {
 void Viewer::draw() {
   if (reshaped_) {
     for (int r = 0; r < kScreenRows; ++r) {
-      for (int c = 0; c < kScreenCols; ++c) display_.cell(r, c) = background_[static_cast<std::size_t>(r * kScreenCols + c)];
+      for (int c = 0; c < kScreenCols; ++c)
+        display_.cell(r, c) = background_[static_cast<std::size_t>(r * kScreenCols + c)];
     }
     if (framed_) drawFrame();
   }
@@ -143,7 +146,8 @@ void Viewer::draw() {
 void Viewer::drawFrame() {
   const Rect& r = rect_;
   std::string_view title = title_;
-  if (title.size() > static_cast<std::size_t>(r.width - 3)) title = title.substr(0, static_cast<std::size_t>(r.width - 3));
+  if (title.size() > static_cast<std::size_t>(r.width - 3))
+    title = title.substr(0, static_cast<std::size_t>(r.width - 3));
   const int before = (r.width - 2 - static_cast<int>(title.size())) / 2;
   const int right = r.left + r.width - 1;
   const int bottom = r.top + r.height - 1;
@@ -196,7 +200,8 @@ bool Viewer::handle(Key key) {
   const int page = std::max(1, pane_.rows - 1);
   if (!key.extended()) {
     switch (key.ch) {
-      case ctl::kEsc: return false;
+      case ctl::kEsc:
+        return false;
       case ctl::kCtrlK: {
         const Key next = display_.waitKey(screenCursor());
         return !(next.ch == 'd' || next.ch == 'D' || next.ch == ctl::kCtrlD);
@@ -211,13 +216,26 @@ bool Viewer::handle(Key key) {
     }
   }
   switch (key.scan) {
-    case sc::kF10: return false;
-    case sc::kLeft: if (cursor_ > 0) moveTo(cursor_ - 1); break;
-    case sc::kRight: moveTo(cursor_ + 1); break;
-    case sc::kUp: (void)lineUp(); break;
-    case sc::kDown: (void)lineDown(); break;
-    case sc::kHome: moveTo(lineStart(text_, cursor_)); break;
-    case sc::kEnd: moveTo(lineEnd(text_, cursor_)); break;
+    case sc::kF10:
+      return false;
+    case sc::kLeft:
+      if (cursor_ > 0) moveTo(cursor_ - 1);
+      break;
+    case sc::kRight:
+      moveTo(cursor_ + 1);
+      break;
+    case sc::kUp:
+      (void)lineUp();
+      break;
+    case sc::kDown:
+      (void)lineDown();
+      break;
+    case sc::kHome:
+      moveTo(lineStart(text_, cursor_));
+      break;
+    case sc::kEnd:
+      moveTo(lineEnd(text_, cursor_));
+      break;
     case sc::kPgUp: {
       int moved = 0;
       while (moved < page && lineUp()) ++moved;
@@ -230,16 +248,37 @@ bool Viewer::handle(Key key) {
       pane_.firstLine += static_cast<std::size_t>(moved);
       break;
     }
-    case sc::kCtrlHome: case sc::kCtrlPgUp: moveTo(0); break;
-    case sc::kCtrlEnd: case sc::kCtrlPgDn: moveTo(text_.size()); break;
-    case sc::kCtrlLeft: moveTo(wordLeft(text_, cursor_)); break;
-    case sc::kCtrlRight: moveTo(wordRight(text_, cursor_)); break;
-    case sc::kF2: gotoLine(); break;
-    case sc::kF3: find(false); break;
-    case sc::kShiftF3: find(true); break;
-    case sc::kShiftF10: reshape(Shape::Resize); break;
-    case sc::kCtrlF10: reshape(Shape::Move); break;
-    default: break;
+    case sc::kCtrlHome:
+    case sc::kCtrlPgUp:
+      moveTo(0);
+      break;
+    case sc::kCtrlEnd:
+    case sc::kCtrlPgDn:
+      moveTo(text_.size());
+      break;
+    case sc::kCtrlLeft:
+      moveTo(wordLeft(text_, cursor_));
+      break;
+    case sc::kCtrlRight:
+      moveTo(wordRight(text_, cursor_));
+      break;
+    case sc::kF2:
+      gotoLine();
+      break;
+    case sc::kF3:
+      find(false);
+      break;
+    case sc::kShiftF3:
+      find(true);
+      break;
+    case sc::kShiftF10:
+      reshape(Shape::Resize);
+      break;
+    case sc::kCtrlF10:
+      reshape(Shape::Move);
+      break;
+    default:
+      break;
   }
   return true;
 }
@@ -266,11 +305,20 @@ void Viewer::reshape(Shape shape) {
         if (!resize) return;
         shape = Shape::Move;
         continue;
-      case sc::kLeft: resize ? --next.width : --next.left; break;
-      case sc::kRight: resize ? ++next.width : ++next.left; break;
-      case sc::kUp: resize ? --next.height : --next.top; break;
-      case sc::kDown: resize ? ++next.height : ++next.top; break;
-      default: continue;
+      case sc::kLeft:
+        resize ? --next.width : --next.left;
+        break;
+      case sc::kRight:
+        resize ? ++next.width : ++next.left;
+        break;
+      case sc::kUp:
+        resize ? --next.height : --next.top;
+        break;
+      case sc::kDown:
+        resize ? ++next.height : ++next.top;
+        break;
+      default:
+        continue;
     }
     if (next.top < 0 || next.left < 0 || next.height < least || next.width < least ||
         next.top + next.height > kScreenRows || next.left + next.width > kScreenCols) {
@@ -300,7 +348,8 @@ void Viewer::find(bool again) {
     if (search_.empty()) return;
   }
   const std::size_t from = again ? cursor_ + 1 : cursor_;
-  const std::size_t found = from > text_.size() ? std::string_view::npos : text_.find(search_, from);
+  const std::size_t found =
+      from > text_.size() ? std::string_view::npos : text_.find(search_, from);
   if (found == std::string_view::npos) {
     showMessage(display_, place(), "Not found: " + search_);
     return;

@@ -20,7 +20,9 @@ namespace ctl = platform::ctl;
 
 constexpr std::uint8_t kText = 27, kFrame = 124;
 constexpr Key kEsc = charKey(ctl::kEsc);
-constexpr Key key(std::uint8_t scan) { return scanKey(scan); }
+constexpr Key key(std::uint8_t scan) {
+  return scanKey(scan);
+}
 
 /// A run's screen with the display window 2 open, as the transliterated view opens it.
 struct ViewScreen {
@@ -28,8 +30,8 @@ struct ViewScreen {
   Display display{console};
   explicit ViewScreen(const WindowSpec& window = catalogue::kDisplay) {
     display.screensetup();
-    display.createwindow(window.number, kText, kFrame, window.title, window.top, window.left, window.height,
-                         window.width);
+    display.createwindow(window.number, kText, kFrame, window.title, window.top, window.left,
+                         window.height, window.width);
   }
   ViewScreen& keys(std::initializer_list<Key> list) {
     for (Key k : list) console.type(k);
@@ -55,9 +57,11 @@ std::string lines(int count) {
 }
 
 TEST(Viewer, EndKeysEndTheViewAndUseNoMoreKeys) {
-  const std::vector<std::vector<Key>> ends = {
-      {kEsc}, {key(sc::kF10)}, {charKey(ctl::kCtrlK), charKey('d')},
-      {charKey(ctl::kCtrlK), charKey('D')}, {charKey(ctl::kCtrlK), charKey(ctl::kCtrlD)}};
+  const std::vector<std::vector<Key>> ends = {{kEsc},
+                                              {key(sc::kF10)},
+                                              {charKey(ctl::kCtrlK), charKey('d')},
+                                              {charKey(ctl::kCtrlK), charKey('D')},
+                                              {charKey(ctl::kCtrlK), charKey(ctl::kCtrlD)}};
   for (const auto& end : ends) {
     ViewScreen screen;
     for (Key k : end) screen.console.type(k);
@@ -109,7 +113,7 @@ struct MoveCase {
   const char* name;
   std::string text;
   std::vector<Key> keys;
-  int row, col;  // where the cursor stands inside the window afterwards
+  int row, col;        // where the cursor stands inside the window afterwards
   std::string topRow;  // what the first inside row starts with
 };
 
@@ -130,22 +134,62 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         MoveCase{"Down", "ab\ncd", {key(sc::kDown)}, 1, 0, "ab"},
         MoveCase{"RightOverTab", "\tx", {key(sc::kRight)}, 0, 8, "  "},
-        MoveCase{"EndThenUp", "abcdef\nab", {key(sc::kDown), key(sc::kEnd), key(sc::kUp)}, 0, 2, "ab"},
-        MoveCase{"HomeAndLeft", "abc", {key(sc::kEnd), key(sc::kHome), key(sc::kLeft)}, 0, 0, "abc"},
-        MoveCase{"CtrlRightCtrlLeft", "one two three", {key(sc::kCtrlRight), key(sc::kCtrlRight), key(sc::kCtrlLeft)}, 0, 4, "one"},
+        MoveCase{
+            "EndThenUp", "abcdef\nab", {key(sc::kDown), key(sc::kEnd), key(sc::kUp)}, 0, 2, "ab"},
+        MoveCase{
+            "HomeAndLeft", "abc", {key(sc::kEnd), key(sc::kHome), key(sc::kLeft)}, 0, 0, "abc"},
+        MoveCase{"CtrlRightCtrlLeft",
+                 "one two three",
+                 {key(sc::kCtrlRight), key(sc::kCtrlRight), key(sc::kCtrlLeft)},
+                 0,
+                 4,
+                 "one"},
         MoveCase{"PgDn", lines(60), {key(sc::kPgDn)}, 0, 0, "L22"},
-        MoveCase{"PgDnPgUp", lines(60), {key(sc::kPgDn), key(sc::kPgDn), key(sc::kPgUp)}, 0, 0, "L22"},
+        MoveCase{
+            "PgDnPgUp", lines(60), {key(sc::kPgDn), key(sc::kPgDn), key(sc::kPgUp)}, 0, 0, "L22"},
         MoveCase{"CtrlEnd", lines(60), {key(sc::kCtrlEnd)}, 21, 0, "L40"},
-        MoveCase{"CtrlPgDnCtrlHome", lines(60), {key(sc::kCtrlPgDn), key(sc::kCtrlHome)}, 0, 0, "L1"},
+        MoveCase{
+            "CtrlPgDnCtrlHome", lines(60), {key(sc::kCtrlPgDn), key(sc::kCtrlHome)}, 0, 0, "L1"},
         MoveCase{"CtrlPgUp", lines(60), {key(sc::kCtrlEnd), key(sc::kCtrlPgUp)}, 0, 0, "L1"},
         MoveCase{"CharacterJumps", "abcabc", {charKey('c'), charKey('a')}, 0, 3, "abc"},
-        MoveCase{"CharacterNotFurtherStays", "abcabc", {charKey('c'), charKey('c'), charKey('c')}, 0, 5, "abc"},
+        MoveCase{"CharacterNotFurtherStays",
+                 "abcabc",
+                 {charKey('c'), charKey('c'), charKey('c')},
+                 0,
+                 5,
+                 "abc"},
         MoveCase{"EnterJumpsToLineEnd", "ab\ncd", {charKey(ctl::kEnter)}, 0, 2, "ab"},
-        MoveCase{"F2GoesToLine", lines(60), {key(sc::kF2), charKey('3'), charKey('0'), charKey(ctl::kEnter)}, 21, 0, "L9"},
-        MoveCase{"F3Searches", "xx\nab xab", {key(sc::kF3), charKey('a'), charKey('b'), charKey(ctl::kEnter)}, 1, 0, "xx"},
-        MoveCase{"ShiftF3SearchesAgain", "xx\nab xab", {key(sc::kF3), charKey('a'), charKey('b'), charKey(ctl::kEnter), key(sc::kShiftF3)}, 1, 4, "xx"},
-        MoveCase{"F3NotFoundStays", "xx", {key(sc::kRight), key(sc::kF3), charKey('q'), charKey(ctl::kEnter), charKey(' ')}, 0, 1, "xx"},
-        MoveCase{"OtherKeysIgnored", "xx", {key(sc::kF5), key(sc::kIns), key(sc::kDel), charKey(ctl::kCtrlK), charKey('q')}, 0, 0, "xx"}),
+        MoveCase{"F2GoesToLine",
+                 lines(60),
+                 {key(sc::kF2), charKey('3'), charKey('0'), charKey(ctl::kEnter)},
+                 21,
+                 0,
+                 "L9"},
+        MoveCase{"F3Searches",
+                 "xx\nab xab",
+                 {key(sc::kF3), charKey('a'), charKey('b'), charKey(ctl::kEnter)},
+                 1,
+                 0,
+                 "xx"},
+        MoveCase{
+            "ShiftF3SearchesAgain",
+            "xx\nab xab",
+            {key(sc::kF3), charKey('a'), charKey('b'), charKey(ctl::kEnter), key(sc::kShiftF3)},
+            1,
+            4,
+            "xx"},
+        MoveCase{"F3NotFoundStays",
+                 "xx",
+                 {key(sc::kRight), key(sc::kF3), charKey('q'), charKey(ctl::kEnter), charKey(' ')},
+                 0,
+                 1,
+                 "xx"},
+        MoveCase{"OtherKeysIgnored",
+                 "xx",
+                 {key(sc::kF5), key(sc::kIns), key(sc::kDel), charKey(ctl::kCtrlK), charKey('q')},
+                 0,
+                 0,
+                 "xx"}),
     [](const testing::TestParamInfo<MoveCase>& param) { return std::string(param.param.name); });
 
 TEST(Viewer, LongLinesScrollSideways) {
@@ -201,7 +245,8 @@ TEST(Viewer, ShiftF10ResizesWithTheCursorKeys) {
   EXPECT_EQ(screen.display.cell(23, 0).code, 192);
   EXPECT_EQ(screen.display.cell(1, 1).code, 'L');
   EXPECT_EQ(screen.display.cell(11, 0).code, 179);
-  for (int c = 0; c < 80; ++c) EXPECT_EQ(screen.display.cell(0, c), before[static_cast<std::size_t>(c)]) << c;
+  for (int c = 0; c < 80; ++c)
+    EXPECT_EQ(screen.display.cell(0, c), before[static_cast<std::size_t>(c)]) << c;
 }
 
 TEST(Viewer, CtrlF10MovesTheWindowWithinTheScreen) {
@@ -209,7 +254,7 @@ TEST(Viewer, CtrlF10MovesTheWindowWithinTheScreen) {
   screen.keys({key(sc::kShiftF10)});
   for (int i = 0; i < 60; ++i) screen.console.type(key(sc::kLeft));
   for (int i = 0; i < 14; ++i) screen.console.type(key(sc::kUp));
-  screen.keys({key(sc::kCtrlF10)});  // over to moving
+  screen.keys({key(sc::kCtrlF10)});                                    // over to moving
   for (int i = 0; i < 100; ++i) screen.console.type(key(sc::kRight));  // stops at the edge
   for (int i = 0; i < 3; ++i) screen.console.type(key(sc::kDown));
   screen.keys({key(sc::kCtrlF10), kEsc});
