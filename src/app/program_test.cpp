@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/scripted_console.h"
+#include "support/scratch.h"
 
 namespace eluvir::app {
 namespace {
@@ -23,14 +24,8 @@ namespace sc = platform::scan;
 
 constexpr std::uint8_t kEsc = 27, kEnter = 13, kCtrlZ = 26;
 
-std::string readBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-void writeBytes(const fs::path& p, std::string_view bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testing_support::readBytes;
+using testing_support::writeBytes;
 
 // Each run happens in a scratch directory of its own, with a stand-in
 // transliterator that writes its input in capitals, found on PATH through
@@ -38,25 +33,10 @@ void writeBytes(const fs::path& p, std::string_view bytes) {
 class Run : public testing::Test {
  public:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("eluvir-run-" + std::to_string(::getpid()) + "-" +
-           testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
     fs::create_directories(dir / "bin");
     writeBytes(dir / "bin" / "scrivex", "#!/bin/sh\ntr a-z A-Z < \"$1\" > \"$2\"\n");
     fs::permissions(dir / "bin" / "scrivex", fs::perms::owner_all);
-    oldCwd = fs::current_path();
-    fs::current_path(dir);
-    oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    ::setenv("PATH", ((dir / "bin").string() + ":" + oldPath).c_str(), 1);
-    ::setenv("COMSPEC", "/bin/sh", 1);
-  }
-  void TearDown() override {
-    fs::current_path(oldCwd);
-    ::setenv("PATH", oldPath.c_str(), 1);
-    ::unsetenv("COMSPEC");
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    path.set((dir / "bin").string() + ":" + path.old().value_or(""));
   }
 
   // Types a line and Enter.
@@ -73,6 +53,13 @@ class Run : public testing::Test {
     return *this;
   }
   RunEnd go() { return runprogram(ctx); }
+  // A document doc.txt holding "abc", opened, left unedited and its Tamil
+  // view left: the next key answers the first main menu.
+  Run& toFirstMenu() {
+    writeBytes(dir / "doc.txt", "abc");
+    line("doc.txt");
+    return key(kEsc).key(kEsc);
+  }
 
   std::string row(int r, int from = 0, int count = 80) const {
     return console.row(r).substr(static_cast<std::size_t>(from), static_cast<std::size_t>(count));
@@ -81,8 +68,9 @@ class Run : public testing::Test {
   std::string inside(int r) const { return row(6 + r, 6, 68); }
   bool noticeShown() const { return row(5, 5, 70).find("ELUVIR -- Free software") != std::string::npos; }
 
-  fs::path dir, oldCwd;
-  std::string oldPath;
+  testing_support::ScratchDir dir{"run", true};
+  testing_support::EnvVar path{"PATH"};
+  testing_support::EnvVar comspec{"COMSPEC", "/bin/sh"};
   platform::ScriptedConsole console;
   Context ctx{console, nullptr};
 };
@@ -183,7 +171,7 @@ TEST_P(OpeningFailures, EndInTheNoticeScreen) {
   EXPECT_TRUE(noticeShown());
   EXPECT_EQ(ctx.facts.filecontents.size(), 0u);
   int files = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++files;
   EXPECT_EQ(files, 2);  // bin and adir: nothing was created
 }
 
@@ -254,9 +242,7 @@ TEST_F(Run, FirstCycleEditsTransliteratesAndShowsTheView) {
 }
 
 TEST_F(Run, WholeCycleToTheMenuAndQuit) {
-  writeBytes(dir / "doc.txt", "abc");
-  line("doc.txt");
-  key(kEsc).key(kEsc);
+  toFirstMenu();
   console.type("q");
   EXPECT_EQ(go(), RunEnd::ordinary);
   EXPECT_TRUE(noticeShown());
@@ -264,9 +250,7 @@ TEST_F(Run, WholeCycleToTheMenuAndQuit) {
 }
 
 TEST_F(Run, MainMenuCellByCell) {
-  writeBytes(dir / "doc.txt", "abc");
-  line("doc.txt");
-  key(kEsc).key(kEsc);
+  toFirstMenu();
   EXPECT_THROW(go(), platform::ScriptExhausted);
   EXPECT_EQ(row(5, 5, 70), "\xda" + std::string(24, '\xc4') + "ELUVIR -- Main Menu" +
                                std::string(25, '\xc4') + "\xbf");
@@ -301,7 +285,7 @@ TEST_F(Run, ALongNamePushesTheMenuDown) {
 }
 
 TEST_F(Run, MissingTransliterationEndsTheFirstCycleWithoutTheNotice) {
-  ::setenv("COMSPEC", (dir / "no-such-shell").c_str(), 1);
+  comspec.set((dir / "no-such-shell").string());
   writeBytes(dir / "doc.txt", "abc");
   line("doc.txt");
   key(kEsc);
@@ -319,9 +303,7 @@ TEST_F(Run, MissingBackupTamAfterALaterEditShowsTheNotice) {
   writeBytes(dir / "bin" / "scrivex",
              "#!/bin/sh\nif [ -f once ]; then rm -f \"$2\"; exit 1; fi\n"
              "tr a-z A-Z < \"$1\" > \"$2\"; touch once\n");
-  writeBytes(dir / "doc.txt", "abc");
-  line("doc.txt");
-  key(kEsc).key(kEsc);
+  toFirstMenu();
   console.type("e");
   key(kEsc);
   EXPECT_EQ(go(), RunEnd::ordinary);
@@ -339,9 +321,7 @@ struct MenuKeyCase {
 class FirstMenuKeys : public Run, public testing::WithParamInterface<MenuKeyCase> {};
 
 TEST_P(FirstMenuKeys, EndTheRun) {
-  writeBytes(dir / "doc.txt", "abc");
-  line("doc.txt");
-  key(kEsc).key(kEsc);
+  toFirstMenu();
   for (platform::Key k : GetParam().keys) console.type(k);
   EXPECT_EQ(go(), RunEnd::ordinary);
   EXPECT_EQ(noticeShown(), GetParam().notice);
@@ -384,9 +364,7 @@ TEST_F(Run, AFailedSaveStillShowsTheNoticeOnce) {
 }
 
 TEST_F(Run, ACursorKeyAtALaterMenuShowsTheNotice) {
-  writeBytes(dir / "doc.txt", "abc");
-  line("doc.txt");
-  key(kEsc).key(kEsc);
+  toFirstMenu();
   console.type("e");
   key(kEsc).key(kEsc);
   ext(sc::kDown);
@@ -420,9 +398,7 @@ TEST_F(Run, LoadAnotherFileAndResumeWithTheOlderNameOnCtrlZ) {
 }
 
 TEST_F(Run, CtrlZWithNoOlderNameAtALaterVisitShowsTheNotice) {
-  writeBytes(dir / "doc.txt", "abc");
-  line("doc.txt");
-  key(kEsc).key(kEsc);
+  toFirstMenu();
   console.type("e");
   key(kEsc).key(kEsc);
   key(kCtrlZ);
@@ -438,9 +414,7 @@ struct ColorCase {
 class ColorSetup : public Run, public testing::WithParamInterface<ColorCase> {};
 
 TEST_P(ColorSetup, TheNextWindowUsesThePair) {
-  writeBytes(dir / "doc.txt", "abc");
-  line("doc.txt");
-  key(kEsc).key(kEsc);
+  toFirstMenu();
   console.type("c");
   line(GetParam().typed);
   EXPECT_THROW(go(), platform::ScriptExhausted);  // at the menu, drawn in the new colours
@@ -461,9 +435,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ColorCase{"04", {12, 7}}));
 
 TEST_F(Run, ColorSetupWindowCellByCell) {
-  writeBytes(dir / "doc.txt", "abc");
-  line("doc.txt");
-  key(kEsc).key(kEsc);
+  toFirstMenu();
   console.type("c");
   EXPECT_THROW(go(), platform::ScriptExhausted);
   EXPECT_EQ(row(5, 5, 70), "\xda" + std::string(25, '\xc4') + "WINDOW COLOR SETUP" +
@@ -479,9 +451,7 @@ TEST_F(Run, ColorSetupWindowCellByCell) {
 class BadColor : public Run, public testing::WithParamInterface<std::string> {};
 
 TEST_P(BadColor, EndsInTheNotice) {
-  writeBytes(dir / "doc.txt", "abc");
-  line("doc.txt");
-  key(kEsc).key(kEsc);
+  toFirstMenu();
   console.type("c");
   line(GetParam());
   EXPECT_EQ(go(), RunEnd::ordinary);
@@ -493,9 +463,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BadColor,
                          testing::Values("4a", "+4", "- 4", "", "32768", "-32768", "4.0", "4,"));
 
 TEST_F(Run, TheNoticeUsesTheChosenColours) {
-  writeBytes(dir / "doc.txt", "abc");
-  line("doc.txt");
-  key(kEsc).key(kEsc);
+  toFirstMenu();
   console.type("c");
   line("9");
   console.type("q");
@@ -507,9 +475,7 @@ TEST_F(Run, TheNoticeUsesTheChosenColours) {
 
 TEST_F(Run, TableViewAndBack) {
   writeBytes(dir / "table.tam", "a  \x86\r\nline two\r\n");
-  writeBytes(dir / "doc.txt", "abc");
-  line("doc.txt");
-  key(kEsc).key(kEsc);
+  toFirstMenu();
   console.type("t");
   EXPECT_THROW(go(), platform::ScriptExhausted);
   EXPECT_EQ(row(0), "\xda" + std::string(22, '\xc4') + "HELP WINDOW. Press ESC when done." +
@@ -520,9 +486,7 @@ TEST_F(Run, TableViewAndBack) {
 }
 
 TEST_F(Run, AMissingTableEndsInTheNoticeOverTheEmptyWindow) {
-  writeBytes(dir / "doc.txt", "abc");
-  line("doc.txt");
-  key(kEsc).key(kEsc);
+  toFirstMenu();
   console.type("t");
   // Run from a directory whose program directory has no table either: the
   // test binary's folder has none.
@@ -533,9 +497,7 @@ TEST_F(Run, AMissingTableEndsInTheNoticeOverTheEmptyWindow) {
 }
 
 TEST_F(Run, SplitScreenOnePassThenMainMenu) {
-  writeBytes(dir / "doc.txt", "abc");
-  line("doc.txt");
-  key(kEsc).key(kEsc);
+  toFirstMenu();
   console.type("v");
   key(kEsc);                          // leave the bottom browse
   console.type("x").type(charKey(kEsc));  // edit on top
@@ -551,9 +513,7 @@ TEST_F(Run, SplitScreenOnePassThenMainMenu) {
 }
 
 TEST_F(Run, SplitScreenPromptAndManyPasses) {
-  writeBytes(dir / "doc.txt", "abc");
-  line("doc.txt");
-  key(kEsc).key(kEsc);
+  toFirstMenu();
   console.type("v");
   key(kEsc);
   console.type("x").type(charKey(kEsc));
@@ -586,9 +546,7 @@ struct PromptCase {
 class SplitPrompt : public Run, public testing::WithParamInterface<PromptCase> {};
 
 TEST_P(SplitPrompt, OtherKeysEndInTheNotice) {
-  writeBytes(dir / "doc.txt", "abc");
-  line("doc.txt");
-  key(kEsc).key(kEsc);
+  toFirstMenu();
   console.type("v");
   key(kEsc);
   console.type("x").type(charKey(kEsc));

@@ -12,6 +12,7 @@
 
 #include "platform/break_signal.h"
 #include "platform/scripted_console.h"
+#include "support/scratch.h"
 
 namespace eluvir::platform {
 namespace {
@@ -43,27 +44,7 @@ class WatchingConsole : public ScriptedConsole {
   bool markerAtResume_ = false;
 };
 
-/// An environment variable set for one test and put back afterwards.
-class EnvVar {
- public:
-  explicit EnvVar(const char* name) : name_(name) {
-    if (const char* v = std::getenv(name)) old_ = v;
-  }
-  ~EnvVar() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-  EnvVar(const EnvVar&) = delete;
-  EnvVar& operator=(const EnvVar&) = delete;
-  void set(const std::string& value) { ::setenv(name_, value.c_str(), 1); }
-  void unset() { ::unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing_support::EnvVar;
 
 /// A temp directory with a "program directory" in it, entered as the current
 /// directory, COMSPEC and PATH put back afterwards.

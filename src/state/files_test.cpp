@@ -11,20 +11,14 @@
 #include "display/errors.h"
 #include "platform/devices.h"
 #include "platform/scripted_console.h"
+#include "support/scratch.h"
 
 namespace eluvir::state {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-void writeBytes(const fs::path& p, std::string_view bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testing_support::readBytes;
+using testing_support::writeBytes;
 
 // A printer and serial port that keep what they were sent.
 class FakeDevices : public platform::DeviceOpener {
@@ -49,21 +43,10 @@ class FakeDevices : public platform::DeviceOpener {
 
 class FilesTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("eluvir-files-" + std::to_string(::getpid()) + "-" +
-                                       testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    display.screensetup();
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir, fs::perms::owner_all, ec);
-    fs::remove_all(dir, ec);
-  }
+  void SetUp() override { display.screensetup(); }
   std::string path(const std::string& name) const { return (dir / name).string(); }
 
-  fs::path dir;
+  testing_support::ScratchDir dir{"files"};
   platform::ScriptedConsole console;
   display::Display display{console};
   FakeDevices devices;
@@ -168,7 +151,7 @@ TEST_F(FilesTest, ReplacingKeepsTheModeAndFollowsLinks) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
   // No temporary file stays behind.
   int entries = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 2);
 }
 

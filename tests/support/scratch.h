@@ -1,0 +1,91 @@
+#pragma once
+// What tests that touch the file system share: a scratch directory of their
+// own, reading and writing whole files byte for byte, and environment
+// variables put back afterwards.
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace eluvir::testing_support {
+
+namespace fs = std::filesystem;
+
+/// A fresh directory for one test, removed with everything in it afterwards.
+/// With `enter`, it is the current directory until then.
+class ScratchDir {
+ public:
+  explicit ScratchDir(std::string_view tag, bool enter = false) {
+    std::string pattern = (fs::temp_directory_path() / ("eluvir-" + std::string(tag) + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = fs::canonical(pattern);
+    if (enter) {
+      oldCwd_ = fs::current_path();
+      fs::current_path(path_);
+    }
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    if (oldCwd_) fs::current_path(*oldCwd_, ec);
+    // A test may have taken permissions away; give them back so all goes.
+    for (auto it = fs::recursive_directory_iterator(path_, ec); it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      if (it->is_directory(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::remove_all(path_, ec);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const fs::path& name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+  std::optional<fs::path> oldCwd_;
+};
+
+inline std::string readBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeBytes(const fs::path& p, std::string_view bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+/// An environment variable set for one test and put back afterwards.
+class EnvVar {
+ public:
+  explicit EnvVar(const char* name) : name_(name) {
+    if (const char* v = std::getenv(name)) old_ = v;
+  }
+  EnvVar(const char* name, const std::string& value) : EnvVar(name) { set(value); }
+  ~EnvVar() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  EnvVar(const EnvVar&) = delete;
+  EnvVar& operator=(const EnvVar&) = delete;
+  void set(const std::string& value) { ::setenv(name_, value.c_str(), 1); }
+  void unset() { ::unsetenv(name_); }
+  const std::optional<std::string>& old() const { return old_; }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+}  // namespace eluvir::testing_support
