@@ -60,23 +60,6 @@ std::string_view trim(std::string_view s) {
 
 }  // namespace
 
-void appendUtf8(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xc0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xe0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  } else {
-    out += static_cast<char>(0xf0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  }
-}
 
 std::optional<std::u32string> decodeUtf8(std::string_view s) {
   std::u32string out;
@@ -120,7 +103,7 @@ GlyphMap GlyphMap::pcCharset() {
     else if (code < 127) cp = static_cast<char32_t>(code);
     else if (code == 127) cp = U'⌂';
     else cp = kHighHalf[static_cast<std::size_t>(code - 128)];
-    appendUtf8(cp, map.glyphs_[static_cast<std::size_t>(code)]);
+    tamil::appendUtf8(map.glyphs_[static_cast<std::size_t>(code)], cp);
   }
   return map;
 }
@@ -148,7 +131,7 @@ std::optional<std::uint8_t> GlyphMap::codeFor(char32_t codepoint) const {
     if (auto code = tamil::codeForCodepoint(codepoint); code && tamil_[*code]) return code;
   }
   std::string utf8;
-  appendUtf8(codepoint, utf8);
+  tamil::appendUtf8(utf8, codepoint);
   // The upper half first: that is where typed letters beyond ASCII live.
   for (int code = 128; code < 256; ++code) {
     if (glyphs_[static_cast<std::size_t>(code)] == utf8) return static_cast<std::uint8_t>(code);
@@ -203,7 +186,7 @@ std::optional<GlyphMap> GlyphMap::parseFontMap(std::string_view text, std::strin
       if (!printable(static_cast<char32_t>(*cp))) {
         return fail(std::string(point) + " is no printable character");
       }
-      appendUtf8(static_cast<char32_t>(*cp), glyph);
+      tamil::appendUtf8(glyph, static_cast<char32_t>(*cp));
     }
     map.glyphs_[*code] = std::move(glyph);
   }

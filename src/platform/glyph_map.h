@@ -55,9 +55,6 @@ class GlyphMap {
   std::bitset<256> tamil_;
 };
 
-/// The UTF-8 bytes of one code point.
-void appendUtf8(char32_t codepoint, std::string& out);
-
 /// The code points of a UTF-8 string; nullopt when it is not valid UTF-8.
 std::optional<std::u32string> decodeUtf8(std::string_view utf8);
 

@@ -14,7 +14,7 @@ namespace {
 
 std::string utf8(char32_t cp) {
   std::string s;
-  appendUtf8(cp, s);
+  tamil::appendUtf8(s, cp);
   return s;
 }
 
