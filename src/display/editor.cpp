@@ -176,10 +176,10 @@ std::uint8_t prefixLetter(Key key) {
 constexpr std::string_view kHelpTitle = "Editor keys. Press any key to go on editing.";
 constexpr std::string_view kHelpLines[] = {
     "Cursor                                    Insert and delete",
-    " Left Right  Ctrl-S Ctrl-D   character     Ins  Ctrl-V     insert or overwrite",
-    " Up Down     Ctrl-E Ctrl-X   line          Ctrl-Q I        automatic indentation",
+    " Left Right  Ctrl-S Ctrl-D   character     Ins  Ctrl-V     insert/overwrite",
+    " Up Down     Ctrl-E Ctrl-X   line          Ctrl-Q I        auto indentation",
     " Ctrl-Left/Right Ctrl-A/F    word          Backspace       character left",
-    " Home End    Ctrl-Q S/D      line ends     Del  Ctrl-G     character at cursor",
+    " Home End    Ctrl-Q S/D      line ends     Del  Ctrl-G     char at cursor",
     " PgUp PgDn   Ctrl-R Ctrl-C   page          Ctrl-T          word right",
     " Ctrl-Home/End Ctrl-Q R/C    text ends     Ctrl-Y          line",
     " Ctrl-Q E/X  top/bottom of window          Ctrl-Q Y        to end of line",
@@ -192,9 +192,17 @@ constexpr std::string_view kHelpLines[] = {
     " Ctrl-K H  hide or show the block          F4  Ctrl-Q A    search and replace",
     " F5  Ctrl-K C  copy block to cursor        F8              edit another file",
     " F6  Ctrl-K V  move block to cursor        F9  Ctrl-K R    insert a file",
-    " F7  Ctrl-K Y  delete block                Ctrl-K W        write block to a file",
+    " F7  Ctrl-K Y  delete block                Ctrl-K W        write block",
     "                                           Esc F10 Ctrl-K D  end the edit",
 };
+// The help window is the full screen width; its lines are cut one short of
+// the 78-column inside, so every line must fit in 77.
+static_assert([] {
+  for (std::string_view line : kHelpLines) {
+    if (line.size() > 77) return false;
+  }
+  return true;
+}());
 
 /// What the edits of one edittext call share: the last search and
 /// replacement, and the blocks left marked in files edited with F8, which F9
