@@ -14,8 +14,10 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pty_harness.h"
 
@@ -38,6 +40,8 @@ struct TerminalType {
   std::string term;
   int colours;  // 16 (or more), 8, or 0 for a terminal without colour
 };
+
+inline void PrintTo(const TerminalType& type, std::ostream* os) { *os << type.term; }
 
 /// The terminal types every journey's key decoding is checked under.
 const std::vector<TerminalType>& terminalTypes();
