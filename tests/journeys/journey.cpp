@@ -121,37 +121,47 @@ std::optional<int> Journey::exitCode(std::chrono::milliseconds timeout) {
   return WEXITSTATUS(*status);
 }
 
+// A screen has arrived when what it draws after its bell is there and its
+// frame is whole: the terminal may be handed a screen in several pieces, and
+// a loaded machine shows the first before the last. The settle then lets the
+// cursor and the last attributes arrive too.
+bool Journey::arrived(const std::function<bool()>& drawn, const Frame& frame) {
+  if (!waitFor([&] { return drawn() && frameProblems(*this, frame).empty(); })) return false;
+  session_.settle(std::chrono::milliseconds(30));
+  return true;
+}
+
+bool Journey::whole(const Frame& frame) const { return frameProblems(*this, frame).empty(); }
+
 bool Journey::atOpeningScreen() {
   // Row 8 of the window's inside is written after the bell.
-  return waitFor(frames::kOpening.top + 1 + 8, frames::kOpening.left + 1,
+  return arrived([&] {
+    return shows(frames::kOpening.top + 1 + 8, frames::kOpening.left + 1,
                  "           IF YOUR FILE DOESN'T EXIST, NEW FILE WILL BE CREATED.");
+  }, frames::kOpening);
 }
 
 bool Journey::inEditor() {
-  return waitFor([&] {
-    return shows(0, frames::kEdit.titleCol(), frames::kEdit.title) && shows(1, 1, "  Line ") &&
-           shows(24, 0, "F1:Help F3:Search");
-  });
+  return arrived([&] { return shows(1, 1, "  Line ") && shows(24, 0, "F1:Help F3:Search"); },
+                 frames::kEdit);
 }
 
 bool Journey::atTamilView() {
-  return waitFor([&] {
-    return shows(0, frames::kDisplay.titleCol(), frames::kDisplay.title) &&
-           shows(24, 0, "F2:Goto line");
-  });
+  return arrived([&] { return shows(24, 0, "F2:Goto line"); }, frames::kDisplay);
 }
 
 bool Journey::atMainMenu() {
-  return waitFor([&] {
-    return shows(5, frames::kMainMenu.titleCol(), frames::kMainMenu.title) &&
-           shows(6 + 15, 6, "        <c> SET UP COLOR FOR EDIT AND DISPLAY WINDOWS");
-  });
+  return arrived([&] { return shows(6 + 15, 6, "        <c> SET UP COLOR FOR EDIT AND DISPLAY WINDOWS"); },
+                 frames::kMainMenu);
 }
 
 bool Journey::atNotice() {
-  // "ELUVIR." at (4, 5) of the inside is written after the bell; the run
-  // then ends, so the last line is there once the program has exited.
-  return waitFor(frames::kNotice.top + 1 + 4, frames::kNotice.left + 1 + 5, "ELUVIR.");
+  // "ELUVIR." at (4, 5) of the inside is written after the bell, the nine
+  // lines after it.
+  return arrived([&] {
+    return shows(frames::kNotice.top + 1 + 4, frames::kNotice.left + 1 + 5, "ELUVIR.") &&
+           cells(frames::kNotice.top + 1 + 15, frames::kNotice.left + 1, 68) != std::string(68, ' ');
+  }, frames::kNotice);
 }
 
 bool Journey::open(const std::string& name) {
@@ -211,6 +221,11 @@ std::string frameProblems(const Journey& j, const Frame& f) {
                 "): row shows '" + j.row(f.top) + "'\n";
   }
   return problems;
+}
+
+testing::AssertionResult whole(Journey& j, const Frame& frame) {
+  if (j.waitFor([&] { return frameProblems(j, frame).empty(); })) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << frameProblems(j, frame) << j.screen();
 }
 
 }  // namespace eluvir::journey

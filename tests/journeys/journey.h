@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "pty_harness.h"
 
 namespace eluvir::journey {
@@ -66,6 +68,19 @@ class ScratchDir {
 
 /// The PC text attribute as a terminal with `colours` colours shows it.
 CellAttributes lookOf(std::uint8_t attr, int colours);
+
+/// Absolute places of the program's windows (frame included), for frame checks.
+struct Frame {
+  int top, left, height, width;
+  std::string_view title;
+  int bottom() const { return top + height - 1; }
+  int right() const { return left + width - 1; }
+  /// The column where the title starts in the top border.
+  int titleCol() const {
+    const int length = static_cast<int>(title.size());
+    return left + 1 + (width - 2 - length) / 2;
+  }
+};
 
 /// A run of eluvir in a terminal.
 class Journey {
@@ -132,6 +147,12 @@ class Journey {
   /// Leaves the Tamil view with Esc and waits for the menu.
   [[nodiscard]] bool viewToMenu();
 
+  /// Waits until `drawn` holds and `frame` is whole, then for the rest of
+  /// that screen's output.
+  [[nodiscard]] bool arrived(const std::function<bool()>& drawn, const Frame& frame);
+  /// True when the frame stands whole at its place now.
+  bool whole(const Frame& frame) const;
+
   /// The editor's status row of window 1 (line and column as shown).
   std::optional<std::pair<int, int>> editorPosition(int statusRow = 1) const;
 
@@ -139,19 +160,6 @@ class Journey {
   Options options_;
   ScratchDir scratch_;
   PtySession session_;
-};
-
-/// Absolute places of the program's windows (frame included), for frame checks.
-struct Frame {
-  int top, left, height, width;
-  std::string_view title;
-  int bottom() const { return top + height - 1; }
-  int right() const { return left + width - 1; }
-  /// The column where the title starts in the top border.
-  int titleCol() const {
-    const int length = static_cast<int>(title.size());
-    return left + 1 + (width - 2 - length) / 2;
-  }
 };
 
 namespace frames {
@@ -174,6 +182,9 @@ inline constexpr Frame kNotice{5, 5, 20, 70, ""};
 /// What is wrong with the frame at its place ("" when it is whole): the
 /// corners, the borders, and the title where it belongs.
 std::string frameProblems(const Journey& j, const Frame& frame);
+/// Waits for the frame to be whole; on failure, what is wrong with it and
+/// the screen.
+testing::AssertionResult whole(Journey& j, const Frame& frame);
 
 // The attributes of the default colour pair.
 inline constexpr std::uint8_t kStartText = 27;    // light cyan on blue

@@ -33,7 +33,7 @@ void expectLook(const Journey& j, int row, int col, std::uint8_t attr) {
 TEST_P(UnderTerminal, OpeningScreenAndItsLineInputKeys) {
   ASSERT_TRUE(j.start());
   ASSERT_TRUE(j.atOpeningScreen()) << j.screen();
-  EXPECT_EQ(frameProblems(j, frames::kOpening), "") << j.screen();
+  EXPECT_TRUE(whole(j, frames::kOpening)) << j.screen();
   expectLook(j, 5, 5, kStartFrame);
   expectLook(j, 6, 6, kStartText);
   EXPECT_EQ(j.cells(7, 22, 4), "அன்பு") << j.screen();
@@ -148,7 +148,7 @@ TEST_P(UnderTerminal, EditorMovementKeysArrive) {
   const std::optional<std::string> handed = j.files().read("backup.doc");
   ASSERT_TRUE(handed);
   EXPECT_NE(handed->find("\r\nLne 31 alpha beta\r\n"), std::string::npos);
-  EXPECT_EQ(frameProblems(j, frames::kDisplay), "") << j.screen();
+  EXPECT_TRUE(whole(j, frames::kDisplay)) << j.screen();
   j.function(10);
   ASSERT_TRUE(j.atMainMenu()) << "F10 ends the view" << j.screen();
 }
@@ -161,7 +161,7 @@ TEST_P(UnderTerminal, MenuTableAndColoursThenTheNotice) {
   EXPECT_EQ(j.cells(1, 1, 6), "வணக்கம் ") << j.screen();
   EXPECT_EQ(j.terminal().cellText(1, 79), "│");
   ASSERT_TRUE(j.viewToMenu()) << j.screen();
-  EXPECT_EQ(frameProblems(j, frames::kMainMenu), "") << j.screen();
+  EXPECT_TRUE(whole(j, frames::kMainMenu)) << j.screen();
 
   j.type("t");
   ASSERT_TRUE(j.waitFor(1, 1, " SCRIVEX: Latin letters to Tamil")) << j.screen();
@@ -170,7 +170,7 @@ TEST_P(UnderTerminal, MenuTableAndColoursThenTheNotice) {
   ASSERT_TRUE(j.waitFor([&] { return j.row(1) != top; })) << "PgDn" << j.screen();
   j.key(VTERM_KEY_PAGEUP);
   ASSERT_TRUE(j.waitFor([&] { return j.row(1) == top; })) << "PgUp" << j.screen();
-  EXPECT_EQ(frameProblems(j, frames::kHelp), "") << j.screen();
+  EXPECT_TRUE(whole(j, frames::kHelp)) << j.screen();
   j.esc();
   ASSERT_TRUE(j.atMainMenu()) << j.screen();
 
@@ -184,7 +184,7 @@ TEST_P(UnderTerminal, MenuTableAndColoursThenTheNotice) {
   j.type("q");
   ASSERT_TRUE(j.atNotice()) << j.screen();
   EXPECT_EQ(j.exitCode(), 0);
-  EXPECT_EQ(frameProblems(j, frames::kNotice), "") << j.screen();
+  EXPECT_TRUE(whole(j, frames::kNotice)) << j.screen();
   expectLook(j, 5, 5, 64);
 }
 
@@ -204,7 +204,7 @@ TEST_P(UnderTerminal, SplitScreenPass) {
   ASSERT_TRUE(j.waitFor(3, 1, "ka")) << j.screen();
   j.function(10);
   ASSERT_TRUE(j.waitFor(14, 1, "Warning:")) << j.screen();
-  EXPECT_EQ(frameProblems(j, frames::kPrompt), "") << j.screen();
+  EXPECT_TRUE(whole(j, frames::kPrompt)) << j.screen();
   EXPECT_EQ(j.files().read("doc.txt"), "naaL\r\nka");
   j.type("M");
   ASSERT_TRUE(j.atMainMenu()) << j.screen();

@@ -57,7 +57,7 @@ TEST(OpeningScreen, ShowsWindowThreeAndQuitsWithTheNoticeOnQ) {
   Journey j;
   ASSERT_TRUE(j.start());
   ASSERT_TRUE(j.atOpeningScreen()) << j.screen();
-  EXPECT_EQ(frameProblems(j, frames::kOpening), "") << j.screen();
+  EXPECT_TRUE(whole(j, frames::kOpening)) << j.screen();
   expectColours(j, frames::kOpening, kStartText, kStartFrame);
   // The greeting: Tamil letters from inside column 16 of row 1, each in its
   // own cell, drawn on xterm glyph by glyph.
@@ -77,7 +77,7 @@ TEST(OpeningScreen, ShowsWindowThreeAndQuitsWithTheNoticeOnQ) {
   EXPECT_EQ(j.exitCode(), 0);
   // The notice window stands where the opening window stood and stays on
   // the screen after the run; the cursor is left after its last line.
-  EXPECT_EQ(frameProblems(j, frames::kNotice), "") << j.screen();
+  EXPECT_TRUE(whole(j, frames::kNotice)) << j.screen();
   expectColours(j, frames::kNotice, kStartText, kStartFrame);
   EXPECT_TRUE(j.cells(7, 6, 68).find_first_not_of(' ') == std::string::npos)
       << "the opening window's greeting is blanked";
@@ -94,7 +94,7 @@ TEST(NewDocument, IsCreatedTypedInShownInTamilAndSavedWithS) {
   ASSERT_TRUE(j.start());
   ASSERT_TRUE(j.open("letter.txt")) << j.screen();
   EXPECT_EQ(j.files().read("letter.txt"), "") << "created empty before it is edited";
-  EXPECT_EQ(frameProblems(j, frames::kEdit), "") << j.screen();
+  EXPECT_TRUE(whole(j, frames::kEdit)) << j.screen();
   expectColours(j, frames::kEdit, kStartText, kStartFrame);
   EXPECT_EQ(j.editorPosition(), std::pair(1, 1));
   // The status row: the text colours with foreground and background swapped.
@@ -116,12 +116,12 @@ TEST(NewDocument, IsCreatedTypedInShownInTamilAndSavedWithS) {
   ASSERT_TRUE(j.editToView()) << j.screen();
   ASSERT_TRUE(j.waitFor(2, 1, "Hello ")) << j.screen();
   EXPECT_EQ(j.cells(1, 1, 6), "வணக்கம் ") << j.screen();
-  EXPECT_EQ(frameProblems(j, frames::kDisplay), "") << j.screen();
+  EXPECT_TRUE(whole(j, frames::kDisplay)) << j.screen();
   EXPECT_EQ(j.files().read("backup.doc"), "vaNakkam\r\n##Hello##");
   EXPECT_EQ(j.files().read("letter.txt"), "") << "not saved before the menu's s";
 
   ASSERT_TRUE(j.viewToMenu()) << j.screen();
-  EXPECT_EQ(frameProblems(j, frames::kMainMenu), "") << j.screen();
+  EXPECT_TRUE(whole(j, frames::kMainMenu)) << j.screen();
   EXPECT_TRUE(j.shows(6, 6, "       TAMIL - ENGLISH BILINGUAL WORD PROCESSOR CUM VIEWER."));
   EXPECT_TRUE(j.shows(8, 6, "         FILE IN MEMORY IS <letter.txt>."));
   EXPECT_TRUE(j.shows(9, 6, "<PRESS> <v> TO EDIT<letter.txt> CONSULTING THE TAMIL FILE."));
@@ -175,7 +175,7 @@ TEST_P(TamilDocument, IsEditedTransliteratedAndShownInTamilInWindowTwo) {
   EXPECT_EQ(j.cells(2, 5, 1), " ");
   EXPECT_EQ(j.cells(2, 6, 3), "நாள்") << j.screen();
   // Whatever the drawing, every row keeps its frame at columns 0 and 79.
-  EXPECT_EQ(frameProblems(j, frames::kDisplay), "") << j.screen();
+  EXPECT_TRUE(whole(j, frames::kDisplay)) << j.screen();
   for (int row = 1; row <= 2; ++row) {
     EXPECT_EQ(j.cells(row, 1 + 30, 48), std::string(48, ' ')) << "row " << row << " after the text";
   }
@@ -229,21 +229,17 @@ TEST_P(MainMenuKeys, LeadToTheirScreen) {
 bool notice(Journey& j) { return j.atNotice(); }
 bool splitScreen(Journey& j) {
   // Both halves, and backup.tam in the bottom one.
-  return j.waitFor([&] {
-    return j.shows(0, frames::kTopEdit.titleCol(), frames::kTopEdit.title) &&
-           j.shows(12, frames::kBrowse.titleCol(), frames::kBrowse.title) &&
-           j.cells(13, 1, 2) == "9 ";
-  });
+  return j.arrived([&] { return j.whole(frames::kTopEdit) && j.cells(13, 1, 2) == "9 "; },
+                   frames::kBrowse);
 }
 bool editor(Journey& j) { return j.inEditor() && j.waitFor(2, 1, "9 naaL"); }
 bool opening(Journey& j) { return j.atOpeningScreen(); }
 bool colourSetup(Journey& j) {
-  return j.waitFor(5, frames::kColorSetup.titleCol(), frames::kColorSetup.title) &&
-         j.waitFor(6 + 13, 6, "Choose one number and press enter key.");
+  return j.arrived([&] { return j.shows(6 + 13, 6, "Choose one number and press enter key."); },
+                   frames::kColorSetup);
 }
 bool tableView(Journey& j) {
-  return j.waitFor(0, frames::kHelp.titleCol(), frames::kHelp.title) &&
-         j.waitFor(1, 1, " SCRIVEX: Latin letters to Tamil");
+  return j.arrived([&] { return j.shows(1, 1, " SCRIVEX: Latin letters to Tamil"); }, frames::kHelp);
 }
 // A key without a character code at the first menu: the menu goes and the
 // run ends, with no notice.
@@ -297,7 +293,7 @@ TEST(ColourSetup, ChoiceNineDrawsTheNextWindowsGreenOnBlueWithARedFrame) {
   ASSERT_TRUE(toMenu(j, "doc.txt", "naaL\r\n"));
   j.type("c");
   ASSERT_TRUE(colourSetup(j)) << j.screen();
-  EXPECT_EQ(frameProblems(j, frames::kColorSetup), "") << j.screen();
+  EXPECT_TRUE(whole(j, frames::kColorSetup)) << j.screen();
   EXPECT_TRUE(j.shows(8, 6, "Window Number  Letter color    Background color"));
   EXPECT_TRUE(j.shows(9, 6, "     1           Yellow          Black"));
   EXPECT_TRUE(j.shows(17, 6, "     9           Green           Blue"));
@@ -337,11 +333,11 @@ TEST(TableView, ShowsTheBuiltTableAndScrollsThroughIt) {
   ASSERT_TRUE(toMenu(j, "doc.txt", "naaL\r\n"));
   j.type("t");
   ASSERT_TRUE(tableView(j)) << j.screen();
-  EXPECT_EQ(frameProblems(j, frames::kHelp), "") << j.screen();
+  EXPECT_TRUE(whole(j, frames::kHelp)) << j.screen();
   const std::string firstRow = j.row(1);
   j.key(VTERM_KEY_PAGEDOWN);
   ASSERT_TRUE(j.waitFor([&] { return j.row(1) != firstRow; })) << j.screen();
-  EXPECT_EQ(frameProblems(j, frames::kHelp), "") << "the frame stays while scrolling" << j.screen();
+  EXPECT_TRUE(whole(j, frames::kHelp)) << "the frame stays while scrolling" << j.screen();
   j.key(VTERM_KEY_HOME, VTERM_MOD_CTRL);
   ASSERT_TRUE(j.waitFor([&] { return j.row(1) == firstRow; })) << j.screen();
   j.key(VTERM_KEY_END, VTERM_MOD_CTRL);
@@ -371,8 +367,8 @@ TEST(SplitScreen, TwoPassesThenMBackToTheMenu) {
   ASSERT_TRUE(toMenu(j, "doc.txt", "naaL\r\n"));
   j.type("v");
   ASSERT_TRUE(j.waitFor([&] { return j.cells(13, 1, 3) == "நாள்"; })) << j.screen();
-  EXPECT_EQ(frameProblems(j, frames::kBrowse), "") << j.screen();
-  EXPECT_EQ(frameProblems(j, frames::kTopEdit), "") << j.screen();
+  EXPECT_TRUE(whole(j, frames::kBrowse)) << j.screen();
+  EXPECT_TRUE(whole(j, frames::kTopEdit)) << j.screen();
   for (const std::string typed : {"ka ", "pa "}) {
     j.esc();
     // The top edit: its key line over the bottom window's lower border.
@@ -384,7 +380,7 @@ TEST(SplitScreen, TwoPassesThenMBackToTheMenu) {
     ASSERT_TRUE(j.waitFor(14, 1, "Warning:Pressing any other key will abort the program loosing all changes."))
         << j.screen();
     EXPECT_TRUE(j.shows(13, 1, "<m> processes the file and goes to main menu, <t> goes to bottown window."));
-    EXPECT_EQ(frameProblems(j, frames::kPrompt), "") << j.screen();
+    EXPECT_TRUE(whole(j, frames::kPrompt)) << j.screen();
     EXPECT_EQ(j.row(24), std::string(80, ' ')) << "the message line is back" << j.screen();
     EXPECT_EQ(j.terminal().cellText(20, 0), "│") << "window 5 below the prompt";
     if (typed == "ka ") {
@@ -394,7 +390,7 @@ TEST(SplitScreen, TwoPassesThenMBackToTheMenu) {
       ASSERT_TRUE(j.waitFor([&] { return j.shows(12, frames::kBrowse.titleCol(), frames::kBrowse.title); }))
           << j.screen();
       ASSERT_TRUE(j.waitFor([&] { return j.cells(13, 1, 3) == "நாள்"; })) << j.screen();
-      EXPECT_EQ(frameProblems(j, frames::kBrowse), "") << j.screen();
+      EXPECT_TRUE(whole(j, frames::kBrowse)) << j.screen();
     }
   }
   EXPECT_EQ(j.files().read("doc.txt"), "pa ka naaL\r\n");
@@ -485,7 +481,7 @@ TEST_P(Break, DuringTheEditEndsTheRunAndSavesNothing) {
   EXPECT_EQ(j.exitCode(), 130);
   EXPECT_EQ(j.files().read("doc.txt"), "naaL\r\n");
   EXPECT_FALSE(j.files().exists("backup.doc"));
-  EXPECT_EQ(frameProblems(j, frames::kEdit), "") << "the edit window stays" << j.screen();
+  EXPECT_TRUE(whole(j, frames::kEdit)) << "the edit window stays" << j.screen();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, Break, testing::Values(SIGINT, SIGQUIT, SIGTERM, SIGHUP),
@@ -541,7 +537,7 @@ TEST(TerminalSize, TooSmallAsksToEnlargeThenDrawsOnceResized) {
   ASSERT_TRUE(j.waitFor(0, 0, "Please enlarge the terminal to at least 80x25.")) << j.screen();
   j.terminal().resize(25, 80);
   ASSERT_TRUE(j.atOpeningScreen()) << j.screen();
-  EXPECT_EQ(frameProblems(j, frames::kOpening), "") << j.screen();
+  EXPECT_TRUE(whole(j, frames::kOpening)) << j.screen();
   j.type("doc.txt");
   ASSERT_TRUE(j.waitFor(15, 6, "doc.txt")) << j.screen();
   // Narrower while the name is typed, then wide again: the same screen.
@@ -550,7 +546,7 @@ TEST(TerminalSize, TooSmallAsksToEnlargeThenDrawsOnceResized) {
   j.terminal().resize(30, 100);
   ASSERT_TRUE(j.atOpeningScreen()) << j.screen();
   EXPECT_TRUE(j.shows(15, 6, "doc.txt")) << j.screen();
-  EXPECT_EQ(frameProblems(j, frames::kOpening), "") << "at the top-left of a larger terminal" << j.screen();
+  EXPECT_TRUE(whole(j, frames::kOpening)) << "at the top-left of a larger terminal" << j.screen();
   EXPECT_EQ(j.cells(5, 75, 25), std::string(25, ' '));
   EXPECT_EQ(j.row(27), std::string(100, ' '));
   j.enter();
