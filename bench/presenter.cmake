@@ -7,7 +7,7 @@ if(TARGET benchmark::benchmark)
   endif()
   if(TARGET PkgConfig::BENCH_NCURSESW)
     add_executable(presenter_bench ${CMAKE_CURRENT_LIST_DIR}/presenter_bench.cpp)
-    target_link_libraries(presenter_bench PRIVATE eluvir_display benchmark::benchmark
+    target_link_libraries(presenter_bench PRIVATE eluvir_display eluvir_scrivex benchmark::benchmark
                           PkgConfig::BENCH_NCURSESW eluvir_warnings)
   endif()
 endif()

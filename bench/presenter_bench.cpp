@@ -41,12 +41,15 @@
 #include "display/catalogue.h"
 #include "display/display.h"
 #include "display/editor.h"
+#include "display/viewer.h"
 #include "platform/cells.h"
 #include "platform/console.h"
 #include "platform/glyph_map.h"
 #include "platform/keys.h"
 #include "platform/presenter.h"
 #include "platform/terminal_caps.h"
+#include "scrivex/engine.h"
+#include "scrivex/scheme.h"
 
 namespace eluvir::bench {
 namespace {
@@ -373,10 +376,24 @@ struct Case {
   std::vector<Key> cycle;    // keys repeated, one frame each
   /// Instead of keys: frames made at one wait (window, repaint).
   std::function<void(display::Display&, BenchConsole&, const std::function<bool()>& more)> atWait;
+  /// The Tamil view of the document (window 2, the read-only viewer) in
+  /// place of the editor.
+  bool tamilView = false;
 };
 
 const std::string& document() {
   static const std::string text = romanisedDocument();
+  return text;
+}
+
+/// The document as scrivex hands it to the view: Tamil font codes, CR LF.
+const std::string& tamilDocument() {
+  static const std::string text = [] {
+    scrivex::Transliterator engine(scrivex::phoneticScheme());
+    std::string out;
+    (void)engine.feed(document(), true, out);
+    return out;
+  }();
   return text;
 }
 
@@ -439,19 +456,24 @@ const std::vector<Case>& cases() {
            repeat(scanKey(sc::kUp), 4),
        {}},
       {"pgdn", {}, repeat(scanKey(sc::kPgDn), pages) + repeat(scanKey(sc::kPgUp), pages), {}},
+      {"tamil-pgdn",
+       {},
+       repeat(scanKey(sc::kPgDn), pages) + repeat(scanKey(sc::kPgUp), pages),
+       {},
+       true},
       {"window", toMiddle(), {}, openAndDrop},
       {"repaint", toMiddle(), {}, repaint},
   };
   return all;
 }
 
-/// Runs the editor on the document with `c`'s keys on `console`, as long
-/// as `more` wants frames, then ends the edit.
+/// Runs the editor on the document (or the viewer on its Tamil form) with
+/// `c`'s keys on `console`, as long as `more` wants frames, then ends it.
 void runEditor(const Case& c, BenchConsole& console, const std::function<bool()>& more,
                const std::function<void()>& started) {
   display::Display d(console);
   d.screensetup();
-  const display::WindowSpec& w = display::catalogue::kEdit;
+  const display::WindowSpec& w = c.tamilView ? display::catalogue::kDisplay : display::catalogue::kEdit;
   d.createwindow(w.number, kTextAttr, kFrameAttr, w.title, w.top, w.left, w.height, w.width);
   d.activatewindow(w.number);
   std::size_t prelude = 0, next = 0;
@@ -477,7 +499,11 @@ void runEditor(const Case& c, BenchConsole& console, const std::function<bool()>
     if (++waitsAfterEnd > 8) throw std::runtime_error("the editor does not end");
     return platform::charKey(ctl::kEsc);
   };
-  (void)display::edittext(d, document(), nullptr);
+  if (c.tamilView) {
+    display::viewtext(d, tamilDocument());
+  } else {
+    (void)display::edittext(d, document(), nullptr);
+  }
 }
 
 /// Bytes per frame of one case, from one untimed pass.
