@@ -15,6 +15,8 @@
 // Every run is repeated; the median and the spread (min..max) are printed.
 //
 // Usage: session_bench [--runs N] [--eluvir PATH] [--vim PATH | --no-vim]
+// (eluvir: the one of this build tree; vim: the first on PATH, left out
+// when there is none)
 
 #include <signal.h>
 #include <stdlib.h>
@@ -29,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -90,8 +93,8 @@ bool screenHas(const PtySession& s, int row, const std::string& text) {
 struct Scratch {
   fs::path dir;
   Scratch() {
-    char name[] = "/tmp/eluvir-session-XXXXXX";
-    if (mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
+    std::string name = (fs::temp_directory_path() / "eluvir-session-XXXXXX").string();
+    if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     dir = name;
     std::ofstream(dir / "doc.txt", std::ios::binary) << eluvir::bench::romanisedDocument();
   }
@@ -189,12 +192,25 @@ bool runVim(const std::string& vim, const std::string& scrivexDir, VimFigures& f
   return true;
 }
 
+/// The first `name` on PATH that can be run, or "".
+std::string onPath(const char* name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "";
+  for (std::size_t start = 0; start <= dirs.size();) {
+    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+    const fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
+    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    start = end + 1;
+  }
+  return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int runs = 15;
   std::string eluvir = ELUVIR_PATH;
-  std::string vim = "/usr/bin/vim";
+  std::string vim = onPath("vim");
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--runs" && i + 1 < argc) {
