@@ -3,7 +3,7 @@
 # real xterm under Xvfb, with a Tamil font, showing the Tamil view of a short
 # sample document. Keys are typed into the xterm window with xdotool.
 #
-# Needs (Debian): xvfb xterm fonts-noto-core fonts-dejavu-core x11-apps
+# Needs (Debian): xvfb xterm fonts-noto-core fonts-dejavu-core x11-apps x11-utils
 #                 imagemagick xdotool
 # Usage, from the top of the source tree after a build:
 #   docs/make-screenshot.sh [BUILD_DIR]      (default: build)
