@@ -85,7 +85,8 @@ bool rundoscommand(Context& ctx, const std::string& commandLine) {
   d.createwindow(cat::kCommand.number, 7, 0, "", cat::kCommand.top, cat::kCommand.left,
                  cat::kCommand.height, cat::kCommand.width);
   d.setCursor(platform::Cursor{0, 0, false});
-  d.present();
+  // Not presented: handing the terminal over blanks it anyway, and taking it
+  // back redraws what was shown before, which the drop below restores.
   const platform::CommandOutcome outcome = platform::runCommandLine(d.console(), commandLine);
   if (outcome == platform::CommandOutcome::CannotStart) throw display::RunTimeError(1003);
   (void)d.dropwindow();
