@@ -32,7 +32,8 @@ constexpr char kUsage[] =
     "is drawn.\n"
     "\n"
     "Exit status: 0 after an ordinary run, 1 when the terminal cannot be used\n"
-    "or a run-time error ended the run, 130 after an interruption.\n";
+    "or a run-time error ended the run, 2 for a bad argument, 130 after an\n"
+    "interruption.\n";
 
 }  // namespace
 

@@ -198,7 +198,7 @@ void addCommonForms(TableBuilder& t) {
 }
 
 void addTerminfoForms(TableBuilder& t, std::string_view termName,
-                      const KeyDecoder::KeyStringLookup& keyString) {
+                      const KeyDecoder::KeyStringLookup& keyString, std::optional<char> erase) {
   // Single control bytes are left out except through kbs: a terminfo entry
   // that names ^H as a cursor key would otherwise take Backspace away.
   auto add = [&](const char* cap, std::optional<Key> key) {
@@ -268,11 +268,16 @@ void addTerminfoForms(TableBuilder& t, std::string_view termName,
   }
 
   // The Backspace key arrives as PC Backspace 8, Ctrl-Backspace as 127. A
-  // terminal whose kbs is DEL (or that has no kbs: DEL is what nearly all send)
-  // sends ^H for Ctrl-Backspace, so the two bytes trade places; with kbs ^H
-  // both bytes already mean what the PC means. Ctrl-H then counts as
-  // Ctrl-Backspace on DEL terminals, as the two keys send the same byte there.
-  if (keyString("kbs") != "\b") {
+  // terminal whose Backspace sends DEL sends ^H for Ctrl-Backspace, so the two
+  // bytes trade places; where Backspace sends ^H both bytes already mean what
+  // the PC means. Ctrl-H then counts as Ctrl-Backspace on DEL terminals, as
+  // the two keys send the same byte there. The tty's erase character says
+  // which byte the key sends; terminfo's kbs is often wrong about it (vt100
+  // says ^H while the terminals that answer to it send DEL), so it decides
+  // only when the erase character is neither.
+  const bool backspaceIsDel =
+      erase == '\x7f' || (erase != '\b' && keyString("kbs") != "\b");
+  if (backspaceIsDel) {
     t.add("\x7f", charKey(ctl::kBackspace));
     t.add("\b", charKey(ctl::kCtrlBackspace));
   }
@@ -389,9 +394,10 @@ KeyDecoder::KeyDecoder(std::vector<Sequence> table, CharMapper mapChar,
 }
 
 std::vector<KeyDecoder::Sequence> KeyDecoder::tableFor(std::string_view termName,
-                                                       const KeyStringLookup& keyString) {
+                                                       const KeyStringLookup& keyString,
+                                                       std::optional<char> erase) {
   TableBuilder t;
-  addTerminfoForms(t, termName, keyString);
+  addTerminfoForms(t, termName, keyString, erase);
   addCommonForms(t);
   return t.take();
 }
@@ -527,9 +533,9 @@ std::string terminfoKeyString(const char* cap) {
 
 }  // namespace
 
-std::vector<KeyDecoder::Sequence> KeyDecoder::terminalTable() {
+std::vector<KeyDecoder::Sequence> KeyDecoder::terminalTable(std::optional<char> erase) {
   const char* term = std::getenv("TERM");
-  return tableFor(term != nullptr ? term : "", terminfoKeyString);
+  return tableFor(term != nullptr ? term : "", terminfoKeyString, erase);
 }
 
 std::optional<std::vector<KeyDecoder::Sequence>> KeyDecoder::tableForTerminalType(

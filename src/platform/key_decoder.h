@@ -52,14 +52,17 @@ class KeyDecoder {
 
   /// The table for the running terminal: terminfo's key strings (setupterm must have been
   /// called) plus the xterm modifier forms and the other terminals' common forms.
-  static std::vector<Sequence> terminalTable();
+  /// `erase` is the terminal's erase character (termios VERASE): when it is ^H or
+  /// DEL, it is the byte the Backspace key sends, whatever terminfo's kbs says.
+  static std::vector<Sequence> terminalTable(std::optional<char> erase = std::nullopt);
 
   /// The table built from a terminal's key strings: `termName` is the terminal
   /// type (it decides how the shifted function keys are numbered) and `keyString`
   /// gives its terminfo key capabilities. The terminfo rows come first, then the
   /// forms common to the terminals the program knows.
   static std::vector<Sequence> tableFor(std::string_view termName,
-                                        const KeyStringLookup& keyString);
+                                        const KeyStringLookup& keyString,
+                                        std::optional<char> erase = std::nullopt);
 
   /// The table for a terminal type read from the terminfo database, leaving the
   /// running terminal's set-up as it was; nullopt when the database lacks it.

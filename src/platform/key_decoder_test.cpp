@@ -337,23 +337,30 @@ TEST(KeyDecoderBytes, LongPasteArrivesWholeAndInOrder) {
   EXPECT_EQ(got.back(), scanKey(scan::kUp));
 }
 
-TEST(KeyDecoderBytes, BackspaceFollowsTerminfoKbs) {
+TEST(KeyDecoderBytes, BackspaceFollowsTheEraseCharacterThenTerminfoKbs) {
   struct Case {
     const char* kbs;
+    std::optional<char> erase;  // the tty's VERASE
     Key fromDel, fromCtrlH;
   };
   const Case cases[] = {
-      {"\x7f", charKey(ctl::kBackspace), charKey(ctl::kCtrlBackspace)},
-      {"", charKey(ctl::kBackspace), charKey(ctl::kCtrlBackspace)},
-      {"\b", charKey(ctl::kCtrlBackspace), charKey(ctl::kBackspace)},
+      {"\x7f", std::nullopt, charKey(ctl::kBackspace), charKey(ctl::kCtrlBackspace)},
+      {"", std::nullopt, charKey(ctl::kBackspace), charKey(ctl::kCtrlBackspace)},
+      {"\b", std::nullopt, charKey(ctl::kCtrlBackspace), charKey(ctl::kBackspace)},
+      // vt100's kbs is ^H, but a tty whose erase is DEL has a terminal that sends DEL.
+      {"\b", '\x7f', charKey(ctl::kBackspace), charKey(ctl::kCtrlBackspace)},
+      {"\x7f", '\b', charKey(ctl::kCtrlBackspace), charKey(ctl::kBackspace)},
+      // An erase character that is neither leaves it to kbs.
+      {"\b", '\x15', charKey(ctl::kCtrlBackspace), charKey(ctl::kBackspace)},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(printable(c.kbs));
+    SCOPED_TRACE(printable(c.kbs) + (c.erase ? " erase " + printable(std::string(1, *c.erase)) : ""));
     const std::string kbs = c.kbs;
     KeyDecoder d(KeyDecoder::tableFor("xterm",
                                       [&](const char* cap) {
                                         return std::string_view(cap) == "kbs" ? kbs : std::string();
-                                      }),
+                                      },
+                                      c.erase),
                  testGlyphs);
     EXPECT_EQ(decodeAll(d, "\x7f"), keys({c.fromDel}));
     EXPECT_EQ(decodeAll(d, "\b"), keys({c.fromCtrlH}));

@@ -100,7 +100,7 @@ TerminalConsole::TerminalConsole(GlyphMap map, TerminalCaps caps, TerminalModes 
     : map_(std::move(map)),
       modes_(std::move(modes)),
       presenter_(std::move(caps), std::move(glyphs)),
-      decoder_(KeyDecoder::terminalTable(),
+      decoder_(KeyDecoder::terminalTable(static_cast<char>(saved.c_cc[VERASE])),
                [this](char32_t cp) { return map_.codeFor(cp); }),
       tamilDrawing_(drawing),
       saved_(saved) {}

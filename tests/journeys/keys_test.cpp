@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(Terms, BackspaceUnderTerminal, testing::ValuesIn(typesW
                          termName);
 // vt100's terminfo names ^H for Backspace while the terminal sends DEL; the
 // program follows terminfo there, so Backspace erases the whole line.
-INSTANTIATE_TEST_SUITE_P(DISABLED_KbsNotErase, BackspaceUnderTerminal,
+INSTANTIATE_TEST_SUITE_P(KbsNotErase, BackspaceUnderTerminal,
                          testing::Values(TerminalType{"vt100", 0}), termName);
 
 }  // namespace
