@@ -8,6 +8,8 @@
 // made in a temporary directory and removed at the end.
 //
 // Usage: scrivex_bench [--scrivex PATH] [--mb N] [--gb N] [--m17n-mb N]
+//        scrivex_bench --documents DIR [--mb N]   (only writes doc.txt and
+//        doc-itrans.txt into DIR, for profiling the program on them)
 
 #include <m17n.h>
 #include <sys/resource.h>
@@ -272,24 +274,29 @@ int main(int argc, char** argv) {
   const std::string self = fs::canonical("/proc/self/exe").string();
   std::string scrivex = SCRIVEX_PATH;
   std::size_t docMb = 100, gb = 1, m17nMb = 2;
+  std::string documentsOnly;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     if (a == "--scrivex") scrivex = argv[i + 1];
     if (a == "--mb") docMb = std::stoul(argv[i + 1]);
     if (a == "--gb") gb = std::stoul(argv[i + 1]);
     if (a == "--m17n-mb") m17nMb = std::stoul(argv[i + 1]);
+    if (a == "--documents") documentsOnly = argv[i + 1];
   }
   bool fromAspell = false;
   const auto words = loadWords(fromAspell);
   std::printf("words: %zu (%s)\n", words.size(), fromAspell ? "aspell-ta" : "built-in list");
 
-  const fs::path dir = fs::temp_directory_path() / ("scrivex-bench-" + std::to_string(::getpid()));
+  const fs::path dir = documentsOnly.empty() ? fs::temp_directory_path() /
+                                                   ("scrivex-bench-" + std::to_string(::getpid()))
+                                             : fs::path(documentsOnly);
   fs::create_directories(dir);
   std::string phonetic, itrans;
   makeDocuments(words, docMb * 1000000, phonetic, itrans);
   writeFile(dir / "doc.txt", phonetic);
   writeFile(dir / "doc-itrans.txt", itrans);
   std::printf("document: %.1f MB phonetic, %.1f MB itrans\n", mb(phonetic.size()), mb(itrans.size()));
+  if (!documentsOnly.empty()) return 0;
   // Keep only what the peer needs and what the 1 GB input is made of.
   const std::size_t phoneticSize = phonetic.size(), itransSize = itrans.size();
   std::string sample = itrans.substr(0, m17nMb * 1000000);

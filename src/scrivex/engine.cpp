@@ -29,6 +29,7 @@ Transliterator::Transliterator(const Scheme& scheme) : scheme_(scheme) {
   }
   for (char c : scheme.vowelStarts) vowelStart_[static_cast<unsigned char>(c)] = true;
   next_.assign(128, -1);
+  nodeDepth_.assign(1, 0);
   std::vector<Accept> accept(1);
   for (const Rule& r : scheme.rules) {
     std::size_t node = 0;
@@ -37,6 +38,7 @@ Transliterator::Transliterator(const Scheme& scheme) : scheme_(scheme) {
       if (next_[node * 128 + c] < 0) {
         next_[node * 128 + c] = static_cast<std::int16_t>(accept.size());
         accept.emplace_back();
+        nodeDepth_.push_back(static_cast<std::uint8_t>(nodeDepth_[node] + 1));
         next_.resize(next_.size() + 128, -1);
       }
       node = static_cast<std::size_t>(next_[node * 128 + c]);
@@ -52,8 +54,11 @@ Transliterator::Transliterator(const Scheme& scheme) : scheme_(scheme) {
   }
   nodes_ = accept.size();
   for (const Rule* r : ruleList_) {
-    Action a{static_cast<std::uint8_t>(r->latin.size()), kOther};
-    if (r->count == 1 && r->letters[0].kind == Letter::consonant) a.letter = r->letters[0].index;
+    Action a{static_cast<std::uint8_t>(r->latin.size()), kOther, -1};
+    if (r->count == 1 && r->letters[0].kind == Letter::consonant) {
+      a.letter = r->letters[0].index;
+      a.after = static_cast<std::int8_t>(a.letter);
+    }
     if (r->count == 1 && r->letters[0].kind == Letter::vowel) {
       a.letter = static_cast<std::uint8_t>(kVowelBase + r->letters[0].index);
     }
@@ -164,6 +169,108 @@ Transliterator::Transliterator(const Scheme& scheme) : scheme_(scheme) {
       step.next = static_cast<std::int8_t>(st.pending);
     }
   }
+  buildAutomaton();
+}
+
+void Transliterator::buildAutomaton() {
+  // Codes for every pending consonant and every column: a single letter (or
+  // none) and then, in the upper half, the pulli that a copied byte after it
+  // writes.
+  constexpr int kHalf = kLetters + 1;
+  autoSteps_.resize(static_cast<std::size_t>(kConsonantCount + 2) * kAutoColumns);
+  for (int pending = -1; pending <= kConsonantCount; ++pending) {
+    for (int col = 0; col < kAutoColumns; ++col) {
+      State st{pending, false, false};
+      std::array<char, 16> buffer{};
+      char* stop = buffer.data();
+      const int l = col % kHalf;
+      if (l < kLetters) {
+        Rule r;
+        r.count = 1;
+        r.letters[0] = l < kVowelBase
+                           ? Letter{Letter::consonant, static_cast<std::uint8_t>(l)}
+                           : Letter{Letter::vowel, static_cast<std::uint8_t>(l - kVowelBase)};
+        stop = put(r, st, stop);
+      }
+      if (col >= kHalf) stop = flush(st, stop);
+      AutoStep& step = autoSteps_[static_cast<std::size_t>((pending + 1) * kAutoColumns + col)];
+      step.size = static_cast<std::uint8_t>(stop - buffer.data());
+      std::memcpy(step.codes.data(), buffer.data(), step.codes.size());
+      step.nextRow = static_cast<std::uint16_t>((st.pending + 1) * kAutoColumns);
+    }
+  }
+  // The automaton's entry for every state and byte, first by byte.
+  const std::size_t states = 2 * nodes_;
+  std::vector<std::uint32_t> full(states * 256, kExit);
+  auto fromRoot = [this](std::size_t ws, unsigned b, int letterColumn) -> std::uint32_t {
+    const ByteClass c = class_[b];
+    if (c == copy) {
+      const std::size_t to = isLetter(static_cast<unsigned char>(b)) ? 0 : nodes_;
+      return static_cast<std::uint32_t>(to) |
+             static_cast<std::uint32_t>(letterColumn + kHalf) << 16 | kCopied;
+    }
+    if (c != letter) return kExit;
+    const std::int16_t node = next_[ws != 0 ? foldStart_[b] : fold_[b]];
+    if (node < 0) return kExit;
+    return static_cast<std::uint32_t>(ws * nodes_ + static_cast<std::size_t>(node)) |
+           static_cast<std::uint32_t>(letterColumn) << 16;
+  };
+  for (std::size_t ws = 0; ws < 2; ++ws) {
+    for (unsigned b = 0; b < 256; ++b) {
+      full[(ws * nodes_) * 256 + b] = fromRoot(ws, b, kLetters);
+      for (std::size_t node = 1; node < nodes_; ++node) {
+        std::uint32_t& cell = full[(ws * nodes_ + node) * 256 + b];
+        const std::uint8_t d = decide_[(ws * nodes_ + node) * columns_ + column_[b]];
+        if ((d & kDeeper) != 0) {
+          cell = static_cast<std::uint32_t>(ws * nodes_ +
+                                            static_cast<std::size_t>(next_[node * 128 + b])) |
+                 static_cast<std::uint32_t>(kLetters) << 16;
+          continue;
+        }
+        // The node's own rule, decided by this byte; a shorter one found
+        // earlier on the way, or none, is left to the general loop.
+        if ((d & 0x7F) == 0) continue;
+        const Action act = actions_[(d & 0x7FU) - 1];
+        if (act.letter == kOther) continue;
+        cell = fromRoot(0, b, act.letter);
+      }
+    }
+  }
+  // Bytes that behave alike in every state share a column.
+  std::vector<std::uint32_t> classes;
+  std::array<std::uint8_t, 256> classOf{};
+  std::vector<unsigned> representative;
+  for (unsigned b = 0; b < 256; ++b) {
+    std::size_t k = 0;
+    for (; k < representative.size(); ++k) {
+      bool same = true;
+      for (std::size_t st = 0; st < states && same; ++st) {
+        same = full[st * 256 + b] == full[st * 256 + representative[k]];
+      }
+      if (same) break;
+    }
+    if (k == representative.size()) representative.push_back(b);
+    classOf[b] = static_cast<std::uint8_t>(k);
+  }
+  autoClasses_ = representative.size();
+  autoClass_ = classOf;
+  depth_.assign(states, 0);
+  for (std::size_t node = 1; node < nodes_; ++node) {
+    depth_[node] = depth_[nodes_ + node] = nodeDepth_[node];
+  }
+  // Entries name the next state premultiplied by the row length, so that
+  // the loop adds a class to it without a multiplication.
+  if (states * autoClasses_ > 0xFFFF) return;  // too large for the entries: no automaton
+  automaton_.assign(states * autoClasses_, kExit);
+  for (std::size_t st = 0; st < states; ++st) {
+    for (std::size_t k = 0; k < autoClasses_; ++k) {
+      std::uint32_t e = full[st * 256 + representative[k]];
+      if ((e & kExit) == 0) {
+        e = (e & ~0xFFFFU) | static_cast<std::uint32_t>((e & 0xFFFF) * autoClasses_);
+      }
+      automaton_[st * autoClasses_ + k] = e;
+    }
+  }
 }
 
 inline char* Transliterator::flush(State& st, char* out) const {
@@ -230,14 +337,18 @@ inline int Transliterator::match(const unsigned char* p, const unsigned char* en
 }
 
 std::size_t Transliterator::feed(std::string_view in, bool final, std::string& out) {
+  const std::size_t start = out.size();
+  out.resize(start + maxCodes(in.size()));
+  const Fed fed = feedInto(in, final, out.data() + start);
+  out.resize(start + fed.written);
+  return fed.used;
+}
+
+Transliterator::Fed Transliterator::feedInto(std::string_view in, bool final, char* const to) {
   const auto* begin = reinterpret_cast<const unsigned char*>(in.data());
   const auto* end = begin + in.size();
   const auto* p = begin;
-  // Room for the most any byte can give (a line end after a conjunct four
-  // codes) plus a syllable written whole; trimmed at the end.
-  const std::size_t start = out.size();
-  out.resize(start + 4 * in.size() + 16);
-  char* o = out.data() + start;
+  char* o = to;
   // The state lives in plain locals here, whose address is never taken, so
   // that writing codes through a char pointer does not make the compiler
   // reload it at every byte.
@@ -246,12 +357,12 @@ std::size_t Transliterator::feed(std::string_view in, bool final, std::string& o
   bool english = english_;
   const Syllable* pulli = &syllables_[0][kPulli];
   constexpr std::size_t kRow = kVowelCount + 1;
-  auto flushPending = [&pending, pulli](char* to) {
-    if (pending < 0) return to;
+  auto flushPending = [&pending, pulli](char* at) {
+    if (pending < 0) return at;
     const Syllable& syl = pulli[static_cast<std::size_t>(pending) * kRow];
-    std::memcpy(to, syl.codes.data(), syl.codes.size());
+    std::memcpy(at, syl.codes.data(), syl.codes.size());
     pending = -1;
-    return to + syl.size;
+    return at + syl.size;
   };
   const ByteClass* cls = class_.data();
   const Rule* const* rules = ruleList_.data();
@@ -260,15 +371,91 @@ std::size_t Transliterator::feed(std::string_view in, bool final, std::string& o
   const std::uint8_t* first = first_.data();
   const std::uint8_t* column = column_.data();
   const std::size_t columns = columns_;
+  // One letter's way through the tables, once its rule is known: the common
+  // single letters by one step look-up, the rest through put().
+  auto apply = [&](int id) {
+    const Action a = actions[id];
+    if (a.letter != kOther) {
+      const Step& step = steps[static_cast<std::size_t>(pending + 1) * kLetters + a.letter];
+      std::memcpy(o, step.codes.data(), step.codes.size());
+      o += step.size;
+      // What is pending after a single letter depends on that letter alone;
+      // taking it from the action rather than from the step keeps the step
+      // look-up of the next letter from waiting for this one.
+      pending = a.after;
+    } else {
+      State st{pending, wordStart, english};
+      o = put(*rules[id], st, o);
+      pending = st.pending;
+    }
+    wordStart = false;
+  };
   // Short of the end of the text, a spelling is decided only with its
   // longest possible continuation (and the letter after it) in view.
   const unsigned char* safe = final ? end : end - std::min<std::size_t>(in.size(), longest_ + 1);
+  // The automaton runs where it has room: up to the end of a final piece,
+  // else up to where the general loop stops too.
+  const unsigned char* autoEnd = final ? end : safe;
+  const std::uint32_t* automaton = automaton_.data();
+  const std::uint8_t* autoClass = autoClass_.data();
+  const AutoStep* autoSteps = autoSteps_.data();
+  const std::size_t rowLength = autoClasses_;
+  const bool haveAutomaton = !automaton_.empty();
   while (p < end) {
+    if (!english && haveAutomaton) {
+      // Letters, blanks and punctuation: one table look-up per byte, which
+      // says what the byte ends (a single letter, written through its step
+      // after the pending consonant), whether the byte itself is copied, and
+      // which state follows. Anything else leaves it.
+      std::size_t at = (wordStart ? nodes_ : 0) * rowLength;
+      std::size_t row = static_cast<std::size_t>(pending + 1) * kAutoColumns;
+      while (p < autoEnd) {
+        const unsigned char b = *p;
+        const std::uint32_t e = automaton[at + autoClass[b]];
+        if ((e & kExit) != 0) break;
+        const AutoStep& step = autoSteps[row + ((e >> 16) & 0xFF)];
+        std::memcpy(o, step.codes.data(), step.codes.size());
+        o += step.size;
+        *o = static_cast<char>(b);
+        o += (e >> 24) & 1;
+        row = step.nextRow;
+        at = e & 0xFFFF;
+        ++p;
+      }
+      pending = static_cast<int>(row / kAutoColumns) - 1;
+      // The letters the state holds are read again by the general loop.
+      const std::size_t state = at / rowLength;
+      p -= depth_[state];
+      wordStart = state >= nodes_;
+      if (p >= end) break;
+    }
     if (p >= safe && !final) break;
     const unsigned char b = *p;
     const auto avail = static_cast<std::size_t>(end - p);
     const ByteClass c = cls[b];
-    if (c == lineEnd) {
+    if (c == letter && !english) {
+      const unsigned char b1 = avail >= 2 ? p[1] : 0;
+      const std::uint8_t d =
+          first[(static_cast<std::size_t>(wordStart) * 128 + b) * columns + column[b1]];
+      if ((d & kDeeper) == 0) {
+        // A one-letter spelling, decided by the letter after it: the next
+        // byte is known to be p + 1 without waiting for any table, which
+        // keeps the loop from being one long chain of dependent loads.
+        if (d != 0) {
+          apply(d - 1);
+          ++p;
+          continue;
+        }
+      } else {
+        const int id = match(p, end, wordStart);
+        if (id >= 0) {
+          const std::uint8_t length = actions[id].length;
+          apply(id);
+          p += length;
+          continue;
+        }
+      }
+    } else if (c == lineEnd) {
       o = flushPending(o);
       if (b == '\r' && avail >= 2 && p[1] == '\n') ++p;
       if (*p == '\n') {
@@ -301,33 +488,13 @@ std::size_t Transliterator::feed(std::string_view in, bool final, std::string& o
       }
       continue;
     }
-    if (c == letter) {
-      const unsigned char b1 = avail >= 2 ? p[1] : 0;
-      const std::uint8_t d =
-          first[(static_cast<std::size_t>(wordStart) * 128 + b) * columns + column[b1]];
-      const int id = (d & kDeeper) != 0 ? match(p, end, wordStart) : (d & 0x7F) - 1;
-      if (id >= 0) {
-        const Action a = actions[id];
-        if (a.letter != kOther) {
-          const Step& step = steps[static_cast<std::size_t>(pending + 1) * kLetters + a.letter];
-          std::memcpy(o, step.codes.data(), step.codes.size());
-          o += step.size;
-          pending = step.next;
-        } else {
-          State st{pending, wordStart, english};
-          o = put(*rules[id], st, o);
-          pending = st.pending;
-        }
-        wordStart = false;
-        p += a.length;
-        continue;
-      }
-    } else if (c == hash && avail >= 2 && p[1] == '#') {
+    if (c == hash && avail >= 2 && p[1] == '#') {
       o = flushPending(o);
       english = true;
       p += 2;
       continue;
-    } else if (c == backslash && avail >= 2) {
+    }
+    if (c == backslash && avail >= 2) {
       o = flushPending(o);
       const unsigned char next = p[1];
       if (next == '\n' || next == '\r') {
@@ -338,7 +505,8 @@ std::size_t Transliterator::feed(std::string_view in, bool final, std::string& o
       wordStart = !isLetter(next);
       p += 2;
       continue;
-    } else if (c == separator) {
+    }
+    if (c == separator) {
       o = flushPending(o);
       ++p;
       continue;
@@ -352,8 +520,7 @@ std::size_t Transliterator::feed(std::string_view in, bool final, std::string& o
   pending_ = pending;
   wordStart_ = wordStart;
   english_ = english;
-  out.resize(static_cast<std::size_t>(o - out.data()));
-  return static_cast<std::size_t>(p - begin);
+  return {static_cast<std::size_t>(p - begin), static_cast<std::size_t>(o - to)};
 }
 
 std::string Transliterator::spell(const Rule& rule) {

@@ -26,6 +26,20 @@ class Transliterator {
   /// after it. With `final` the whole of `in` is used.
   std::size_t feed(std::string_view in, bool final, std::string& out);
 
+  /// The most codes that `in.size()` bytes of input can give: a line end
+  /// after a conjunct is four codes, and a syllable is written whole.
+  [[nodiscard]] static constexpr std::size_t maxCodes(std::size_t size) { return 4 * size + 16; }
+
+  /// How much of the input a feed used and how many codes it wrote.
+  struct Fed {
+    std::size_t used;
+    std::size_t written;
+  };
+  /// The same as feed(), writing into `out`, which has room for
+  /// maxCodes(in.size()) codes; for a caller that keeps one buffer for a
+  /// whole stream.
+  Fed feedInto(std::string_view in, bool final, char* out);
+
   /// The codes of a rule's letters by themselves, a final consonant with its
   /// inherent a (for the table). Starts from a fresh state and leaves one.
   [[nodiscard]] std::string spell(const Rule& rule);
@@ -75,6 +89,7 @@ class Transliterator {
   struct Action {
     std::uint8_t length;
     std::uint8_t letter;  // a single consonant c as c, a vowel v as kVowelBase + v; else kOther
+    std::int8_t after;    // for a single letter, the consonant pending after it, or -1
   };
   static constexpr std::uint8_t kVowelBase = tamil::kConsonantCount + 1;
   static constexpr std::uint8_t kLetters = kVowelBase + tamil::kVowelCount;
@@ -89,6 +104,30 @@ class Transliterator {
     std::int8_t next;
   };
   std::vector<Step> steps_;
+  // The automaton of the common case. A state is a word start flag and a
+  // trie node: the letters read since the last decision. Entry for a state
+  // and a byte class: bits 0..15 the next state times autoClasses_, bits
+  // 16..23 a column of autoSteps_, bit 24 the byte is copied, kExit the
+  // general loop decides (after going back over the state's letters).
+  void buildAutomaton();
+  static constexpr std::uint32_t kCopied = 1U << 24;
+  static constexpr std::uint32_t kExit = 1U << 31;
+  // Columns of autoSteps_: a letter or none (kLetters), and the same again
+  // with the pulli of a byte copied after it.
+  static constexpr int kAutoColumns = 2 * (kLetters + 1);
+  std::vector<std::uint32_t> automaton_;
+  std::array<std::uint8_t, 256> autoClass_{};
+  std::size_t autoClasses_ = 0;
+  // A step of the automaton: what is pending next is kept as the row of
+  // autoSteps_ it selects, so that the loop only adds a column to it.
+  struct AutoStep {
+    std::array<char, 4> codes;
+    std::uint8_t size;
+    std::uint16_t nextRow;
+  };
+  std::vector<AutoStep> autoSteps_;
+  std::vector<std::uint8_t> nodeDepth_;  // by node
+  std::vector<std::uint8_t> depth_;      // by state
   std::array<ByteClass, 256> class_{};
   std::array<unsigned char, 256> fold_{};       // capitals read as small letters
   std::array<unsigned char, 256> foldStart_{};  // the same at the start of a word
