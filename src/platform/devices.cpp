@@ -33,21 +33,32 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
-/// A command fed on its standard input, reaped at close.
-class PipeDevice : public Device {
+/// A device written through a file descriptor; remembers a failed write so
+/// that closing reports it.
+class FdDevice : public Device {
  public:
-  PipeDevice(pid_t pid, int fd) : pid_(pid), fd_(fd) {}
-  ~PipeDevice() override {
-    if (fd_ >= 0) (void)PipeDevice::close();
-  }
-  PipeDevice(const PipeDevice&) = delete;
-  PipeDevice& operator=(const PipeDevice&) = delete;
+  explicit FdDevice(int fd) : fd_(fd) {}
+  FdDevice(const FdDevice&) = delete;
+  FdDevice& operator=(const FdDevice&) = delete;
 
   bool write(std::string_view bytes) override {
     if (fd_ < 0) return false;
     const bool ok = writeAll(fd_, bytes);
     failed_ = failed_ || !ok;
     return ok;
+  }
+
+ protected:
+  int fd_;
+  bool failed_ = false;
+};
+
+/// A command fed on its standard input, reaped at close.
+class PipeDevice : public FdDevice {
+ public:
+  PipeDevice(pid_t pid, int fd) : FdDevice(fd), pid_(pid) {}
+  ~PipeDevice() override {
+    if (fd_ >= 0) (void)PipeDevice::close();
   }
 
   bool close() override {
@@ -64,25 +75,14 @@ class PipeDevice : public Device {
 
  private:
   pid_t pid_;
-  int fd_;
-  bool failed_ = false;
 };
 
 /// A serial line (or whatever file the port setting names), written directly.
-class FileDevice : public Device {
+class FileDevice : public FdDevice {
  public:
-  explicit FileDevice(int fd) : fd_(fd) {}
+  explicit FileDevice(int fd) : FdDevice(fd) {}
   ~FileDevice() override {
     if (fd_ >= 0) (void)FileDevice::close();
-  }
-  FileDevice(const FileDevice&) = delete;
-  FileDevice& operator=(const FileDevice&) = delete;
-
-  bool write(std::string_view bytes) override {
-    if (fd_ < 0) return false;
-    const bool ok = writeAll(fd_, bytes);
-    failed_ = failed_ || !ok;
-    return ok;
   }
 
   bool close() override {
@@ -92,10 +92,6 @@ class FileDevice : public Device {
     fd_ = -1;
     return closed && !failed_;
   }
-
- private:
-  int fd_;
-  bool failed_ = false;
 };
 
 void ignoreSigpipe() {
