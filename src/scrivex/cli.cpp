@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -25,7 +26,9 @@
 namespace eluvir::scrivex {
 namespace {
 
-constexpr std::size_t kPiece = 1 << 16;
+// Pieces this large make the reads and writes few; memory stays a few
+// times this whatever the input.
+constexpr std::size_t kPiece = 1 << 18;
 
 [[nodiscard]] bool writeAll(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -105,35 +108,66 @@ class Output {
   std::string temp_;
 };
 
-// Font codes with CR LF to UTF-8 with LF, piece by piece.
-class Utf8Stage {
+// A buffer for one piece of a stream, grown when a piece needs more and
+// otherwise reused; its bytes are never cleared, only written.
+class Buffer {
  public:
-  void feed(std::string_view codes, std::string& out) {
-    std::string part;
-    decoder_.feed(codes, part);
-    lineEnds(part, out);
-  }
-  void finish(std::string& out) {
-    std::string part;
-    decoder_.finish(part);
-    lineEnds(part, out);
-    if (cr_) out += '\r';
-    cr_ = false;
+  char* room(std::size_t size) {
+    if (size > size_) {
+      data_ = std::make_unique_for_overwrite<char[]>(size);
+      size_ = size;
+    }
+    return data_.get();
   }
 
  private:
-  void lineEnds(std::string_view s, std::string& out) {
-    for (char c : s) {
-      if (cr_) {
-        cr_ = false;
-        if (c != '\n') out += '\r';
-      }
-      if (c == '\r') {
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+};
+
+// Font codes with CR LF to UTF-8 with LF, piece by piece.
+class Utf8Stage {
+ public:
+  // Converts a piece into `out`; returns the text.
+  std::string_view feed(std::string_view codes, Buffer& out) {
+    // One byte in front for a CR held back from the last piece.
+    char* text = out.room(tamil::CodeDecoder::maxUtf8(codes.size()) + 1);
+    return lineEnds(text, decoder_.feedInto(codes, text + 1));
+  }
+  std::string_view finish(Buffer& out) {
+    char* text = out.room(tamil::CodeDecoder::maxUtf8(0) + 2);
+    const std::size_t size = lineEnds(text, decoder_.finishInto(text + 1)).size();
+    if (cr_) text[size] = '\r';
+    const std::size_t total = size + (cr_ ? 1 : 0);
+    cr_ = false;
+    return {text, total};
+  }
+
+ private:
+  // Turns the `size` bytes at text + 1 into the text at `text`, each CR LF
+  // as LF; a CR at the end waits for what follows it.
+  std::string_view lineEnds(char* text, std::size_t size) {
+    const char* from = text + 1;
+    const char* const end = from + size;
+    char* to = text;
+    if (cr_ && from < end) {
+      cr_ = false;
+      if (*from != '\n') *to++ = '\r';
+    }
+    while (from < end) {
+      const auto* cr = static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(end - from)));
+      const char* stop = cr != nullptr ? cr : end;
+      std::memmove(to, from, static_cast<std::size_t>(stop - from));
+      to += stop - from;
+      if (cr == nullptr) break;
+      from = cr + 1;
+      if (from == end) {
         cr_ = true;
-      } else {
-        out += c;
+      } else if (*from != '\n') {
+        *to++ = '\r';
       }
     }
+    return {text, static_cast<std::size_t>(to - text)};
   }
   tamil::CodeDecoder decoder_{true};
   bool cr_ = false;
@@ -218,44 +252,41 @@ int convert(const Options& o, const Scheme& scheme, const CommandIo& io) {
   }
   Transliterator engine(scheme);
   Utf8Stage utf8;
-  std::string buffer;  // unread input: what the engine held back, then a new piece
-  std::string codes;
-  std::string text;
-  buffer.reserve(2 * kPiece);
+  // Unread input: what the engine held back, then a new piece.
+  std::string input(2 * kPiece, '\0');
+  std::size_t kept = 0;
+  Buffer codes;
+  Buffer text;
   bool done = false;
   while (!done) {
-    const std::size_t kept = buffer.size();
-    buffer.resize(kept + kPiece);
+    if (input.size() < kept + kPiece) input.resize(kept + kPiece);
     ssize_t n = 0;
     do {
-      n = ::read(in, buffer.data() + kept, kPiece);
+      n = ::read(in, input.data() + kept, kPiece);
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
       say(io.err, "cannot read '" + inPath + "': " + std::strerror(errno));
       return 1;
     }
-    buffer.resize(kept + static_cast<std::size_t>(n));
+    const std::string_view piece(input.data(), kept + static_cast<std::size_t>(n));
     done = n == 0;
-    codes.clear();
-    text.clear();
     std::string_view result;
     if (o.mode == Mode::decode) {
-      utf8.feed(buffer, text);
-      if (done) utf8.finish(text);
-      buffer.clear();
-      result = text;
+      result = utf8.feed(piece, text);
+      kept = 0;
     } else {
-      const std::size_t used = engine.feed(buffer, done, codes);
-      buffer.erase(0, used);
-      if (o.mode == Mode::utf8) {
-        utf8.feed(codes, text);
-        if (done) utf8.finish(text);
-        result = text;
-      } else {
-        result = codes;
-      }
+      const Transliterator::Fed fed =
+          engine.feedInto(piece, done, codes.room(Transliterator::maxCodes(piece.size())));
+      kept = piece.size() - fed.used;
+      std::memmove(input.data(), input.data() + fed.used, kept);
+      result = {codes.room(0), fed.written};
+      if (o.mode == Mode::utf8) result = utf8.feed(result, text);
     }
     if (!out.write(result)) {
+      say(io.err, "cannot write '" + out.path() + "': " + std::strerror(errno));
+      return 1;
+    }
+    if (done && o.mode != Mode::codes && !out.write(utf8.finish(text))) {
       say(io.err, "cannot write '" + out.path() + "': " + std::strerror(errno));
       return 1;
     }

@@ -2,8 +2,10 @@
 
 #include "tamil/font.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace eluvir::tamil {
@@ -213,6 +215,14 @@ struct Tables {
   std::array<std::uint8_t, 128> codeOfCp{};
   // Indexed by code point - 0x0B80: consonant index + 1, or 0.
   std::array<std::uint8_t, 128> consonantOfCp{};
+  // What each code writes on its own, in one fixed-size slot: the byte
+  // itself below 128, the PC character of a free code, else its glyph.
+  struct Bytes {
+    std::array<char, 8> bytes;
+    std::uint8_t size;
+  };
+  std::array<Bytes, 256> writes{};
+  std::array<bool, 256> prefix{};  // the prefix signs e, ee, ai
 };
 
 std::vector<char32_t> glyphCodepoints(Glyph g) {
@@ -263,6 +273,14 @@ Tables buildTables() {
   for (std::size_t i = 0; i < kSymbolCp.size(); ++i) mark(kSymbolCp[i], t.symbol[i]);
   mark(kAythamCp, t.aytham);
   for (const FreeChar& f : kFreeChars) appendUtf8(t.freeChar[f.code], f.cp);
+  for (int code = 0; code < 256; ++code) {
+    const auto c = static_cast<std::uint8_t>(code);
+    std::string w(1, static_cast<char>(c));
+    if (code >= 128) w = kLayout[c - 128U].kind == K::none ? t.freeChar[c] : t.glyph[c];
+    t.writes[c].size = static_cast<std::uint8_t>(w.size());
+    std::copy(w.begin(), w.end(), t.writes[c].bytes.begin());
+  }
+  for (Sign x : {Sign::e, Sign::ee, Sign::ai}) t.prefix[t.sign[static_cast<std::size_t>(x)]] = true;
   return t;
 }
 
@@ -271,43 +289,68 @@ const Tables& tables() {
   return t;
 }
 
-bool isPrefixSign(Glyph g) {
-  return g.kind == K::sign && (g.index == static_cast<std::uint8_t>(Sign::e) ||
-                               g.index == static_cast<std::uint8_t>(Sign::ee) ||
-                               g.index == static_cast<std::uint8_t>(Sign::ai));
-}
 bool isSign(Glyph g, Sign s) { return g.kind == K::sign && g.index == static_cast<std::uint8_t>(s); }
 
-// Appends the logical-order text of the codes [p, end) and returns where it
-// stopped: before a syllable that more codes could still change, unless
-// `final`. The screen form keeps the two-part signs decomposed.
-const unsigned char* convertCodes(const unsigned char* p, const unsigned char* end, bool final,
-                                  std::string& out) {
+// The most bytes one code writes (a consonant with the pulli, a sign on the
+// dotted circle).
+constexpr std::size_t kMostPerCode = 6;
+
+// Writes the logical-order text of the codes [p, end) at `o` (room for
+// kMostPerCode bytes a code) and returns the end of what it wrote; `p` is
+// left where it stopped: before a syllable that more codes could still
+// change, unless `final`. The screen form keeps the two-part signs
+// decomposed; with `compose` they are composed as they are written, which
+// is what composeTamil() would make of the result.
+char* writeCodes(const unsigned char*& p, const unsigned char* end, bool final, bool compose,
+                 char* o) {
   const Tables& t = tables();
+  const char* const start = o;
+  const unsigned char aa = t.sign[static_cast<std::size_t>(Sign::aa)];
+  const unsigned char auLength = t.sign[static_cast<std::size_t>(Sign::auLength)];
+  auto put = [&o, &t](unsigned char code) {
+    const Tables::Bytes& w = t.writes[code];
+    std::memcpy(o, w.bytes.data(), w.bytes.size());
+    o += w.size;
+  };
+  // A length part after e, ee or the vowel o makes one two-part vowel.
+  auto putLength = [&](unsigned char code) {
+    if (compose && o - start >= 3 && o[-3] == '\xE0') {
+      const char a1 = o[-2], a2 = o[-1];
+      const char* composed = nullptr;
+      if (code == aa && a1 == '\xAF' && a2 == '\x86') composed = "\xE0\xAF\x8A";
+      if (code == aa && a1 == '\xAF' && a2 == '\x87') composed = "\xE0\xAF\x8B";
+      if (code == auLength && a1 == '\xAF' && a2 == '\x86') composed = "\xE0\xAF\x8C";
+      if (code == auLength && a1 == '\xAE' && a2 == '\x92') composed = "\xE0\xAE\x94";
+      if (composed != nullptr) {
+        std::memcpy(o - 3, composed, 3);
+        return;
+      }
+    }
+    put(code);
+  };
   while (p < end) {
     const unsigned char b = *p;
     if (b < 128) {
-      out += static_cast<char>(b);
+      *o++ = static_cast<char>(b);
+      ++p;
+      continue;
+    }
+    if (!t.prefix[b]) {
+      if (b == aa || b == auLength) {
+        putLength(b);
+      } else {
+        put(b);
+      }
       ++p;
       continue;
     }
     const Glyph g = kLayout[b - 128U];
-    if (g.kind == K::none) {
-      out += t.freeChar[b];
-      ++p;
-      continue;
-    }
-    if (!isPrefixSign(g)) {
-      out += t.glyph[b];
-      ++p;
-      continue;
-    }
     // A prefix sign takes the consonant after it (or the conjunct க்ஷ), and a
     // length part after that makes the two-part vowels.
     const auto avail = static_cast<std::size_t>(end - p);
     std::size_t base = 0;  // codes of the consonant unit after the sign
     if (avail < 2) {
-      if (!final) return p;
+      if (!final) return o;
     } else {
       const Glyph n1 = kLayout[p[1] >= 128 ? p[1] - 128U : 0];
       const bool n1Cons = p[1] >= 128 && n1.kind == K::consonant;
@@ -316,39 +359,45 @@ const unsigned char* convertCodes(const unsigned char* p, const unsigned char* e
         base = 1;
       } else if (n1K) {
         if (avail < 3) {
-          if (!final) return p;
+          if (!final) return o;
         } else if (p[2] == t.consonant[cSsa]) {
           base = 2;
         }
       }
     }
     if (base == 0) {
-      out += t.glyph[b];
+      put(b);
       ++p;
       continue;
     }
     std::size_t used = 1 + base;
-    const char* length = nullptr;
+    bool length = false;
     if (!isSign(g, Sign::ai)) {
       if (avail < used + 1) {
-        if (!final) return p;
+        if (!final) return o;
       } else {
         const unsigned char n = p[used];
-        if (n == t.sign[static_cast<std::size_t>(Sign::aa)]) {
-          length = t.glyph[n].c_str();
-        } else if (isSign(g, Sign::e) && n == t.sign[static_cast<std::size_t>(Sign::auLength)]) {
-          length = t.glyph[n].c_str();
-        }
+        length = n == aa || (isSign(g, Sign::e) && n == auLength);
       }
     }
-    for (std::size_t i = 1; i <= base; ++i) out += t.glyph[p[i]];
-    out += t.glyph[b];
-    if (length != nullptr) {
-      out += length;
+    for (std::size_t i = 1; i <= base; ++i) put(p[i]);
+    put(b);
+    if (length) {
+      putLength(p[used]);
       ++used;
     }
     p += used;
   }
+  return o;
+}
+
+// The same, appended to a string.
+const unsigned char* convertCodes(const unsigned char* p, const unsigned char* end, bool final,
+                                  bool compose, std::string& out) {
+  const std::size_t start = out.size();
+  out.resize(start + kMostPerCode * static_cast<std::size_t>(end - p) + 8);
+  const char* stop = writeCodes(p, end, final, compose, out.data() + start);
+  out.resize(static_cast<std::size_t>(stop - out.data()));
   return p;
 }
 
@@ -431,9 +480,8 @@ std::uint8_t digitCode(int d) { return tables().digit[static_cast<std::size_t>(d
 
 std::string codesToUnicode(std::string_view codes) {
   std::string out;
-  out.reserve(codes.size() * 3);
   const auto* p = reinterpret_cast<const unsigned char*>(codes.data());
-  convertCodes(p, p + codes.size(), true, out);
+  convertCodes(p, p + codes.size(), true, false, out);
   return out;
 }
 
@@ -464,7 +512,12 @@ std::string composeTamil(std::string_view s) {
   return out;
 }
 
-std::string codesToNfc(std::string_view codes) { return composeTamil(codesToUnicode(codes)); }
+std::string codesToNfc(std::string_view codes) {
+  std::string out;
+  const auto* p = reinterpret_cast<const unsigned char*>(codes.data());
+  convertCodes(p, p + codes.size(), true, true, out);
+  return out;
+}
 
 std::string unicodeToCodes(std::string_view s) {
   const Tables& t = tables();
@@ -633,31 +686,50 @@ std::string fontMapText() {
   return out;
 }
 
-void CodeDecoder::feed(std::string_view codes, std::string& out) {
-  pending_.append(codes);
-  const auto* begin = reinterpret_cast<const unsigned char*>(pending_.data());
-  const std::size_t start = out.size();
-  const unsigned char* stop = convertCodes(begin, begin + pending_.size(), false, out);
-  if (nfc_) {
-    const unsigned char* held = holdForNfc(begin, stop);
-    if (held != stop) {
-      // The o just written waits for the next piece (its glyph is 3 bytes).
-      out.resize(out.size() - tables().glyph[*held].size());
-      stop = held;
-    }
-    const std::string composed = composeTamil(std::string_view(out).substr(start));
-    out.resize(start);
-    out += composed;
+std::size_t CodeDecoder::maxUtf8(std::size_t codes) {
+  return kMostPerCode * (codes + kMostHeld) + 8;
+}
+
+std::size_t CodeDecoder::feedInto(std::string_view codes, char* out) {
+  // The few codes held back from the last piece go before this one.
+  std::string_view all = codes;
+  if (!pending_.empty()) {
+    joined_.assign(pending_);
+    joined_.append(codes);
+    all = joined_;
   }
-  pending_.erase(0, static_cast<std::size_t>(stop - begin));
+  const auto* begin = reinterpret_cast<const unsigned char*>(all.data());
+  const unsigned char* p = begin;
+  char* o = writeCodes(p, begin + all.size(), false, nfc_, out);
+  if (nfc_) {
+    const unsigned char* held = holdForNfc(begin, p);
+    if (held != p) {
+      // The o just written waits for the next piece.
+      o -= tables().writes[*held].size;
+      p = held;
+    }
+  }
+  pending_.assign(reinterpret_cast<const char*>(p), static_cast<std::size_t>(begin + all.size() - p));
+  return static_cast<std::size_t>(o - out);
+}
+
+std::size_t CodeDecoder::finishInto(char* out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(pending_.data());
+  const char* o = writeCodes(p, p + pending_.size(), true, nfc_, out);
+  pending_.clear();
+  return static_cast<std::size_t>(o - out);
+}
+
+void CodeDecoder::feed(std::string_view codes, std::string& out) {
+  const std::size_t start = out.size();
+  out.resize(start + maxUtf8(codes.size()));
+  out.resize(start + feedInto(codes, out.data() + start));
 }
 
 void CodeDecoder::finish(std::string& out) {
-  const auto* begin = reinterpret_cast<const unsigned char*>(pending_.data());
-  std::string part;
-  convertCodes(begin, begin + pending_.size(), true, part);
-  out += nfc_ ? composeTamil(part) : part;
-  pending_.clear();
+  const std::size_t start = out.size();
+  out.resize(start + maxUtf8(0));
+  out.resize(start + finishInto(out.data() + start));
 }
 
 }  // namespace eluvir::tamil

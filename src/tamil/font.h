@@ -120,9 +120,19 @@ class CodeDecoder {
   /// Appends the rest; the decoder is then empty again.
   void finish(std::string& out);
 
+  /// The most UTF-8 that feeding (or finishing after) `codes` codes writes.
+  [[nodiscard]] static std::size_t maxUtf8(std::size_t codes);
+  /// feed() and finish() writing into a buffer with room for maxUtf8(codes
+  /// given); they return how many bytes they wrote.
+  std::size_t feedInto(std::string_view codes, char* out);
+  std::size_t finishInto(char* out);
+
  private:
+  // The most codes held back: a prefix sign, க், ஷ and what may follow.
+  static constexpr std::size_t kMostHeld = 4;
   bool nfc_;
   std::string pending_;
+  std::string joined_;  // held codes and a new piece, kept for its capacity
 };
 
 }  // namespace eluvir::tamil
