@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "scrivex/table.h"
 #include "tamil/font.h"
 
@@ -140,6 +142,179 @@ TEST(StreamingTest, AnySplitGivesTheSameCodes) {
       }
       EXPECT_EQ(t.feed(held, true, out), held.size());
       EXPECT_EQ(out, whole) << scheme->name << " " << piece;
+    }
+  }
+}
+
+// The rules read as plainly as possible, without any of the engine's tables:
+// at each letter the longest spelling whose conditions hold (its first
+// letter folded as the scheme says, the rest as typed), the particular rules
+// of a spelling before its plain one.
+std::string plainTransliterate(std::string_view s, const Scheme& scheme) {
+  using namespace tamil;
+  auto isLetter = [](unsigned char b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); };
+  auto fold = [&scheme](unsigned char b, bool ws) {
+    const bool lower = scheme.lowerAlways.find(static_cast<char>(b)) != std::string_view::npos ||
+                       (ws && scheme.lowerAtWordStart.find(static_cast<char>(b)) != std::string_view::npos);
+    return static_cast<char>(lower ? b - 'A' + 'a' : b);
+  };
+  auto vowelStart = [&scheme](std::size_t at, std::string_view t) {
+    return at < t.size() && scheme.vowelStarts.find(t[at]) != std::string_view::npos;
+  };
+  std::string out;
+  int pending = -1;
+  auto consonantUnit = [](int c, std::string& u) {
+    if (c == kKssa) {
+      u += static_cast<char>(pulliCode(cKa));
+      return cSsa;
+    }
+    return static_cast<Consonant>(c);
+  };
+  auto syllable = [&](int c, int v) {
+    std::string u;
+    const Consonant last = consonantUnit(c, u);
+    const std::string base = u + static_cast<char>(consonantCode(last));
+    auto sc = [](Sign x) { return std::string(1, static_cast<char>(signCode(x))); };
+    switch (v) {
+      case vA: return base;
+      case vAa: return base + sc(Sign::aa);
+      case vI: return base + sc(Sign::i);
+      case vIi: return u + static_cast<char>(withIiCode(last));
+      case vU: return base + sc(Sign::u);
+      case vUu: return base + sc(Sign::uu);
+      case vE: return sc(Sign::e) + base;
+      case vEe: return sc(Sign::ee) + base;
+      case vAi: return sc(Sign::ai) + base;
+      case vO: return sc(Sign::e) + base + sc(Sign::aa);
+      case vOo: return sc(Sign::ee) + base + sc(Sign::aa);
+      default: return sc(Sign::e) + base + sc(Sign::auLength);
+    }
+  };
+  auto flush = [&] {
+    if (pending < 0) return;
+    std::string u;
+    const Consonant last = consonantUnit(pending, u);
+    out += u + static_cast<char>(pulliCode(last));
+    pending = -1;
+  };
+  bool ws = true, english = false;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const bool more = i + 1 < s.size();
+    if (b == '\n' || b == '\r') {
+      flush();
+      const bool crlf = b == '\r' && more && s[i + 1] == '\n';
+      out += (b == '\n' || crlf) ? "\r\n" : "\r";
+      i += crlf ? 2 : 1;
+      ws = true;
+      continue;
+    }
+    if (english) {
+      if (b == '#' && more && s[i + 1] == '#') {
+        english = false;
+        ws = true;
+        i += 2;
+      } else {
+        out += static_cast<char>(b);
+        ++i;
+      }
+      continue;
+    }
+    const Rule* best = nullptr;
+    for (std::size_t len = 1; b < 128 && i + len <= s.size(); ++len) {
+      const std::string spelled = fold(b, ws) + std::string(s.substr(i + 1, len - 1));
+      const Rule* plain = nullptr;
+      const Rule* particular = nullptr;
+      bool prefix = false;
+      for (const Rule& r : scheme.rules) {
+        if (r.latin.size() > len && r.latin.substr(0, len) == spelled) prefix = true;
+        if (r.latin != spelled) continue;
+        if (r.where == Where::anywhere && r.before == Before::anything) {
+          plain = &r;
+          continue;
+        }
+        if (particular != nullptr) continue;
+        if ((r.where == Where::wordStart && !ws) || (r.where == Where::inWord && ws)) continue;
+        if (r.before == Before::vowel && !vowelStart(i + len, s)) continue;
+        particular = &r;
+      }
+      const Rule* found = particular != nullptr ? particular : plain;
+      if (found != nullptr) best = found;
+      if (!prefix) break;
+    }
+    if (best != nullptr) {
+      if (best->count == 0) flush();
+      for (std::uint8_t k = 0; k < best->count; ++k) {
+        const Letter l = best->letters[k];
+        if (l.kind == Letter::consonant) {
+          flush();
+          pending = l.index;
+        } else if (l.kind == Letter::vowel) {
+          if (pending >= 0) {
+            out += syllable(pending, l.index);
+            pending = -1;
+          } else {
+            out += static_cast<char>(vowelCode(static_cast<Vowel>(l.index)));
+          }
+        } else {
+          flush();
+          out += static_cast<char>(l.kind == Letter::aytham ? aythamCode() : digitCode(l.index));
+        }
+      }
+      ws = false;
+      i += best->latin.size();
+      continue;
+    }
+    flush();
+    if (b == '#' && more && s[i + 1] == '#') {
+      english = true;
+      i += 2;
+    } else if (b == '\\' && more) {
+      const auto next = static_cast<unsigned char>(s[i + 1]);
+      if (next == '\n' || next == '\r') {
+        ++i;
+      } else {
+        out += static_cast<char>(next);
+        ws = !isLetter(next);
+        i += 2;
+      }
+    } else if (b == '_' && scheme.separator) {
+      ++i;
+    } else {
+      out += static_cast<char>(b);
+      ws = !isLetter(b);
+      ++i;
+    }
+  }
+  flush();
+  return out;
+}
+
+TEST(StreamingTest, TablesAgreeWithThePlainRulesOnRandomText) {
+  // Letters of every spelling, capitals, the escapes and other bytes, in
+  // random runs: the engine, whole and in random pieces, against the rules
+  // read plainly.
+  const std::string alphabet =
+      "aaaeeiioouuAEIOUkkgnnnNttddhhrrRlLzsSZjpbmyvwcxqHf_^~.GYJ\\#\r\n  ,.019\x80\xE9";
+  std::mt19937 rng(11);
+  for (const Scheme* scheme : {&phoneticScheme(), &itransScheme()}) {
+    for (int round = 0; round < 300; ++round) {
+      std::string text;
+      const std::size_t n = rng() % 300;
+      for (std::size_t i = 0; i < n; ++i) text += alphabet[rng() % alphabet.size()];
+      const std::string expected = plainTransliterate(text, *scheme);
+      ASSERT_EQ(transliterate(text, *scheme), expected) << scheme->name << ": " << text;
+      Transliterator t(*scheme);
+      std::string out, held;
+      for (std::size_t i = 0; i < text.size();) {
+        const std::size_t piece = 1 + rng() % 40;
+        held += text.substr(i, piece);
+        i += piece;
+        held.erase(0, t.feed(held, false, out));
+      }
+      EXPECT_EQ(t.feed(held, true, out), held.size());
+      ASSERT_EQ(out, expected) << scheme->name << " in pieces: " << text;
     }
   }
 }

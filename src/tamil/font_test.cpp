@@ -171,6 +171,34 @@ TEST_F(FontTest, DecoderAgreesWithWholeConversionAtEverySplit) {
   }
 }
 
+TEST_F(FontTest, NfcIsTheScreenFormComposedOnAnyCodes) {
+  // Codes from all 256, the prefix signs and length parts often: composing
+  // while converting gives what composing afterwards gives, whole and fed
+  // to the decoder in random pieces.
+  const std::uint8_t often[] = {signCode(Sign::e), signCode(Sign::ee), signCode(Sign::ai),
+                                signCode(Sign::aa), signCode(Sign::auLength), vowelCode(vO),
+                                consonantCode(cKa), pulliCode(cKa), consonantCode(cSsa)};
+  std::mt19937 rng(5);
+  for (int round = 0; round < 2000; ++round) {
+    std::string run;
+    const int n = static_cast<int>(rng() % 24);
+    for (int i = 0; i < n; ++i) {
+      run += static_cast<char>(rng() % 3 != 0 ? often[rng() % std::size(often)] : rng() % 256);
+    }
+    const std::string expected = composeTamil(codesToUnicode(run));
+    ASSERT_EQ(codesToNfc(run), expected) << round;
+    CodeDecoder decoder;
+    std::string out;
+    for (std::size_t i = 0; i < run.size();) {
+      const std::size_t piece = rng() % 5;
+      decoder.feed(std::string_view(run).substr(i, piece), out);
+      i += piece;
+    }
+    decoder.finish(out);
+    ASSERT_EQ(out, expected) << round;
+  }
+}
+
 TEST_F(FontTest, CodeForCodepointFindsLoneGlyphs) {
   EXPECT_EQ(codeForCodepoint(U'க'), consonantCode(cKa));
   EXPECT_EQ(codeForCodepoint(U'ஔ'), vowelCode(vAu));
