@@ -222,7 +222,8 @@ struct Tables {
     std::uint8_t size;
   };
   std::array<Bytes, 256> writes{};
-  std::array<bool, 256> prefix{};  // the prefix signs e, ee, ai
+  std::array<bool, 256> prefix{};      // the prefix signs e, ee, ai
+  std::array<bool, 256> specialNfc{};  // the same and the vowel o
 };
 
 std::vector<char32_t> glyphCodepoints(Glyph g) {
@@ -281,6 +282,8 @@ Tables buildTables() {
     std::copy(w.begin(), w.end(), t.writes[c].bytes.begin());
   }
   for (Sign x : {Sign::e, Sign::ee, Sign::ai}) t.prefix[t.sign[static_cast<std::size_t>(x)]] = true;
+  t.specialNfc = t.prefix;
+  t.specialNfc[t.vowel[vO]] = true;
   return t;
 }
 
@@ -300,54 +303,59 @@ constexpr std::size_t kMostPerCode = 6;
 // left where it stopped: before a syllable that more codes could still
 // change, unless `final`. The screen form keeps the two-part signs
 // decomposed; with `compose` they are composed as they are written, which
-// is what composeTamil() would make of the result.
+// is what composeTamil() would make of the result (a length part only
+// ever joins the code right before it, so no code needs to look further).
 char* writeCodes(const unsigned char*& p, const unsigned char* end, bool final, bool compose,
                  char* o) {
   const Tables& t = tables();
-  const char* const start = o;
   const unsigned char aa = t.sign[static_cast<std::size_t>(Sign::aa)];
   const unsigned char auLength = t.sign[static_cast<std::size_t>(Sign::auLength)];
+  const unsigned char signE = t.sign[static_cast<std::size_t>(Sign::e)];
+  const unsigned char signEe = t.sign[static_cast<std::size_t>(Sign::ee)];
+  const unsigned char vowelO = t.vowel[vO];
+  // The codes that take part in more than their own glyph: the prefix
+  // signs, and for NFC the vowel o, which an au length mark after it makes
+  // the vowel au.
+  const std::array<bool, 256>& special = compose ? t.specialNfc : t.prefix;
   auto put = [&o, &t](unsigned char code) {
     const Tables::Bytes& w = t.writes[code];
     std::memcpy(o, w.bytes.data(), w.bytes.size());
     o += w.size;
   };
-  // A length part after e, ee or the vowel o makes one two-part vowel.
-  auto putLength = [&](unsigned char code) {
-    if (compose && o - start >= 3 && o[-3] == '\xE0') {
-      const char a1 = o[-2], a2 = o[-1];
-      const char* composed = nullptr;
-      if (code == aa && a1 == '\xAF' && a2 == '\x86') composed = "\xE0\xAF\x8A";
-      if (code == aa && a1 == '\xAF' && a2 == '\x87') composed = "\xE0\xAF\x8B";
-      if (code == auLength && a1 == '\xAF' && a2 == '\x86') composed = "\xE0\xAF\x8C";
-      if (code == auLength && a1 == '\xAE' && a2 == '\x92') composed = "\xE0\xAE\x94";
-      if (composed != nullptr) {
-        std::memcpy(o - 3, composed, 3);
-        return;
-      }
-    }
-    put(code);
+  auto put3 = [&o](const char* utf8) {
+    std::memcpy(o, utf8, 3);
+    o += 3;
+  };
+  // The sign of a two-part vowel composed, or nullptr: e or ee with aa, e
+  // with the au length mark.
+  auto composed = [&](unsigned char sign, unsigned char length) -> const char* {
+    if (length == aa) return sign == signE ? "\xE0\xAF\x8A" : sign == signEe ? "\xE0\xAF\x8B" : nullptr;
+    if (length == auLength && sign == signE) return "\xE0\xAF\x8C";
+    return nullptr;
   };
   while (p < end) {
     const unsigned char b = *p;
-    if (b < 128) {
-      *o++ = static_cast<char>(b);
+    if (!special[b]) {
+      put(b);
       ++p;
       continue;
     }
-    if (!t.prefix[b]) {
-      if (b == aa || b == auLength) {
-        putLength(b);
-      } else {
-        put(b);
+    const auto avail = static_cast<std::size_t>(end - p);
+    if (b == vowelO) {
+      if (avail < 2) {
+        if (!final) return o;  // waits for a length mark in the next piece
+      } else if (p[1] == auLength) {
+        put3("\xE0\xAE\x94");
+        p += 2;
+        continue;
       }
+      put(b);
       ++p;
       continue;
     }
     const Glyph g = kLayout[b - 128U];
     // A prefix sign takes the consonant after it (or the conjunct க்ஷ), and a
     // length part after that makes the two-part vowels.
-    const auto avail = static_cast<std::size_t>(end - p);
     std::size_t base = 0;  // codes of the consonant unit after the sign
     if (avail < 2) {
       if (!final) return o;
@@ -366,8 +374,15 @@ char* writeCodes(const unsigned char*& p, const unsigned char* end, bool final, 
       }
     }
     if (base == 0) {
-      put(b);
-      ++p;
+      // The sign alone; a length part right after it still joins it.
+      const char* joined = compose && avail >= 2 ? composed(b, p[1]) : nullptr;
+      if (joined != nullptr) {
+        put3(joined);
+        p += 2;
+      } else {
+        put(b);
+        ++p;
+      }
       continue;
     }
     std::size_t used = 1 + base;
@@ -381,12 +396,14 @@ char* writeCodes(const unsigned char*& p, const unsigned char* end, bool final, 
       }
     }
     for (std::size_t i = 1; i <= base; ++i) put(p[i]);
-    put(b);
-    if (length) {
-      putLength(p[used]);
-      ++used;
+    const char* joined = length && compose ? composed(b, p[used]) : nullptr;
+    if (joined != nullptr) {
+      put3(joined);
+    } else {
+      put(b);
+      if (length) put(p[used]);
     }
-    p += used;
+    p += used + (length ? 1 : 0);
   }
   return o;
 }
@@ -399,13 +416,6 @@ const unsigned char* convertCodes(const unsigned char* p, const unsigned char* e
   const char* stop = writeCodes(p, end, final, compose, out.data() + start);
   out.resize(static_cast<std::size_t>(stop - out.data()));
   return p;
-}
-
-// Where a held-back code is needed for NFC: a trailing vowel o may still take
-// the au length mark.
-const unsigned char* holdForNfc(const unsigned char* begin, const unsigned char* stop) {
-  if (stop > begin && stop[-1] == tables().vowel[vO]) return stop - 1;
-  return stop;
 }
 
 // Reads one code point of UTF-8 at s[i]; returns its length, 0 when invalid.
@@ -700,15 +710,7 @@ std::size_t CodeDecoder::feedInto(std::string_view codes, char* out) {
   }
   const auto* begin = reinterpret_cast<const unsigned char*>(all.data());
   const unsigned char* p = begin;
-  char* o = writeCodes(p, begin + all.size(), false, nfc_, out);
-  if (nfc_) {
-    const unsigned char* held = holdForNfc(begin, p);
-    if (held != p) {
-      // The o just written waits for the next piece.
-      o -= tables().writes[*held].size;
-      p = held;
-    }
-  }
+  const char* o = writeCodes(p, begin + all.size(), false, nfc_, out);
   pending_.assign(reinterpret_cast<const char*>(p), static_cast<std::size_t>(begin + all.size() - p));
   return static_cast<std::size_t>(o - out);
 }
