@@ -28,7 +28,7 @@ namespace {
 
 // Pieces this large make the reads and writes few; memory stays a few
 // times this whatever the input.
-constexpr std::size_t kPiece = 1 << 18;
+constexpr std::size_t kPiece = 1 << 17;
 
 [[nodiscard]] bool writeAll(int fd, std::string_view data) {
   while (!data.empty()) {

@@ -197,6 +197,7 @@ void Transliterator::buildAutomaton() {
       step.size = static_cast<std::uint8_t>(stop - buffer.data());
       std::memcpy(step.codes.data(), buffer.data(), step.codes.size());
       step.nextRow = static_cast<std::uint16_t>((st.pending + 1) * kAutoColumns);
+      step.copied = col >= kHalf ? 1 : 0;
     }
   }
   // The automaton's entry for every state and byte, first by byte.
@@ -207,7 +208,7 @@ void Transliterator::buildAutomaton() {
     if (c == copy) {
       const std::size_t to = isLetter(static_cast<unsigned char>(b)) ? 0 : nodes_;
       return static_cast<std::uint32_t>(to) |
-             static_cast<std::uint32_t>(letterColumn + kHalf) << 16 | kCopied;
+             static_cast<std::uint32_t>(letterColumn + kHalf) << 16;
     }
     if (c != letter) return kExit;
     const std::int16_t node = next_[ws != 0 ? foldStart_[b] : fold_[b]];
@@ -265,7 +266,7 @@ void Transliterator::buildAutomaton() {
   for (std::size_t st = 0; st < states; ++st) {
     for (std::size_t k = 0; k < autoClasses_; ++k) {
       std::uint32_t e = full[st * 256 + representative[k]];
-      if ((e & kExit) == 0) {
+      if (e < kExit) {
         e = (e & ~0xFFFFU) | static_cast<std::uint32_t>((e & 0xFFFF) * autoClasses_);
       }
       automaton_[st * autoClasses_ + k] = e;
@@ -412,12 +413,12 @@ Transliterator::Fed Transliterator::feedInto(std::string_view in, bool final, ch
       while (p < autoEnd) {
         const unsigned char b = *p;
         const std::uint32_t e = automaton[at + autoClass[b]];
-        if ((e & kExit) != 0) break;
-        const AutoStep& step = autoSteps[row + ((e >> 16) & 0xFF)];
+        if (e >= kExit) break;
+        const AutoStep& step = autoSteps[row + (e >> 16)];
         std::memcpy(o, step.codes.data(), step.codes.size());
         o += step.size;
         *o = static_cast<char>(b);
-        o += (e >> 24) & 1;
+        o += step.copied;
         row = step.nextRow;
         at = e & 0xFFFF;
         ++p;

@@ -107,11 +107,10 @@ class Transliterator {
   // The automaton of the common case. A state is a word start flag and a
   // trie node: the letters read since the last decision. Entry for a state
   // and a byte class: bits 0..15 the next state times autoClasses_, bits
-  // 16..23 a column of autoSteps_, bit 24 the byte is copied, kExit the
-  // general loop decides (after going back over the state's letters).
+  // 16 and up a column of autoSteps_; kExit: the general loop decides (after
+  // going back over the state's letters).
   void buildAutomaton();
-  static constexpr std::uint32_t kCopied = 1U << 24;
-  static constexpr std::uint32_t kExit = 1U << 31;
+  static constexpr std::uint32_t kExit = 0xFFFFU << 16;
   // Columns of autoSteps_: a letter or none (kLetters), and the same again
   // with the pulli of a byte copied after it.
   static constexpr int kAutoColumns = 2 * (kLetters + 1);
@@ -123,6 +122,7 @@ class Transliterator {
   struct AutoStep {
     std::array<char, 4> codes;
     std::uint8_t size;
+    std::uint8_t copied;  // 1 where the byte read is copied after the codes
     std::uint16_t nextRow;
   };
   std::vector<AutoStep> autoSteps_;

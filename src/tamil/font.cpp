@@ -305,9 +305,11 @@ constexpr std::size_t kMostPerCode = 6;
 // decomposed; with `compose` they are composed as they are written, which
 // is what composeTamil() would make of the result (a length part only
 // ever joins the code right before it, so no code needs to look further).
-char* writeCodes(const unsigned char*& p, const unsigned char* end, bool final, bool compose,
+char* writeCodes(const unsigned char*& pos, const unsigned char* end, bool final, bool compose,
                  char* o) {
   const Tables& t = tables();
+  // A local copy, which the codes written through `o` cannot alias.
+  const unsigned char* p = pos;
   const unsigned char aa = t.sign[static_cast<std::size_t>(Sign::aa)];
   const unsigned char auLength = t.sign[static_cast<std::size_t>(Sign::auLength)];
   const unsigned char signE = t.sign[static_cast<std::size_t>(Sign::e)];
@@ -343,7 +345,7 @@ char* writeCodes(const unsigned char*& p, const unsigned char* end, bool final, 
     const auto avail = static_cast<std::size_t>(end - p);
     if (b == vowelO) {
       if (avail < 2) {
-        if (!final) return o;  // waits for a length mark in the next piece
+        if (!final) break;  // waits for a length mark in the next piece
       } else if (p[1] == auLength) {
         put3("\xE0\xAE\x94");
         p += 2;
@@ -358,7 +360,7 @@ char* writeCodes(const unsigned char*& p, const unsigned char* end, bool final, 
     // length part after that makes the two-part vowels.
     std::size_t base = 0;  // codes of the consonant unit after the sign
     if (avail < 2) {
-      if (!final) return o;
+      if (!final) break;
     } else {
       const Glyph n1 = kLayout[p[1] >= 128 ? p[1] - 128U : 0];
       const bool n1Cons = p[1] >= 128 && n1.kind == K::consonant;
@@ -367,7 +369,7 @@ char* writeCodes(const unsigned char*& p, const unsigned char* end, bool final, 
         base = 1;
       } else if (n1K) {
         if (avail < 3) {
-          if (!final) return o;
+          if (!final) break;
         } else if (p[2] == t.consonant[cSsa]) {
           base = 2;
         }
@@ -389,7 +391,7 @@ char* writeCodes(const unsigned char*& p, const unsigned char* end, bool final, 
     bool length = false;
     if (!isSign(g, Sign::ai)) {
       if (avail < used + 1) {
-        if (!final) return o;
+        if (!final) break;
       } else {
         const unsigned char n = p[used];
         length = n == aa || (isSign(g, Sign::e) && n == auLength);
@@ -405,6 +407,7 @@ char* writeCodes(const unsigned char*& p, const unsigned char* end, bool final, 
     }
     p += used + (length ? 1 : 0);
   }
+  pos = p;
   return o;
 }
 
