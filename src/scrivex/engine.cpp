@@ -173,67 +173,67 @@ Transliterator::Transliterator(const Scheme& scheme) : scheme_(scheme) {
 }
 
 void Transliterator::buildAutomaton() {
-  // Codes for every pending consonant and every column: a single letter (or
-  // none) and then, in the upper half, the pulli that a copied byte after it
-  // writes.
-  constexpr int kHalf = kLetters + 1;
-  autoSteps_.resize(static_cast<std::size_t>(kConsonantCount + 2) * kAutoColumns);
+  // Codes for every pending consonant and every column: a rule (or none)
+  // and then, in the upper half, the pulli that a copied byte after it
+  // writes. A rule that would write more than a step holds is left to the
+  // general loop.
+  const int kHalf = static_cast<int>(ruleList_.size()) + 1;
+  const int none = kHalf - 1;
+  autoColumns_ = static_cast<std::size_t>(2 * kHalf);
+  autoSteps_.resize(static_cast<std::size_t>(kConsonantCount + 2) * autoColumns_);
+  std::vector<bool> fits(static_cast<std::size_t>(kHalf), true);
   for (int pending = -1; pending <= kConsonantCount; ++pending) {
-    for (int col = 0; col < kAutoColumns; ++col) {
+    for (int col = 0; col < 2 * kHalf; ++col) {
       State st{pending, false, false};
-      std::array<char, 16> buffer{};
+      std::array<char, 32> buffer{};
       char* stop = buffer.data();
-      const int l = col % kHalf;
-      if (l < kLetters) {
-        Rule r;
-        r.count = 1;
-        r.letters[0] = l < kVowelBase
-                           ? Letter{Letter::consonant, static_cast<std::uint8_t>(l)}
-                           : Letter{Letter::vowel, static_cast<std::uint8_t>(l - kVowelBase)};
-        stop = put(r, st, stop);
-      }
+      const int r = col % kHalf;
+      if (r != none) stop = put(*ruleList_[static_cast<std::size_t>(r)], st, stop);
       if (col >= kHalf) stop = flush(st, stop);
-      AutoStep& step = autoSteps_[static_cast<std::size_t>((pending + 1) * kAutoColumns + col)];
-      step.size = static_cast<std::uint8_t>(stop - buffer.data());
+      AutoStep& step = autoSteps_[static_cast<std::size_t>(pending + 1) * autoColumns_ +
+                                  static_cast<std::size_t>(col)];
+      const auto size = static_cast<std::size_t>(stop - buffer.data());
+      if (size > step.codes.size()) fits[static_cast<std::size_t>(r)] = false;
+      step.size = static_cast<std::uint8_t>(size);
       std::memcpy(step.codes.data(), buffer.data(), step.codes.size());
-      step.nextRow = static_cast<std::uint16_t>((st.pending + 1) * kAutoColumns);
+      step.nextRow = static_cast<std::uint16_t>(static_cast<std::size_t>(st.pending + 1) * autoColumns_);
       step.copied = col >= kHalf ? 1 : 0;
     }
   }
   // The automaton's entry for every state and byte, first by byte.
   const std::size_t states = 2 * nodes_;
   std::vector<std::uint32_t> full(states * 256, kExit);
-  auto fromRoot = [this](std::size_t ws, unsigned b, int letterColumn) -> std::uint32_t {
+  auto fromRoot = [this, kHalf](std::size_t ws, unsigned b, int ruleColumn) -> std::uint32_t {
     const ByteClass c = class_[b];
     if (c == copy) {
       const std::size_t to = isLetter(static_cast<unsigned char>(b)) ? 0 : nodes_;
       return static_cast<std::uint32_t>(to) |
-             static_cast<std::uint32_t>(letterColumn + kHalf) << 16;
+             static_cast<std::uint32_t>(ruleColumn + kHalf) << 16;
     }
     if (c != letter) return kExit;
     const std::int16_t node = next_[ws != 0 ? foldStart_[b] : fold_[b]];
     if (node < 0) return kExit;
     return static_cast<std::uint32_t>(ws * nodes_ + static_cast<std::size_t>(node)) |
-           static_cast<std::uint32_t>(letterColumn) << 16;
+           static_cast<std::uint32_t>(ruleColumn) << 16;
   };
   for (std::size_t ws = 0; ws < 2; ++ws) {
     for (unsigned b = 0; b < 256; ++b) {
-      full[(ws * nodes_) * 256 + b] = fromRoot(ws, b, kLetters);
+      full[(ws * nodes_) * 256 + b] = fromRoot(ws, b, none);
       for (std::size_t node = 1; node < nodes_; ++node) {
         std::uint32_t& cell = full[(ws * nodes_ + node) * 256 + b];
         const std::uint8_t d = decide_[(ws * nodes_ + node) * columns_ + column_[b]];
         if ((d & kDeeper) != 0) {
           cell = static_cast<std::uint32_t>(ws * nodes_ +
                                             static_cast<std::size_t>(next_[node * 128 + b])) |
-                 static_cast<std::uint32_t>(kLetters) << 16;
+                 static_cast<std::uint32_t>(none) << 16;
           continue;
         }
         // The node's own rule, decided by this byte; a shorter one found
         // earlier on the way, or none, is left to the general loop.
         if ((d & 0x7F) == 0) continue;
-        const Action act = actions_[(d & 0x7FU) - 1];
-        if (act.letter == kOther) continue;
-        cell = fromRoot(0, b, act.letter);
+        const int id = (d & 0x7F) - 1;
+        if (!fits[static_cast<std::size_t>(id)]) continue;
+        cell = fromRoot(0, b, id);
       }
     }
   }
@@ -261,7 +261,7 @@ void Transliterator::buildAutomaton() {
   }
   // Entries name the next state premultiplied by the row length, so that
   // the loop adds a class to it without a multiplication.
-  if (states * autoClasses_ > 0xFFFF) return;  // too large for the entries: no automaton
+  if (states * autoClasses_ > 0xFFFF || autoSteps_.size() > 0xFFFF) return;  // no automaton
   automaton_.assign(states * autoClasses_, kExit);
   for (std::size_t st = 0; st < states; ++st) {
     for (std::size_t k = 0; k < autoClasses_; ++k) {
@@ -409,7 +409,7 @@ Transliterator::Fed Transliterator::feedInto(std::string_view in, bool final, ch
       // after the pending consonant), whether the byte itself is copied, and
       // which state follows. Anything else leaves it.
       std::size_t at = (wordStart ? nodes_ : 0) * rowLength;
-      std::size_t row = static_cast<std::size_t>(pending + 1) * kAutoColumns;
+      std::size_t row = static_cast<std::size_t>(pending + 1) * autoColumns_;
       while (p < autoEnd) {
         const unsigned char b = *p;
         const std::uint32_t e = automaton[at + autoClass[b]];
@@ -423,7 +423,7 @@ Transliterator::Fed Transliterator::feedInto(std::string_view in, bool final, ch
         at = e & 0xFFFF;
         ++p;
       }
-      pending = static_cast<int>(row / kAutoColumns) - 1;
+      pending = static_cast<int>(row / autoColumns_) - 1;
       // The letters the state holds are read again by the general loop.
       const std::size_t state = at / rowLength;
       p -= depth_[state];

@@ -111,16 +111,17 @@ class Transliterator {
   // going back over the state's letters).
   void buildAutomaton();
   static constexpr std::uint32_t kExit = 0xFFFFU << 16;
-  // Columns of autoSteps_: a letter or none (kLetters), and the same again
-  // with the pulli of a byte copied after it.
-  static constexpr int kAutoColumns = 2 * (kLetters + 1);
+  // Columns of autoSteps_: a rule or none (the number of rules), and the
+  // same again with the pulli of a byte copied after it.
+  std::size_t autoColumns_ = 0;
   std::vector<std::uint32_t> automaton_;
   std::array<std::uint8_t, 256> autoClass_{};
   std::size_t autoClasses_ = 0;
   // A step of the automaton: what is pending next is kept as the row of
-  // autoSteps_ it selects, so that the loop only adds a column to it.
-  struct AutoStep {
-    std::array<char, 4> codes;
+  // autoSteps_ it selects, so that the loop only adds a column to it. Sixteen
+  // bytes, so that a step is found by a shift.
+  struct alignas(16) AutoStep {
+    std::array<char, 8> codes;
     std::uint8_t size;
     std::uint8_t copied;  // 1 where the byte read is copied after the codes
     std::uint16_t nextRow;
