@@ -7,7 +7,7 @@
 // with punctuation, line ends and English passages mixed in. Every file is
 // made in a temporary directory and removed at the end.
 //
-// Usage: scrivex_bench [--scrivex PATH] [--mb N] [--gb N] [--m17n-mb N]
+// Usage: scrivex_bench [--scrivex PATH] [--mb N] [--gb N] [--m17n-mb N] [--runs N]
 //        scrivex_bench --documents DIR [--mb N]   (only writes doc.txt and
 //        doc-itrans.txt into DIR, for profiling the program on them)
 
@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -273,7 +274,7 @@ int main(int argc, char** argv) {
   if (argc > 2 && std::strcmp(argv[1], "--measure") == 0) return measure(argv + 2);
   const std::string self = fs::canonical("/proc/self/exe").string();
   std::string scrivex = SCRIVEX_PATH;
-  std::size_t docMb = 100, gb = 1, m17nMb = 2;
+  std::size_t docMb = 100, gb = 1, m17nMb = 2, runs = 3;
   std::string documentsOnly;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
@@ -282,6 +283,7 @@ int main(int argc, char** argv) {
     if (a == "--gb") gb = std::stoul(argv[i + 1]);
     if (a == "--m17n-mb") m17nMb = std::stoul(argv[i + 1]);
     if (a == "--documents") documentsOnly = argv[i + 1];
+    if (a == "--runs") runs = std::max<std::size_t>(1, std::stoul(argv[i + 1]));
   }
   bool fromAspell = false;
   const auto words = loadWords(fromAspell);
@@ -306,16 +308,33 @@ int main(int argc, char** argv) {
   std::string().swap(phonetic);
   std::string().swap(itrans);
 
-  auto report = [](const char* what, std::size_t bytes, const RunResult& r) {
-    std::printf("%-34s %8.1f MB in %6.2f s = %7.1f MB/s, peak RSS %ld kB, exit %d\n", what,
-                mb(bytes), r.seconds, mb(bytes) / r.seconds, r.maxRssKb, r.status);
-  };
   const auto doc = (dir / "doc.txt").string(), docIt = (dir / "doc-itrans.txt").string();
   const auto out = (dir / "out.tam").string();
-  report("scrivex (phonetic)", phoneticSize, runScrivex(self, scrivex, {doc, out}));
-  report("scrivex --utf8 (phonetic)", phoneticSize, runScrivex(self, scrivex, {"--utf8", doc, out}));
-  const RunResult it = runScrivex(self, scrivex, {"--scheme", "itrans", docIt, out});
-  report("scrivex --scheme itrans", itransSize, it);
+  // Each run is made `runs` times and the fastest counts (the slowest is
+  // shown beside it): on a shared machine the others measure its load.
+  // Every run writes a new file: replacing the last run's hundreds of MB
+  // would time the freeing of that file too (about 0.2 s for 230 MB). And
+  // it starts with the disk idle, the documents and the last output written
+  // back first, so that no write-back of them runs beside it.
+  auto measured = [&](const char* what, std::size_t bytes, std::vector<std::string> args) {
+    args.push_back(out);
+    RunResult best;
+    double slowest = 0;
+    for (std::size_t run = 0; run < runs; ++run) {
+      fs::remove(out);
+      ::sync();
+      const RunResult r = runScrivex(self, scrivex, args);
+      if (run == 0 || r.seconds < best.seconds) best = r;
+      slowest = std::max(slowest, r.seconds);
+    }
+    std::printf("%-34s %8.1f MB in %6.2f s = %7.1f MB/s (slowest %5.1f), peak RSS %ld kB, exit %d\n",
+                what, mb(bytes), best.seconds, mb(bytes) / best.seconds, mb(bytes) / slowest,
+                best.maxRssKb, best.status);
+    return best;
+  };
+  measured("scrivex (phonetic)", phoneticSize, {doc});
+  measured("scrivex --utf8 (phonetic)", phoneticSize, {"--utf8", doc});
+  const RunResult it = measured("scrivex --scheme itrans", itransSize, {"--scheme", "itrans", docIt});
 
   // The 1 GB input: the document repeated.
   if (gb > 0) {
@@ -329,7 +348,7 @@ int main(int argc, char** argv) {
       }
     }
     const auto size = static_cast<std::size_t>(fs::file_size(big));
-    report("scrivex (phonetic), 1 GB input", size, runScrivex(self, scrivex, {big, out}));
+    measured("scrivex (phonetic), 1 GB input", size, {big});
     fs::remove(big);
   }
 
