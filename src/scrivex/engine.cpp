@@ -405,9 +405,10 @@ Transliterator::Fed Transliterator::feedInto(std::string_view in, bool final, ch
   while (p < end) {
     if (!english && haveAutomaton) {
       // Letters, blanks and punctuation: one table look-up per byte, which
-      // says what the byte ends (a single letter, written through its step
-      // after the pending consonant), whether the byte itself is copied, and
-      // which state follows. Anything else leaves it.
+      // says what the byte ends (a rule, written through its step after the
+      // pending consonant), whether the byte itself is copied, and which
+      // state follows. Line ends, escapes, English passages, a spelling that
+      // falls back to a shorter one and the like leave it.
       std::size_t at = (wordStart ? nodes_ : 0) * rowLength;
       std::size_t row = static_cast<std::size_t>(pending + 1) * autoColumns_;
       while (p < autoEnd) {
