@@ -13,6 +13,7 @@
 
 #include "platform/scripted_console.h"
 #include "support/scratch.h"
+#include "support/screen.h"
 
 namespace eluvir::app {
 namespace {
@@ -175,28 +176,24 @@ TEST_P(OpeningFailures, EndInTheNoticeScreen) {
   EXPECT_EQ(files, 2);  // bin and adir: nothing was created
 }
 
-std::vector<platform::Key> operator+(std::vector<platform::Key> a,
-                                     const std::vector<platform::Key>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+using testing_support::operator+;
 
-std::vector<platform::Key> keysOf(const std::string& s, bool enter = true) {
-  std::vector<platform::Key> keys;
-  for (char c : s) keys.push_back(charKey(static_cast<std::uint8_t>(c)));
+// The keys of typing `s`, with Enter after it unless told otherwise.
+std::vector<platform::Key> typed(const std::string& s, bool enter = true) {
+  std::vector<platform::Key> keys = testing_support::keysOf(s);
   if (enter) keys.push_back(charKey(kEnter));
   return keys;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OpeningFailures,
-    testing::Values(OpeningFailure{"Quit", keysOf("q")},
-                    OpeningFailure{"Esc", keysOf("abc", false) + std::vector{charKey(kEsc)}},
+    testing::Values(OpeningFailure{"Quit", typed("q")},
+                    OpeningFailure{"Esc", typed("abc", false) + std::vector{charKey(kEsc)}},
                     OpeningFailure{"CtrlZOnEmptyLine", {charKey(kCtrlZ)}},
-                    OpeningFailure{"EmptyName", keysOf("")},
-                    OpeningFailure{"Directory", keysOf("adir")},
-                    OpeningFailure{"MissingDirectory", keysOf("nodir/new.doc")},
-                    OpeningFailure{"Wildcard", keysOf("*.doc")}),
+                    OpeningFailure{"EmptyName", typed("")},
+                    OpeningFailure{"Directory", typed("adir")},
+                    OpeningFailure{"MissingDirectory", typed("nodir/new.doc")},
+                    OpeningFailure{"Wildcard", typed("*.doc")}),
     [](const testing::TestParamInfo<OpeningFailure>& p) { return p.param.name; });
 
 TEST_F(Run, CapitalQIsAFileName) {
@@ -329,12 +326,12 @@ TEST_P(FirstMenuKeys, EndTheRun) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FirstMenuKeys,
-    testing::Values(MenuKeyCase{"q", keysOf("q", false), true},
-                    MenuKeyCase{"Q", keysOf("Q", false), true},
-                    MenuKeyCase{"x", keysOf("x", false), true},
+    testing::Values(MenuKeyCase{"q", typed("q", false), true},
+                    MenuKeyCase{"Q", typed("Q", false), true},
+                    MenuKeyCase{"x", typed("x", false), true},
                     MenuKeyCase{"Enter", {charKey(kEnter)}, true},
-                    MenuKeyCase{"Space", keysOf(" ", false), true},
-                    MenuKeyCase{"Digit", keysOf("7", false), true},
+                    MenuKeyCase{"Space", typed(" ", false), true},
+                    MenuKeyCase{"Digit", typed("7", false), true},
                     MenuKeyCase{"HighByte", {charKey(0x8e)}, true},
                     MenuKeyCase{"CursorKeyEndsWithoutNotice", {scanKey(sc::kUp)}, false},
                     MenuKeyCase{"CtrlZEndsWithoutNotice", {charKey(kCtrlZ)}, false}),

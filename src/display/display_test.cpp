@@ -4,6 +4,7 @@
 
 #include "display/errors.h"
 #include "platform/scripted_console.h"
+#include "support/screen.h"
 
 namespace eluvir::display {
 namespace {
@@ -292,15 +293,8 @@ struct InputCase {
   std::optional<std::string> result;
 };
 
-std::vector<Key> text(const std::string& s) {
-  std::vector<Key> keys;
-  for (char c : s) keys.push_back(charKey(static_cast<std::uint8_t>(c)));
-  return keys;
-}
-std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+using testing_support::keysOf;
+using testing_support::operator+;
 std::vector<Key> k(Key key) { return {key}; }
 const std::vector<Key> kEnter = k(charKey(13));
 
@@ -318,45 +312,45 @@ using namespace platform::ctl;
 INSTANTIATE_TEST_SUITE_P(
     Table, InputLine,
     testing::Values(
-        InputCase{"Enter", text("name.doc") + kEnter, "name.doc"},
+        InputCase{"Enter", keysOf("name.doc") + kEnter, "name.doc"},
         InputCase{"EnterOnEmptyLine", kEnter, ""},
         InputCase{"CtrlZOnEmptyLineFails", k(charKey(kCtrlZ)), std::nullopt},
-        InputCase{"CtrlZEndsANonEmptyLine", text("ab") + k(charKey(kCtrlZ)), "ab"},
-        InputCase{"EscFails", text("abc") + k(charKey(kEsc)), std::nullopt},
-        InputCase{"Backspace", text("abc") + k(charKey(kBackspace)) + kEnter, "ab"},
-        InputCase{"BackspaceAtStart", k(charKey(kBackspace)) + text("a") + kEnter, "a"},
-        InputCase{"CtrlYDeletesLine", text("abc") + k(charKey(kCtrlY)) + text("d") + kEnter, "d"},
-        InputCase{"CtrlBackspaceDeletesLine", text("abc") + k(charKey(127)) + kEnter, ""},
-        InputCase{"LeftInserts", text("ac") + k(scanKey(sc::kLeft)) + text("b") + kEnter, "abc"},
-        InputCase{"CtrlSLeft", text("ac") + k(charKey(kCtrlS)) + text("b") + kEnter, "abc"},
+        InputCase{"CtrlZEndsANonEmptyLine", keysOf("ab") + k(charKey(kCtrlZ)), "ab"},
+        InputCase{"EscFails", keysOf("abc") + k(charKey(kEsc)), std::nullopt},
+        InputCase{"Backspace", keysOf("abc") + k(charKey(kBackspace)) + kEnter, "ab"},
+        InputCase{"BackspaceAtStart", k(charKey(kBackspace)) + keysOf("a") + kEnter, "a"},
+        InputCase{"CtrlYDeletesLine", keysOf("abc") + k(charKey(kCtrlY)) + keysOf("d") + kEnter, "d"},
+        InputCase{"CtrlBackspaceDeletesLine", keysOf("abc") + k(charKey(127)) + kEnter, ""},
+        InputCase{"LeftInserts", keysOf("ac") + k(scanKey(sc::kLeft)) + keysOf("b") + kEnter, "abc"},
+        InputCase{"CtrlSLeft", keysOf("ac") + k(charKey(kCtrlS)) + keysOf("b") + kEnter, "abc"},
         InputCase{"RightStopsAtEnd",
-                  text("ab") + k(scanKey(sc::kHome)) + k(scanKey(sc::kRight)) +
-                      k(scanKey(sc::kRight)) + k(scanKey(sc::kRight)) + text("c") + kEnter,
+                  keysOf("ab") + k(scanKey(sc::kHome)) + k(scanKey(sc::kRight)) +
+                      k(scanKey(sc::kRight)) + k(scanKey(sc::kRight)) + keysOf("c") + kEnter,
                   "abc"},
         InputCase{"CtrlDRight",
-                  text("ac") + k(charKey(kCtrlA)) + k(charKey(kCtrlD)) + text("b") + kEnter, "abc"},
-        InputCase{"CtrlLeftEight", text("0123456789") + k(scanKey(sc::kCtrlLeft)) + text("x") + kEnter,
+                  keysOf("ac") + k(charKey(kCtrlA)) + k(charKey(kCtrlD)) + keysOf("b") + kEnter, "abc"},
+        InputCase{"CtrlLeftEight", keysOf("0123456789") + k(scanKey(sc::kCtrlLeft)) + keysOf("x") + kEnter,
                   "01x23456789"},
         InputCase{"CtrlRightEight",
-                  text("0123456789") + k(scanKey(sc::kHome)) + k(charKey(kCtrlF)) + text("x") + kEnter,
+                  keysOf("0123456789") + k(scanKey(sc::kHome)) + k(charKey(kCtrlF)) + keysOf("x") + kEnter,
                   "01234567x89"},
         InputCase{"HomeEnd",
-                  text("b") + k(scanKey(sc::kHome)) + text("a") + k(scanKey(sc::kEnd)) + text("c") + kEnter,
+                  keysOf("b") + k(scanKey(sc::kHome)) + keysOf("a") + k(scanKey(sc::kEnd)) + keysOf("c") + kEnter,
                   "abc"},
         InputCase{"CtrlQSAndD",
-                  text("b") + k(charKey(kCtrlQ)) + text("s") + text("a") + k(charKey(kCtrlQ)) +
-                      text("D") + text("c") + kEnter,
+                  keysOf("b") + k(charKey(kCtrlQ)) + keysOf("s") + keysOf("a") + k(charKey(kCtrlQ)) +
+                      keysOf("D") + keysOf("c") + kEnter,
                   "abc"},
         InputCase{"DelAndCtrlG",
-                  text("abcd") + k(scanKey(sc::kHome)) + k(scanKey(sc::kDel)) + k(charKey(kCtrlG)) + kEnter,
+                  keysOf("abcd") + k(scanKey(sc::kHome)) + k(scanKey(sc::kDel)) + k(charKey(kCtrlG)) + kEnter,
                   "cd"},
         InputCase{"CtrlQYDeletesToEnd",
-                  text("abcd") + k(scanKey(sc::kLeft)) + k(scanKey(sc::kLeft)) + k(charKey(kCtrlQ)) +
+                  keysOf("abcd") + k(scanKey(sc::kLeft)) + k(scanKey(sc::kLeft)) + k(charKey(kCtrlQ)) +
                       k(charKey(kCtrlY)) + kEnter,
                   "ab"},
-        InputCase{"CtrlKLetterIgnored", text("a") + k(charKey(kCtrlK)) + text("x") + kEnter, "a"},
+        InputCase{"CtrlKLetterIgnored", keysOf("a") + k(charKey(kCtrlK)) + keysOf("x") + kEnter, "a"},
         InputCase{"IgnoredControlKeys",
-                  text("a") + k(charKey(kCtrlC)) + k(charKey(kCtrlE)) + k(charKey(kCtrlR)) +
+                  keysOf("a") + k(charKey(kCtrlC)) + k(charKey(kCtrlE)) + k(charKey(kCtrlR)) +
                       k(charKey(kCtrlV)) + k(charKey(kCtrlX)) + k(charKey(kCtrlL)) +
                       k(scanKey(sc::kF1)) + k(scanKey(sc::kUp)) + kEnter,
                   "a"},
@@ -364,8 +358,8 @@ INSTANTIATE_TEST_SUITE_P(
                   k(charKey(9)) + k(charKey(2)) + k(charKey(10)) + k(charKey(14)) + k(charKey(31)) + kEnter,
                   std::string("\t\x02\n\x0e\x1f")},
         InputCase{"HighBytes", k(charKey(0x86)) + k(charKey(0xe4)) + kEnter, std::string("\x86\xe4")},
-        InputCase{"CtrlPIsNotInserted", text("a") + k(charKey(kCtrlP)) + text("b") + kEnter, "ab"},
-        InputCase{"MaxLength", text(std::string(130, 'x')) + kEnter, std::string(127, 'x')}),
+        InputCase{"CtrlPIsNotInserted", keysOf("a") + k(charKey(kCtrlP)) + keysOf("b") + kEnter, "ab"},
+        InputCase{"MaxLength", keysOf(std::string(130, 'x')) + kEnter, std::string(127, 'x')}),
     [](const testing::TestParamInfo<InputCase>& p) { return p.param.name; });
 
 TEST(InputLine, F8RecallsThePreviousLineFromTheCursor) {

@@ -9,6 +9,7 @@
 #include "display/errors.h"
 #include "display/view_popup.h"
 #include "platform/scripted_console.h"
+#include "support/screen.h"
 
 namespace eluvir::display {
 namespace {
@@ -32,28 +33,10 @@ constexpr Key key(std::uint8_t scan) {
 }
 
 /// A run's screen with the edit window 1 open, as the document cycle opens it.
-struct EditScreen {
-  ScriptedConsole console;
-  Display display{console};
-  explicit EditScreen(const WindowSpec& window = catalogue::kEdit) {
-    display.screensetup();
-    display.createwindow(window.number, kText, kFrame, window.title, window.top, window.left,
-                         window.height, window.width);
-  }
-  EditScreen& keys(std::initializer_list<Key> list) {
-    for (Key k : list) console.type(k);
-    return *this;
-  }
-  EditScreen& keys(const std::string& bytes) {
-    console.type(bytes);
-    return *this;
-  }
+struct EditScreen : testing_support::WindowScreen<EditScreen> {
+  explicit EditScreen(const WindowSpec& window = catalogue::kEdit) : WindowScreen(window) {}
   std::string edit(const std::string& in, EditorFiles* files = nullptr) {
     return edittext(display, in, files);
-  }
-  // What the console showed at the last key wait, `count` cells of a row.
-  std::string shown(int row, int col, int count) const {
-    return console.row(row).substr(static_cast<std::size_t>(col), static_cast<std::size_t>(count));
   }
 };
 
@@ -66,15 +49,8 @@ struct EditCase {
   std::string out;
 };
 
-std::vector<Key> bytes(const std::string& s) {
-  std::vector<Key> keys;
-  for (char c : s) keys.push_back(charKey(static_cast<std::uint8_t>(c)));
-  return keys;
-}
-std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+using testing_support::operator+;
+std::vector<Key> bytes(std::string_view s) { return testing_support::keysOf(s); }
 
 std::string run(const std::string& in, const std::vector<Key>& keys) {
   EditScreen screen;

@@ -6,6 +6,7 @@
 #include "display/display.h"
 #include "display/view_popup.h"
 #include "platform/scripted_console.h"
+#include "support/screen.h"
 
 namespace eluvir::display {
 namespace {
@@ -25,25 +26,8 @@ constexpr Key key(std::uint8_t scan) {
 }
 
 /// A run's screen with the display window 2 open, as the transliterated view opens it.
-struct ViewScreen {
-  ScriptedConsole console;
-  Display display{console};
-  explicit ViewScreen(const WindowSpec& window = catalogue::kDisplay) {
-    display.screensetup();
-    display.createwindow(window.number, kText, kFrame, window.title, window.top, window.left,
-                         window.height, window.width);
-  }
-  ViewScreen& keys(std::initializer_list<Key> list) {
-    for (Key k : list) console.type(k);
-    return *this;
-  }
-  ViewScreen& keys(const std::string& bytes) {
-    console.type(bytes);
-    return *this;
-  }
-  std::string shown(int row, int col, int count) const {
-    return console.row(row).substr(static_cast<std::size_t>(col), static_cast<std::size_t>(count));
-  }
+struct ViewScreen : testing_support::WindowScreen<ViewScreen> {
+  explicit ViewScreen(const WindowSpec& window = catalogue::kDisplay) : WindowScreen(window) {}
   // The text cursor at the last key wait, relative to the window's inside.
   std::pair<int, int> cursor() const {
     return {console.cursor().row - 1, console.cursor().col - 1};

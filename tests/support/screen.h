@@ -1,0 +1,61 @@
+#pragma once
+// What screen tests share: key sequences from byte strings, and a run's
+// screen on the scripted console with one catalogued window open.
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "display/catalogue.h"
+#include "display/display.h"
+#include "platform/keys.h"
+#include "platform/scripted_console.h"
+
+namespace eluvir::testing_support {
+
+/// One key per byte.
+inline std::vector<platform::Key> keysOf(std::string_view bytes) {
+  std::vector<platform::Key> keys;
+  keys.reserve(bytes.size());
+  for (char c : bytes) keys.push_back(platform::charKey(static_cast<std::uint8_t>(c)));
+  return keys;
+}
+
+/// Two key sequences, one after the other.
+inline std::vector<platform::Key> operator+(std::vector<platform::Key> a,
+                                            const std::vector<platform::Key>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+/// A run's screen on the scripted console, set up as at the start of a run,
+/// with one catalogued window open in the start colours. `Self` is the test's
+/// own screen type, which the key helpers hand back for chaining.
+template <class Self>
+struct WindowScreen {
+  static constexpr std::uint8_t kText = 27, kFrame = 124;
+
+  platform::ScriptedConsole console;
+  display::Display display{console};
+
+  explicit WindowScreen(const display::WindowSpec& window) {
+    display.screensetup();
+    display.createwindow(window.number, kText, kFrame, window.title, window.top, window.left,
+                         window.height, window.width);
+  }
+  Self& keys(std::initializer_list<platform::Key> list) {
+    for (platform::Key k : list) console.type(k);
+    return static_cast<Self&>(*this);
+  }
+  Self& keys(const std::string& bytes) {
+    console.type(bytes);
+    return static_cast<Self&>(*this);
+  }
+  /// What the console showed at the last key wait, `count` cells of a row.
+  std::string shown(int row, int col, int count) const {
+    return console.row(row).substr(static_cast<std::size_t>(col), static_cast<std::size_t>(count));
+  }
+};
+
+}  // namespace eluvir::testing_support
