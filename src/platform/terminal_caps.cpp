@@ -112,11 +112,17 @@ TamilDrawing chooseTamilDrawing(const EnvLookup& env) {
   // xterm sets XTERM_VERSION and does not shape: it is asked first, since a
   // terminal started from inside another keeps the other's variables.
   if (env("XTERM_VERSION")) return TamilDrawing::glyphs;
-  // Terminals that shape Tamil. Inside tmux or screen these variables are
-  // inherited from the terminal the multiplexer was started in, so they also
-  // tell what finally draws the text.
-  if (env("VTE_VERSION") || env("KONSOLE_VERSION") || env("KITTY_WINDOW_ID") ||
-      term == "xterm-kitty" || program == "WezTerm" || program == "iTerm.app") {
+  // VTE (GNOME Terminal, xfce4-terminal, lxterminal) draws every cell on its
+  // own: sent in logical order, a prefix vowel sign would stand after its
+  // consonant and read as part of the next letter, so it gets the glyphs in
+  // the order the eye reads them.
+  if (env("VTE_VERSION")) return TamilDrawing::glyphs;
+  // Terminals that shape a run of logical-order Tamil. Inside tmux or screen
+  // these variables are inherited from the terminal the multiplexer was
+  // started in, so they also tell what finally draws the text.
+  if (env("KONSOLE_VERSION") || env("KITTY_WINDOW_ID") || env("MLTERM") ||
+      term == "xterm-kitty" || term.rfind("mlterm", 0) == 0 || program == "WezTerm" ||
+      program == "iTerm.app") {
     return TamilDrawing::runs;
   }
   const bool multiplexer = env("TMUX") || env("STY") || program == "tmux" ||

@@ -89,7 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
         DrawingCase{"Xterm", {{"TERM", "xterm-256color"}, {"XTERM_VERSION", "XTerm(379)"}}, TD::glyphs},
         DrawingCase{"Unknown", {{"TERM", "xterm-256color"}}, TD::glyphs},
         DrawingCase{"LinuxConsole", {{"TERM", "linux"}}, TD::glyphs},
-        DrawingCase{"Vte", {{"TERM", "xterm-256color"}, {"VTE_VERSION", "7006"}}, TD::runs},
+        DrawingCase{"Vte", {{"TERM", "xterm-256color"}, {"VTE_VERSION", "7006"}}, TD::glyphs},
+        DrawingCase{"MlTermByVariable", {{"TERM", "xterm"}, {"MLTERM", "3.9.0"}}, TD::runs},
+        DrawingCase{"MlTermByTerm", {{"TERM", "mlterm"}}, TD::runs},
         DrawingCase{"Konsole", {{"KONSOLE_VERSION", "230400"}}, TD::runs},
         DrawingCase{"KittyByWindow", {{"KITTY_WINDOW_ID", "1"}}, TD::runs},
         DrawingCase{"KittyByTerm", {{"TERM", "xterm-kitty"}}, TD::runs},
@@ -100,10 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
         DrawingCase{"TmuxInXterm",
                     {{"TERM", "tmux-256color"}, {"TMUX", "x"}, {"XTERM_VERSION", "XTerm(379)"}},
                     TD::glyphs},
-        DrawingCase{"TmuxInVte", {{"TERM", "screen"}, {"TMUX", "x"}, {"VTE_VERSION", "7006"}}, TD::runs},
-        DrawingCase{"ForcedGlyphs", {{"VTE_VERSION", "7006"}, {"ELUVIR_TAMIL", "glyphs"}}, TD::glyphs},
+        DrawingCase{"TmuxInVte", {{"TERM", "screen"}, {"TMUX", "x"}, {"VTE_VERSION", "7006"}}, TD::glyphs},
+        DrawingCase{"TmuxInKonsole", {{"TERM", "screen"}, {"TMUX", "x"}, {"KONSOLE_VERSION", "1"}}, TD::runs},
+        DrawingCase{"ForcedRunsOnVte", {{"VTE_VERSION", "7006"}, {"ELUVIR_TAMIL", "runs"}}, TD::runs},
+        DrawingCase{"ForcedGlyphs", {{"KONSOLE_VERSION", "1"}, {"ELUVIR_TAMIL", "glyphs"}}, TD::glyphs},
         DrawingCase{"ForcedRuns", {{"XTERM_VERSION", "XTerm(379)"}, {"ELUVIR_TAMIL", "runs"}}, TD::runs},
-        DrawingCase{"BadForceIgnored", {{"ELUVIR_TAMIL", "fancy"}, {"VTE_VERSION", "1"}}, TD::runs}),
+        DrawingCase{"BadForceIgnored", {{"ELUVIR_TAMIL", "fancy"}, {"KONSOLE_VERSION", "1"}}, TD::runs}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(DisplayWidth, FollowsGlibc) {
