@@ -221,6 +221,11 @@ void Presenter::paintRow(const CellGrid& grid, int row, const std::array<bool, k
         const int end = tamilRunEnd(grid, row, col);
         setLook(looks_[cell.attr]);
         setAcs(false);
+        // A shaping terminal may advance fewer columns than the run has
+        // cells and leave the rest as they were: the run's cells are blanked
+        // in its colours first, so what it leaves shows the window.
+        out_.append(static_cast<std::size_t>(end - col), ' ');
+        out_ += caps_.cursorTo(row, col);
         std::array<char, kScreenCols> codes;
         for (int c = col; c < end; ++c) codes[c - col] = static_cast<char>(line[c].code);
         glyphs_.tamilRun(std::string_view(codes.data(), static_cast<std::size_t>(end - col)), out_);

@@ -378,7 +378,8 @@ TEST(Presenter, TamilRunGoesOutAsOneStringAtItsOwnPosition) {
   const std::uint8_t run[] = {160, 161, 162};
   for (int i = 0; i < 3; ++i) grid[kScreenCols + 5 + i] = Cell{run[i], 0x07};
   grid[kScreenCols + 8] = Cell{'|', 0x07};
-  EXPECT_EQ(presenter.present(grid, Cursor{}), "\x1b[2;6H<cba>\x1b[2;9H|");
+  // The run's cells are blanked first: a shaping terminal may not write them all.
+  EXPECT_EQ(presenter.present(grid, Cursor{}), "\x1b[2;6H   \x1b[2;6H<cba>\x1b[2;9H|");
 }
 
 struct RunChange {
@@ -405,12 +406,12 @@ void PrintTo(const RunChange& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PresenterTamilRuns,
-    ::testing::Values(RunChange{"InsideTheRun", 12, Cell{165, 0x07}, "\x1b[1;11H<dfba>"},
-                      RunChange{"RunGrows", 14, Cell{165, 0x07}, "\x1b[1;11H<fdcba>"},
-                      RunChange{"RunShrinks", 13, Cell{'x', 0x07}, "\x1b[1;11H<cba>\x1b[1;14Hx"},
+    ::testing::Values(RunChange{"InsideTheRun", 12, Cell{165, 0x07}, "\x1b[1;11H    \x1b[1;11H<dfba>"},
+                      RunChange{"RunGrows", 14, Cell{165, 0x07}, "\x1b[1;11H     \x1b[1;11H<fdcba>"},
+                      RunChange{"RunShrinks", 13, Cell{'x', 0x07}, "\x1b[1;11H   \x1b[1;11H<cba>\x1b[1;14Hx"},
                       RunChange{"RunSplitByAttribute", 11, Cell{161, 0x1e},
-                                "\x1b[1;11H<a>\x1b[1;12H\x1b[93m\x1b[44m<b>\x1b[1;13H\x1b[37m\x1b["
-                                "40m<dc>"}),
+                                "\x1b[1;11H \x1b[1;11H<a>\x1b[1;12H\x1b[93m\x1b[44m \x1b[1;12H<b>"
+                                "\x1b[1;13H\x1b[37m\x1b[40m  \x1b[1;13H<dc>"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Presenter, GlyphModeDrawsTamilCellByCell) {
