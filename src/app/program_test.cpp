@@ -11,6 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "platform/devices.h"
 #include "platform/scripted_console.h"
 #include "support/scratch.h"
 #include "support/screen.h"
@@ -346,6 +347,24 @@ TEST_F(Run, SaveAndEnd) {
   EXPECT_EQ(go(), RunEnd::ordinary);
   EXPECT_TRUE(noticeShown());
   EXPECT_EQ(readBytes(dir / "doc.txt"), "xabc");
+}
+
+// A document named like the printer is printed when it is saved.
+class PrinterRun : public Run {
+ public:
+  platform::RecordingDevices devices;
+  Context printing{console, &devices};
+};
+
+TEST_F(PrinterRun, ADocumentNamedPrnIsPrinted) {
+  line("PRN");
+  console.type("vaNakkam").type(charKey(13)).type(charKey(kEsc));
+  key(kEsc);
+  console.type("s");
+  EXPECT_EQ(runprogram(printing), RunEnd::ordinary);
+  EXPECT_EQ(devices.printed(), "vaNakkam\r\n");
+  EXPECT_FALSE(fs::exists(dir / "PRN"));
+  EXPECT_TRUE(noticeShown());
 }
 
 TEST_F(Run, AFailedSaveStillShowsTheNoticeOnce) {

@@ -26,6 +26,13 @@ std::string lowered(std::string_view name) {
   return out;
 }
 
+// The DOS device names, in any letter case. They win over a file of the same
+// name, as on DOS.
+bool isDeviceName(std::string_view name) {
+  const std::string n = lowered(name);
+  return n == "con" || n == "prn" || n == "lpt1" || n == "com1";
+}
+
 // DOS refused names with wildcard characters; so does this program, rather
 // than create a file that a shell would take for a pattern.
 bool hasWildcard(std::string_view name) {
@@ -46,6 +53,7 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 }  // namespace
 
 bool canOpenForReading(const std::string& name) {
+  if (isDeviceName(name)) return true;
   if (name.empty()) return false;
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
@@ -56,6 +64,10 @@ bool canOpenForReading(const std::string& name) {
 }
 
 std::optional<std::string> loadfiletext(const std::string& name) {
+  // A device opens for reading and has nothing to read here: the printer and
+  // the serial port give nothing back, and the console's keys belong to the
+  // screens.
+  if (isDeviceName(name)) return std::string();
   if (name.empty()) return std::nullopt;
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;

@@ -83,6 +83,16 @@ INSTANTIATE_TEST_SUITE_P(
                              std::string(40'000, 'y')}),
     [](const testing::TestParamInfo<LoadCase>& p) { return p.param.name; });
 
+TEST_F(FilesTest, DeviceNamesReadAsEmptyTextsEvenOverAFile) {
+  for (const char* name : {"prn", "LPT1", "Com1", "con"}) {
+    EXPECT_TRUE(canOpenForReading(name)) << name;
+    EXPECT_EQ(loadfiletext(name), "") << name;
+  }
+  testing_support::ScratchDir here("devices", true);
+  writeBytes("prn", "a file named like the printer");
+  EXPECT_EQ(loadfiletext("prn"), "");
+}
+
 TEST_F(FilesTest, LoadFailsForWhatCannotBeOpened) {
   fs::create_directories(dir / "sub");
   EXPECT_EQ(loadfiletext(path("missing")), std::nullopt);
