@@ -80,7 +80,8 @@ void reportRunTimeError(Context& ctx, const display::RunTimeError& error) {
 bool ensurefile(Context& ctx, const std::string& name) {
   if (!state::canOpenForReading(name)) {
     // Missing: create it empty. Something that exists but cannot be read
-    // as a file is never truncated.
+    // (a directory, a file its owner may not read) is never touched.
+    if (state::exists(name)) return false;
     if (!ctx.files.createfile(name)) return false;
     if (!ctx.files.closefilehandle()) return false;
     if (!state::canOpenForReading(name)) return false;
@@ -161,21 +162,28 @@ void startprogram(Context& ctx) {
 RunEnd runprogram(Context& ctx) {
   display::Display& d = ctx.display;
   d.screensetup();
+  // Ctrl-Break, noticed at a check: typed-ahead keys go, the message is
+  // written in the active window, and the run ends without saving anything.
+  const auto interrupted = [&d] {
+    d.acknowledgeBreak();
+    d.discardTypeAhead();
+    d.writetext("\nProgram interrupted\n\n");
+  };
   RunEnd end = RunEnd::ordinary;
   try {
     startprogram(ctx);
   } catch (const display::BreakInterrupt&) {
-    d.acknowledgeBreak();
-    d.discardTypeAhead();
-    d.writetext("\nProgram interrupted\n\n");
+    interrupted();
     end = RunEnd::interrupted;
   } catch (const display::RunTimeError& error) {
+    end = RunEnd::runtimeError;
     try {
       reportRunTimeError(ctx, error);
     } catch (const display::BreakInterrupt&) {
-      d.acknowledgeBreak();
+      // A break while the report waits for its key is noticed there too.
+      interrupted();
+      end = RunEnd::interrupted;
     }
-    end = RunEnd::runtimeError;
   }
   // The end of every run: the cursor where the active window's output
   // stands, every handle still open written out and closed.

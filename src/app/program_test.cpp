@@ -3,7 +3,9 @@
 
 #include "app/program.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -196,6 +198,23 @@ INSTANTIATE_TEST_SUITE_P(
                     OpeningFailure{"MissingDirectory", typed("nodir/new.doc")},
                     OpeningFailure{"Wildcard", typed("*.doc")}),
     [](const testing::TestParamInfo<OpeningFailure>& p) { return p.param.name; });
+
+TEST_F(Run, SomethingThereThatCannotBeReadIsNeverReplaced) {
+  // A socket exists but opens for no one, root included, as an unreadable
+  // file does for its user.
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (dir / "sock").c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  line("sock");
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  ::close(fd);
+  EXPECT_TRUE(noticeShown());
+  EXPECT_TRUE(fs::is_socket(dir / "sock"));
+  EXPECT_EQ(ctx.facts.filename.size(), 0u);
+}
 
 TEST_F(Run, CapitalQIsAFileName) {
   line("Q");  // a new empty document named Q
@@ -605,6 +624,21 @@ TEST_F(Run, CtrlBreakDuringTheEditLosesTheEdit) {
   bool found = false;
   for (int r = 0; r < 25; ++r) found = found || row(r).find("Program interrupted") != std::string::npos;
   EXPECT_TRUE(found);
+}
+
+TEST_F(Run, ABreakWhileARunTimeErrorWaitsForItsKeyEndsTheRunAsABreak) {
+  // A readable file that is no program: the hand-off cannot start it (1003).
+  writeBytes(dir / "not-a-shell", "just text\n");
+  comspec.set((dir / "not-a-shell").string());
+  writeBytes(dir / "doc.txt", "abc");
+  line("doc.txt");
+  key(kEsc);
+  console.typeAhead("zz").pressBreak();
+  EXPECT_EQ(go(), RunEnd::interrupted);
+  // Rows 22 and 24 of the report, moved up three rows by the lines after.
+  EXPECT_EQ(row(19).substr(0, 4), "1003");
+  EXPECT_EQ(row(21).substr(0, 19), "Press the SPACE bar");
+  EXPECT_EQ(row(22).substr(0, 19), "Program interrupted");
 }
 
 TEST_F(Run, ATextTooLargeForTheEditorIsError2005) {

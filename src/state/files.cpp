@@ -39,6 +39,24 @@ bool hasWildcard(std::string_view name) {
   return name.find_first_of("*?") != std::string_view::npos;
 }
 
+// Where a chain of symbolic links ends, for a name whose file is missing:
+// the path a create through the links makes.
+std::string linkDestination(const std::string& name) {
+  std::string path = name;
+  for (int hops = 0; hops < 16; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    char link[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), link, sizeof link - 1);
+    if (n <= 0) break;
+    std::string next(link, static_cast<std::size_t>(n));
+    const std::size_t slash = path.rfind('/');
+    if (next.front() != '/' && slash != std::string::npos) next = path.substr(0, slash + 1) + next;
+    path = next;
+  }
+  return path;
+}
+
 bool writeAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
@@ -61,6 +79,12 @@ bool canOpenForReading(const std::string& name) {
   const bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
   ::close(fd);
   return ok;
+}
+
+bool exists(const std::string& name) {
+  if (isDeviceName(name)) return true;
+  struct stat st {};
+  return !name.empty() && ::stat(name.c_str(), &st) == 0;
 }
 
 std::optional<std::string> loadfiletext(const std::string& name) {
@@ -141,21 +165,23 @@ bool Files::createfile(const std::string& name) {
     file->kind = OpenFile::Kind::device;
   } else {
     if (name.empty() || hasWildcard(name)) return false;
-    // A symbolic link is followed: the file it names is the one replaced.
+    // A symbolic link is followed: the file it names is the one replaced, or
+    // created when the link leads nowhere yet.
     std::string target = name;
     char resolved[PATH_MAX];
     struct stat st {};
-    const bool exists = ::stat(name.c_str(), &st) == 0;
-    if (exists && ::realpath(name.c_str(), resolved) != nullptr) target = resolved;
-    if (exists && S_ISDIR(st.st_mode)) return false;
-    if (exists && !S_ISREG(st.st_mode)) {
+    const bool found = ::stat(name.c_str(), &st) == 0;
+    if (found && ::realpath(name.c_str(), resolved) != nullptr) target = resolved;
+    if (!found) target = linkDestination(name);
+    if (found && S_ISDIR(st.st_mode)) return false;
+    if (found && !S_ISREG(st.st_mode)) {
       // Devices, pipes and the like are written directly.
       file->fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
       if (file->fd < 0) return false;
       file->kind = OpenFile::Kind::direct;
     } else {
       // A read-only file is refused as on DOS, also when running as root.
-      if (exists && ((st.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0)) {
+      if (found && ((st.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0)) {
         return false;
       }
       const std::size_t slash = target.rfind('/');
@@ -169,7 +195,7 @@ bool Files::createfile(const std::string& name) {
       (void)::fcntl(file->fd, F_SETFD, FD_CLOEXEC);
       file->temporary = buf.data();
       file->target = target;
-      if (exists) {
+      if (found) {
         file->mode = st.st_mode & 07777;
       } else {
         const mode_t mask = ::umask(0);

@@ -40,6 +40,11 @@ std::optional<std::string> loadfiletext(const std::string& name);
 /// (a directory cannot).
 bool canOpenForReading(const std::string& name);
 
+/// True when something of that name is there: a file of any kind, readable or
+/// not, or a symbolic link that leads to one. A link that leads nowhere is not
+/// there: creating it creates the file it names.
+bool exists(const std::string& name);
+
 /// The handle `files` and the current output.
 class Files {
  public:

@@ -165,6 +165,15 @@ TEST_F(FilesTest, ReplacingKeepsTheModeAndFollowsLinks) {
   EXPECT_EQ(entries, 2);
 }
 
+TEST_F(FilesTest, ALinkThatLeadsNowhereIsCreatedThrough) {
+  fs::create_symlink("target.txt", dir / "link");
+  EXPECT_FALSE(exists(path("link")));
+  ASSERT_TRUE(files.writeTextFile(path("link"), "x\n"));
+  EXPECT_TRUE(fs::is_symlink(dir / "link"));
+  EXPECT_EQ(readBytes(dir / "target.txt"), "x\r\n");
+  EXPECT_TRUE(exists(path("link")));
+}
+
 TEST_F(FilesTest, TheOriginalStaysUntilTheWholeTextIsWritten) {
   writeBytes(path("doc"), "original");
   ASSERT_TRUE(files.createfile(path("doc")));
