@@ -1,6 +1,7 @@
 #include "platform/command.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -27,11 +28,15 @@ std::string interpreterPath() {
   return comspec != nullptr ? comspec : kDefaultInterpreter;
 }
 
+// The interpreter must be a file that opens for reading; a directory opens
+// too on POSIX but is no interpreter file.
 bool readable(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
+  struct stat st {};
+  const bool file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
   ::close(fd);
-  return true;
+  return file;
 }
 
 std::string searchPath(const std::string& programDir) {

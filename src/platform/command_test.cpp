@@ -97,14 +97,18 @@ TEST_F(CommandRunner, WithoutComspecTheShellRunsTheLineWhileSuspended) {
   EXPECT_TRUE(console.markerAtResume()) << "resumed after the child ended";
 }
 
-TEST_F(CommandRunner, ComspecNamingAMissingFileRunsNothing) {
-  comspec_.set((root_ / "no-such-shell").string());
-  WatchingConsole console(work("out.txt"));
-  EXPECT_EQ(runCommandLine(console, "echo ran > out.txt", programDir()),
-            CommandOutcome::NoInterpreter);
-  EXPECT_FALSE(fs::exists(work("out.txt")));
-  EXPECT_EQ(console.suspends(), 0);
-  EXPECT_EQ(console.resumes(), 0);
+TEST_F(CommandRunner, ComspecNamingNoFileRunsNothing) {
+  // A missing file, and a directory: neither is an interpreter file.
+  for (const fs::path& comspec : {root_ / "no-such-shell", root_ / "program"}) {
+    comspec_.set(comspec.string());
+    WatchingConsole console(work("out.txt"));
+    EXPECT_EQ(runCommandLine(console, "echo ran > out.txt", programDir()),
+              CommandOutcome::NoInterpreter)
+        << comspec;
+    EXPECT_FALSE(fs::exists(work("out.txt")));
+    EXPECT_EQ(console.suspends(), 0);
+    EXPECT_EQ(console.resumes(), 0);
+  }
 }
 
 TEST_F(CommandRunner, ComspecNamingAFileThatCannotBeExecutedCannotStart) {

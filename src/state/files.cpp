@@ -190,13 +190,26 @@ bool Files::createfile(const std::string& name) {
       std::string pattern = (slash == std::string::npos ? std::string() : dir) + "." + base + ".XXXXXX";
       std::vector<char> buf(pattern.begin(), pattern.end());
       buf.push_back('\0');
-      file->fd = ::mkstemp(buf.data());
+      // A file with other names (hard links) keeps them only when written in
+      // place; so does one in a directory where no new file may be made.
+      if (found && st.st_nlink <= 1) file->fd = ::mkstemp(buf.data());
+      if (found && file->fd < 0) {
+        file->fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+        if (file->fd < 0) return false;
+        file->kind = OpenFile::Kind::direct;
+        open_ = std::move(file);
+        return true;
+      }
+      if (!found) file->fd = ::mkstemp(buf.data());
       if (file->fd < 0) return false;
       (void)::fcntl(file->fd, F_SETFD, FD_CLOEXEC);
       file->temporary = buf.data();
       file->target = target;
       if (found) {
         file->mode = st.st_mode & 07777;
+        // The new file keeps the old one's owner where that may be given
+        // (running as root); otherwise the saver owns it, as with any save.
+        (void)::fchown(file->fd, st.st_uid, st.st_gid);
       } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);

@@ -165,6 +165,14 @@ TEST_F(FilesTest, ReplacingKeepsTheModeAndFollowsLinks) {
   EXPECT_EQ(entries, 2);
 }
 
+TEST_F(FilesTest, AFileWithOtherNamesIsWrittenInPlaceAndKeepsThem) {
+  writeBytes(dir / "doc", "old");
+  fs::create_hard_link(dir / "doc", dir / "other-name");
+  ASSERT_TRUE(files.writeTextFile(path("doc"), "new\n"));
+  EXPECT_EQ(readBytes(dir / "other-name"), "new\r\n");
+  EXPECT_EQ(fs::hard_link_count(dir / "doc"), 2u);
+}
+
 TEST_F(FilesTest, ALinkThatLeadsNowhereIsCreatedThrough) {
   fs::create_symlink("target.txt", dir / "link");
   EXPECT_FALSE(exists(path("link")));
