@@ -450,7 +450,9 @@ void Display::redrawInput(const std::string& line, std::size_t& shownLength, int
       cell(w.cursorRow, w.cursorCol) = {kBlank, w.textAttr};
       break;
     }
-    if (lastCell) --startRow;
+    // Wrapping off the last cell scrolls the inside up, and the line's start
+    // with it; a one-row inside is blanked instead and nothing moves.
+    if (lastCell && w.innerHeight() > 1) --startRow;
     putChar(code);
   }
   shownLength = line.size();

@@ -398,6 +398,15 @@ TEST(InputLine, DeletingBlanksTheOldTail) {
   EXPECT_EQ(s.inside(0, 8), "abcd    ");
 }
 
+TEST(InputLine, AOneRowWindowNeverWritesOnItsFrame) {
+  Screen s;
+  s.display.createwindow(101, 7, 7, "prompt", 10, 0, 3, 12);  // inside 1 x 10
+  s.console.type("abcdefghijkl").type(charKey(13));
+  ASSERT_EQ(s.display.inputline(), "abcdefghijkl");
+  EXPECT_EQ(s.row(10, 0, 12), "\xda\xc4\xc4prompt\xc4\xc4\xbf");
+  EXPECT_EQ(s.row(12, 0, 12), "\xc0" + std::string(10, '\xc4') + "\xd9");
+}
+
 TEST(InputLine, ScrollsOnTheLastLine) {
   Screen s;
   s.display.createwindow(3, 7, 7, "", 0, 0, 4, 7);  // inside 2 x 5

@@ -628,9 +628,10 @@ void Editor::enter() {
   }
   std::string bytes = "\n";
   if (insert_ && indent_) {
-    // The blanks and tabs that begin the line, as far as the cursor.
+    // The blanks and tabs that begin the line where Enter was pressed, all
+    // of them, wherever the cursor stands.
     std::size_t i = lineStart(text(), pos);
-    while (i < pos && (text()[i] == ' ' || text()[i] == '\t')) bytes.push_back(text()[i++]);
+    while (i < text().size() && (text()[i] == ' ' || text()[i] == '\t')) bytes.push_back(text()[i++]);
     bytes.resize(std::min(bytes.size(), buffer_.room()));
   }
   buffer_.beginStep();

@@ -88,6 +88,9 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"OverwriteInsertsAtTextEnd", "ab", {ctrl('v'), kEnd, charKey('x')}, "abx"},
         EditCase{"EnterSplitsUnindentedLine", "abcd", {kRight, kRight, kEnter}, "ab\ncd"},
         EditCase{"EnterCopiesIndent", "  \tab", {kEnd, kEnter}, "  \tab\n  \t"},
+        // The whole indentation of the line is copied, wherever the cursor stands.
+        EditCase{"EnterInsideTheIndentCopiesAllOfIt", "  \tab", {kRight, kEnter}, " \n  \t \tab"},
+        EditCase{"EnterAtTheLineStartCopiesIt", "  \tab", {kEnter}, "\n  \t  \tab"},
         EditCase{
             "EnterWithoutIndent", "  \tab", {ctrl('q'), charKey('i'), kEnd, kEnter}, "  \tab\n"},
         EditCase{"OverwriteEnterAtTextEndInserts", "ab", {key(sc::kIns), kEnd, kEnter}, "ab\n"},
