@@ -249,17 +249,23 @@ void addTerminfoForms(TableBuilder& t, std::string_view termName,
     for (auto [cap, key] : ctrlCaps) add((std::string(cap) + suffix).c_str(), scanKey(key.ctrl));
 
   auto addF = [&](int capNumber, std::uint8_t scanCode) {
-    add(("kf" + std::to_string(capNumber)).c_str(), scanKey(scanCode));
+    std::string s = keyString(("kf" + std::to_string(capNumber)).c_str());
+    // vt100-style entries name the keypad's application-mode keys (\EOl to
+    // \EOy) as function keys; with the keypad in that mode they are its
+    // digits and signs, which the common forms give them.
+    const bool keypad = s.size() == 3 && s[0] == kEscByte && s[1] == 'O' && s[2] >= 'l' && s[2] <= 'y';
+    if (s.size() >= 2 && !keypad) t.add(std::move(s), scanKey(scanCode));
   };
   for (int n = 1; n <= 12; ++n) addF(n, functionKey(n).plain);
-  if (termName.starts_with("rxvt")) {
-    // rxvt's Shift-F1 and Shift-F2 are F11 and F12, so its kf13..kf20 are
-    // Shift-F3..Shift-F10, then Shift-F11/F12, then Ctrl-F1..Ctrl-F12.
+  if (termName.starts_with("rxvt") || termName.starts_with("linux")) {
+    // rxvt's and the Linux console's Shift-F1 and Shift-F2 are F11 and F12,
+    // so their kf13..kf20 are Shift-F3..Shift-F10, then (rxvt) Shift-F11/F12
+    // and Ctrl-F1..Ctrl-F12.
     for (int n = 3; n <= 12; ++n) addF(n + 10, functionKey(n).shift);
     for (int n = 1; n <= 12; ++n) addF(n + 22, functionKey(n).ctrl);
   } else {
-    // The common numbering (xterm, tmux, the Linux console): kf13..kf24
-    // Shift, kf25..kf36 Ctrl, kf49..kf60 Alt.
+    // The common numbering (xterm, tmux, screen): kf13..kf24 Shift,
+    // kf25..kf36 Ctrl, kf49..kf60 Alt.
     for (int n = 1; n <= 12; ++n) {
       addF(n + 12, functionKey(n).shift);
       addF(n + 24, functionKey(n).ctrl);

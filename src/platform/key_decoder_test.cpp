@@ -202,8 +202,9 @@ const std::vector<TerminalKeys>& terminalCases() {
         {"\x1b[[E", scanKey(scan::kF5)},
         {"\x1b[17~", scanKey(scan::kF6)},
         {"\x1b[21~", scanKey(scan::kF10)},
-        {"\x1b[25~", scanKey(scan::kShiftF1)},
-        {"\x1b[34~", scanKey(scan::kShiftF1 + 7)},
+        // Shift-F1 and Shift-F2 send what F11 and F12 send; Shift-F3 on follow.
+        {"\x1b[25~", scanKey(scan::kShiftF3)},
+        {"\x1b[34~", scanKey(scan::kShiftF10)},
         {"\x1b\t", scanKey(scan::kShiftTab)},
         {"\x1b"
          "a",
@@ -335,6 +336,15 @@ TEST(KeyDecoderBytes, LongPasteArrivesWholeAndInOrder) {
   EXPECT_EQ(got[4], charKey('a'));
   EXPECT_EQ(got[paste.size() - 1], charKey(ctl::kEnter));
   EXPECT_EQ(got.back(), scanKey(scan::kUp));
+}
+
+TEST(KeyDecoderTerminals, Vt100KeypadKeysAreDigitsNotFunctionKeys) {
+  // vt100's entry names the application keypad's \EOt..\EOx as F5..F10.
+  const auto table = KeyDecoder::tableForTerminalType("vt100");
+  ASSERT_TRUE(table.has_value());
+  KeyDecoder d(*table, testGlyphs);
+  EXPECT_EQ(decodeAll(d, "\x1bOx\x1bOt\x1bOw"), keys({charKey('8'), charKey('4'), charKey('7')}));
+  EXPECT_EQ(decodeAll(d, "\x1bOP\x1bOS"), keys({scanKey(scan::kF1), scanKey(scan::kF1 + 3)}));
 }
 
 TEST(KeyDecoderBytes, BackspaceFollowsTheEraseCharacterThenTerminfoKbs) {

@@ -64,10 +64,22 @@ TerminalCaps capsFromTerminfo() {
   return caps;
 }
 
+bool canAddressCursor() { return !terminfo::string("cup").empty(); }
+
 TerminalModes modesFromTerminfo() {
   TerminalModes modes;
   modes.autowrapOff = terminfo::string("rmam");
   modes.autowrapOn = terminfo::string("smam");
+  // screen's and tmux's entries lack the strings, but both obey the DEC
+  // autowrap mode; without it a width they disagree on could wrap a row.
+  if (modes.autowrapOff.empty()) {
+    const char* term = std::getenv("TERM");
+    const std::string_view name = term != nullptr ? term : "";
+    if (name.starts_with("screen") || name.starts_with("tmux")) {
+      modes.autowrapOff = "\x1b[?7l";
+      modes.autowrapOn = "\x1b[?7h";
+    }
+  }
   modes.keypadOn = terminfo::string("smkx");
   modes.keypadOff = terminfo::string("rmkx");
   modes.bell = terminfo::string("bel");

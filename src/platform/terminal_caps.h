@@ -26,6 +26,10 @@ struct TerminalModes {
 /// and the padding would otherwise reach the screen as text.
 std::string stripPadding(std::string_view capability);
 
+/// Whether the terminal set up by setupTerminfo can move the cursor to a
+/// cell (terminfo `cup`); the presenter cannot draw without it.
+bool canAddressCursor();
+
 /// Reads the terminfo entry of $TERM for standard output (setupterm);
 /// false when the database has no such terminal.
 [[nodiscard]] bool setupTerminfo();

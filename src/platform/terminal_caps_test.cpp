@@ -49,8 +49,14 @@ TEST_F(TerminfoEntries, ColourDepthAndStrings) {
   ASSERT_TRUE(load("screen"));
   caps = capsFromTerminfo();
   EXPECT_EQ(caps.colours(), 8);
-  EXPECT_EQ(modesFromTerminfo().autowrapOff, "");  // screen has no rmam
+  // screen's entry has no rmam, but screen obeys the DEC autowrap mode.
+  EXPECT_EQ(modesFromTerminfo().autowrapOff, "\x1b[?7l");
+  EXPECT_EQ(modesFromTerminfo().autowrapOn, "\x1b[?7h");
+  EXPECT_TRUE(canAddressCursor());
   EXPECT_EQ(modesFromTerminfo().acsEnable, "\x1b(B\x1b)0");
+
+  ASSERT_TRUE(load("dumb"));
+  EXPECT_FALSE(canAddressCursor());
 
   ASSERT_TRUE(load("vt100"));
   caps = capsFromTerminfo();

@@ -77,6 +77,17 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) {
     error = std::string("unknown terminal type \"") + term + "\"";
     return nullptr;
   }
+  if (!canAddressCursor()) {
+    // Every run of cells is drawn from an explicit cursor position.
+    error = std::string("the terminal type \"") + term + "\" cannot place the cursor";
+    return nullptr;
+  }
+  if (const char* drawing = std::getenv("ELUVIR_TAMIL");
+      drawing != nullptr && std::string_view(drawing) != "runs" &&
+      std::string_view(drawing) != "glyphs") {
+    error = std::string("ELUVIR_TAMIL must be runs or glyphs, not \"") + drawing + "\"";
+    return nullptr;
+  }
   auto map = GlyphMap::fromEnvironment(error);
   if (!map) return nullptr;
   termios saved{};
@@ -277,7 +288,12 @@ void TerminalConsole::readInput(bool wait) {
 
 std::optional<Key> TerminalConsole::readKey(bool wait) {
   for (;;) {
-    if (auto key = decoder_.next(KeyDecoder::Clock::now())) return key;
+    if (auto key = decoder_.next(KeyDecoder::Clock::now())) {
+      // While the terminal is too small the screen cannot be seen: keys
+      // typed then would act blind, so they are dropped.
+      if (!tooSmall_) return key;
+      continue;
+    }
     if (breakPending()) return std::nullopt;
     readInput(wait);
     if (!wait) return decoder_.next(KeyDecoder::Clock::now());

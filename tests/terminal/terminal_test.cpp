@@ -173,6 +173,9 @@ TEST(TerminalSize, TooSmallShowsTheRequestUntilLargeEnough) {
       [&] { return p.session.rowText(0).rfind("Please enlarge the terminal", 0) == 0; }))
       << p.session.rowText(0);
   for (int row = 1; row < 20; ++row) EXPECT_EQ(p.session.rowText(row), std::string(70, ' '));
+  // A key typed while the screen cannot be seen is dropped, not acted on blind.
+  p.session.sendText("q");
+  p.session.settle();
   p.session.resize(25, 80);
   ASSERT_TRUE(p.drawn());
   EXPECT_EQ(p.session.cellText(1, 79), "┐");
@@ -183,7 +186,7 @@ TEST(TerminalSize, TooSmallShowsTheRequestUntilLargeEnough) {
   EXPECT_EQ(p.session.rowText(0).rfind(probe::kTitle, 0), 0u);
   EXPECT_EQ(p.session.cellText(1, 79), "┐");
   EXPECT_EQ(p.session.cellText(1, 80), " ");
-  // Keys still arrive after the resizes.
+  // Keys still arrive after the resizes; the one typed while too small did not.
   p.session.sendText("x");
   EXPECT_EQ(p.key(1), "ch=120 scan=0");
 }
