@@ -52,6 +52,15 @@ Transliterator::Transliterator(const Scheme& scheme) : scheme_(scheme) {
     longest_ = std::max(longest_, r.latin.size());
     ruleList_.push_back(&r);
   }
+  // A capital that means nothing of its own is its small letter anywhere in a
+  // spelling, not only where one begins ("manDai" as "mandai").
+  for (std::size_t node = 1; node < accept.size(); ++node) {
+    for (char c : scheme.lowerAlways) {
+      const auto capital = static_cast<unsigned char>(c);
+      std::int16_t& to = next_[node * 128 + capital];
+      if (to < 0) to = next_[node * 128 + static_cast<unsigned char>(c - 'A' + 'a')];
+    }
+  }
   nodes_ = accept.size();
   for (const Rule* r : ruleList_) {
     Action a{static_cast<std::uint8_t>(r->latin.size()), kOther, -1};

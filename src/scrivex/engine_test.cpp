@@ -41,6 +41,8 @@ TEST(PhoneticTest, WordsAsTamilWritersSpellThem) {
       {"Naan", "நான்"},
       {"Lakshmi Raaman Hari", "லக்ஷ்மி ராமன் ஹரி"},
       {"Kannan Murugan Chennai", "கன்னன் முருகன் சென்னை"},
+      // ...and inside a spelling too, not only where one begins.
+      {"manDai banDham manJaL nanDri", "மண்டை பந்தம் மஞ்சள் நன்றி"},
       {"vaNakkam, ulagam!", "வணக்கம், உலகம்!"},
       {"kaadu kiLi kiiri kudam kuuttam", "காடு கிளி கீரி குடம் கூட்டம்"},
       {"kelu kEL kai kodu kOdu kauthaari", "கெலு கேள் கை கொடு கோடு கௌதாரி"},
@@ -148,8 +150,9 @@ TEST(StreamingTest, AnySplitGivesTheSameCodes) {
 
 // The rules read as plainly as possible, without any of the engine's tables:
 // at each letter the longest spelling whose conditions hold (its first
-// letter folded as the scheme says, the rest as typed), the particular rules
-// of a spelling before its plain one.
+// letter folded as the scheme says, the rest with the capitals that mean
+// nothing of their own folded), the particular rules of a spelling before
+// its plain one.
 std::string plainTransliterate(std::string_view s, const Scheme& scheme) {
   using namespace tamil;
   auto isLetter = [](unsigned char b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); };
@@ -223,7 +226,8 @@ std::string plainTransliterate(std::string_view s, const Scheme& scheme) {
     }
     const Rule* best = nullptr;
     for (std::size_t len = 1; b < 128 && i + len <= s.size(); ++len) {
-      const std::string spelled = fold(b, ws) + std::string(s.substr(i + 1, len - 1));
+      std::string spelled(1, fold(b, ws));
+      for (std::size_t k = 1; k < len; ++k) spelled += fold(static_cast<unsigned char>(s[i + k]), false);
       const Rule* plain = nullptr;
       const Rule* particular = nullptr;
       bool prefix = false;
