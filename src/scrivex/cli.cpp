@@ -311,13 +311,15 @@ int runCommand(const std::vector<std::string>& args, const CommandIo& io) {
     schemeName = io.schemeEnv;
   }
   if (schemeName.empty()) schemeName = "phonetic";
-  const Scheme* scheme = schemeNamed(schemeName);
+  if (o.version) return emit("-", "scrivex " SCRIVEX_VERSION "\n", io) ? 0 : 1;
+  // The font map and decoding use no scheme, so a bad one does not stop them.
+  const bool schemeUnused = o.fontMap || (o.decode && !o.help && !o.table);
+  const Scheme* scheme = schemeNamed(schemeUnused ? std::string("phonetic") : schemeName);
   if (scheme == nullptr) {
     say(io.err, "unknown scheme '" + schemeName + "' (phonetic or itrans)");
     return 2;
   }
   if (o.help) return emit("-", helpText(*scheme), io) ? 0 : 1;
-  if (o.version) return emit("-", "scrivex " SCRIVEX_VERSION "\n", io) ? 0 : 1;
   if (o.table || o.fontMap) {
     if (o.files.size() > 1 || (o.table && o.fontMap)) {
       say(io.err, "--table and --font-map take at most one output file (see scrivex --help)");

@@ -154,6 +154,17 @@ TEST_F(CommandTest, ErrorsGiveOneLineAndLeaveNoHalfFile) {
   }
 }
 
+TEST_F(CommandTest, ABadSchemeSettingStopsOnlyWhatUsesAScheme) {
+  writeFile(path("in.tam"), "\x86");
+  EXPECT_EQ(run({"--version"}, "", "klingon"), 0);
+  EXPECT_EQ(run({"--font-map"}, "", "klingon"), 0);
+  EXPECT_EQ(run({"--decode", path("in.tam"), "-"}, "", "klingon"), 0);
+  EXPECT_EQ(out_, "அ");
+  EXPECT_EQ(run({"-", "-"}, "naan", "klingon"), 2);
+  EXPECT_NE(err_.find("unknown scheme 'klingon'"), std::string::npos) << err_;
+  EXPECT_EQ(run({"--table"}, "", "klingon"), 2);
+}
+
 TEST_F(CommandTest, TableDocumentsEveryRuleWithinTheWindow) {
   for (const Scheme* scheme : {&phoneticScheme(), &itransScheme()}) {
     ASSERT_EQ(run({"--scheme", std::string(scheme->name), "--table"}), 0);
