@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -48,7 +49,7 @@ void say(int fd, const std::string& line) { (void)writeAll(fd, "scrivex: " + lin
 // written as a temporary file beside it and renamed over it at the end.
 class Output {
  public:
-  Output(std::string path, int stdoutFd) : path_(std::move(path)), fd_(stdoutFd) {}
+  Output(std::string path, int stdoutFd) : path_(std::move(path)), target_(path_), fd_(stdoutFd) {}
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
   ~Output() {
@@ -63,16 +64,31 @@ class Output {
   [[nodiscard]] bool open() {
     if (path_ == "-") return true;
     struct stat st {};
-    if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    const bool found = ::stat(path_.c_str(), &st) == 0;
+    if (found && !S_ISREG(st.st_mode)) {
       fd_ = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
       opened_ = fd_ >= 0;
       return opened_;
     }
-    temp_ = path_ + ".scrivex-XXXXXX";
-    fd_ = ::mkstemp(temp_.data());
+    // A read-only output is refused, also for root, as the editor refuses
+    // to save over a read-only document.
+    if (found && ((st.st_mode & S_IWUSR) == 0 || ::access(path_.c_str(), W_OK) != 0)) {
+      errno = EACCES;
+      return false;
+    }
+    // A symbolic link is followed: the file it names is replaced.
+    char resolved[PATH_MAX];
+    if (found && ::realpath(path_.c_str(), resolved) != nullptr) target_ = resolved;
+    temp_ = target_ + ".scrivex-XXXXXX";
+    // A file with other names keeps them only when written in place; so
+    // does one in a directory where no new file may be made.
+    fd_ = found && st.st_nlink > 1 ? -1 : ::mkstemp(temp_.data());
     if (fd_ < 0) {
       temp_.clear();
-      return false;
+      if (!found) return false;
+      fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+      opened_ = fd_ >= 0;
+      return opened_;
     }
     // A new file gets the permissions any new file would get.
     const mode_t mask = ::umask(0);
@@ -90,7 +106,7 @@ class Output {
       return ::close(fd_) == 0;
     }
     const bool closed = ::close(fd_) == 0;
-    if (!closed || ::rename(temp_.c_str(), path_.c_str()) != 0) {
+    if (!closed || ::rename(temp_.c_str(), target_.c_str()) != 0) {
       ::unlink(temp_.c_str());
       temp_.clear();
       return false;
@@ -103,6 +119,7 @@ class Output {
 
  private:
   std::string path_;
+  std::string target_;  // the file replaced: path_, or where its links lead
   int fd_;
   bool opened_ = false;
   std::string temp_;

@@ -154,6 +154,27 @@ TEST_F(CommandTest, ErrorsGiveOneLineAndLeaveNoHalfFile) {
   }
 }
 
+TEST_F(CommandTest, OutputsAreReplacedAsTheEditorSavesDocuments) {
+  writeFile(path("in.doc"), "naan");
+  // A read-only output is refused and kept.
+  writeFile(path("ro.tam"), "kept");
+  fs::permissions(path("ro.tam"), fs::perms::owner_read);
+  EXPECT_EQ(run({path("in.doc"), path("ro.tam")}), 1);
+  EXPECT_NE(err_.find("cannot write"), std::string::npos) << err_;
+  EXPECT_EQ(readFile(path("ro.tam")), "kept");
+  // A link is followed: the file it names gets the text, the link stays.
+  writeFile(path("real.tam"), "old");
+  fs::create_symlink(path("real.tam"), path("link.tam"));
+  ASSERT_EQ(run({path("in.doc"), path("link.tam")}), 0);
+  EXPECT_TRUE(fs::is_symlink(path("link.tam")));
+  EXPECT_EQ(tamil::codesToNfc(readFile(path("real.tam"))), "நான்");
+  // A file with another name is written in place, so both names see it.
+  fs::create_hard_link(path("real.tam"), path("other.tam"));
+  writeFile(path("in.doc"), "thamizh");
+  ASSERT_EQ(run({path("in.doc"), path("real.tam")}), 0);
+  EXPECT_EQ(tamil::codesToNfc(readFile(path("other.tam"))), "தமிழ்");
+}
+
 TEST_F(CommandTest, ABadSchemeSettingStopsOnlyWhatUsesAScheme) {
   writeFile(path("in.tam"), "\x86");
   EXPECT_EQ(run({"--version"}, "", "klingon"), 0);
