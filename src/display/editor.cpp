@@ -180,7 +180,7 @@ constexpr std::string_view kHelpLines[] = {
     " Up Down     Ctrl-E Ctrl-X   line          Ctrl-Q I        auto indentation",
     " Ctrl-Left/Right Ctrl-A/F    word          Backspace       character left",
     " Home End    Ctrl-Q S/D      line ends     Del  Ctrl-G     char at cursor",
-    " PgUp PgDn   Ctrl-R Ctrl-C   page          Ctrl-T          word right",
+    " PgUp PgDn   Ctrl-R Ctrl-C   page          Ctrl-T  Ctrl-Bksp word right, left",
     " Ctrl-Home/End Ctrl-Q R/C    text ends     Ctrl-Y          line",
     " Ctrl-Q E/X  top/bottom of window          Ctrl-Q Y        to end of line",
     " Ctrl-W Ctrl-Z  scroll by a line           Ctrl-N          split line",

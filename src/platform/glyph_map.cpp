@@ -216,7 +216,7 @@ std::optional<GlyphMap> GlyphMap::fromEnvironment(std::string& error) {
   // slash, or a file that exists as named, is a path.
   std::string path = name;
   if (name.find('/') == std::string::npos && !std::ifstream(name)) {
-    path = findDataFile(name + ".font");
+    path = findDataFile(name.ends_with(".font") ? name : name + ".font");
   }
   return loadFontMap(path, error);
 }
