@@ -24,8 +24,15 @@ struct Probe {
   explicit Probe(PtySession::Options options, PtySession::Env env = {}) : session(std::move(options)) {
     started = session.start(kProbe, {}, env);
   }
+  // Waits for the probe's whole frame: the title comes first and the cursor,
+  // placed and shown, last, so a frame that reaches the terminal in pieces
+  // on a busy machine is not read half drawn.
   bool drawn() {
-    return session.waitUntil([&] { return session.rowText(0).rfind(probe::kTitle, 0) == 0; });
+    return session.waitUntil([&] {
+      const auto cursor = session.cursor();
+      return session.rowText(0).rfind(probe::kTitle, 0) == 0 && cursor.visible &&
+             cursor.row == probe::kKeyRow;
+    });
   }
   // Waits for the echo of the n-th key and returns the echo line.
   std::string key(int n) {
