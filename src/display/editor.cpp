@@ -379,9 +379,13 @@ Command Editor::decode(Key key, std::uint8_t& typed) {
       return lookup(kCtrlQKeys, prefixLetter(nextKey()));
     case Command::Literal: {
       // Any byte but the ones the text never holds from the editor: 0 and
-      // 13, and 10, which is Enter's business.
+      // 13, 10, which is Enter's business, and 26, which would end the text
+      // the next time the file is read.
       const Key next = nextKey();
-      if (next.extended() || next.ch == ctl::kEnter || next.ch == ctl::kCtrlJ) return Command::None;
+      if (next.extended() || next.ch == ctl::kEnter || next.ch == ctl::kCtrlJ ||
+          next.ch == ctl::kCtrlZ) {
+        return Command::None;
+      }
       typed = next.ch;
       return Command::Type;
     }
@@ -818,9 +822,13 @@ void Editor::externalEdit() {
   const WindowRecord w = display_.active();
   display_.createwindow(kExternalWindow, w.textAttr, w.frameAttr, *name, w.top, w.left, w.height,
                         w.width);
+  const std::string before = *loaded;
   Editor other(display_, files_, session_, std::move(*loaded), *name);
   const std::string edited = other.run();
   (void)display_.dropwindow();
+  // A file left unchanged is not written: writing it would put the
+  // document's line ends and cuts on a file the user only looked at.
+  if (edited == before) return;
   if (!files_->save(*name, edited)) message("Cannot write " + *name);
 }
 

@@ -107,6 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
             "CtrlQYToLineEnd", "abcdef\ng", {kRight, kRight, ctrl('q'), charKey('y')}, "ab\ng"},
         EditCase{"CtrlNSplitsAfterCursor", "abcd", {kRight, kRight, ctrl('n')}, "ab\ncd"},
         EditCase{"CtrlPInsertsControlByte", "", {ctrl('p'), ctrl('a')}, "\x01"},
+        // Byte 26 would end the text when the file is read again.
+        EditCase{"CtrlPLeavesCtrlZOut", "", {ctrl('p'), ctrl('z'), charKey('a')}, "a"},
         EditCase{"F5CopiesBlock", "abcdef", markFirstTwo() + std::vector<Key>{kEnd, key(sc::kF5)},
                  "abcdefab"},
         EditCase{"F6MovesBlock", "abcdef", markFirstTwo() + std::vector<Key>{kEnd, key(sc::kF6)},
@@ -591,6 +593,17 @@ TEST(EditFiles, F8EditsAnotherFileInAWindowOverThisOneAndSavesIt) {
   EXPECT_EQ(screen.shown(0, 22, 35), std::string(catalogue::kEdit.title));
 }
 
+TEST(EditFiles, F8LeavesAFileItDidNotChangeUnwritten) {
+  FakeFiles files;
+  files.files["notes"] = "hello";
+  EditScreen screen;
+  // Moved through, not changed, and a change undone: nothing is written.
+  screen.keys({key(sc::kF8)}).keys("notes\r").keys({kEnd, kEsc});
+  screen.keys({key(sc::kF8)}).keys("notes\r").keys("x").keys({kUndo, kEsc}).keys({kEsc});
+  EXPECT_EQ(screen.edit("abc", &files), "abc");
+  EXPECT_TRUE(files.saved.empty());
+}
+
 TEST(EditFiles, F8WindowHasTheFileNameAsTitle) {
   FakeFiles files;
   files.files["notes"] = "hello";
@@ -612,7 +625,7 @@ TEST(EditFiles, FailuresAreSaidAndEditingGoesOn) {
   const std::vector<Case> cases = {
       {"missing", {key(sc::kF8)}, "Cannot read missing"},
       {"missing", {key(sc::kF9)}, "Cannot read missing"},
-      {"locked", {key(sc::kF8), kEsc}, "Cannot write locked"},
+      {"locked", {key(sc::kF8), charKey('z'), kEsc}, "Cannot write locked"},
       {"big", {key(sc::kF8)}, "big: Text too large for the editor"},
   };
   for (const Case& c : cases) {
