@@ -7,7 +7,7 @@ std::string runTimeErrorText(int number) {
     case 1000: return "Window does not fit on the screen";
     case 1001: return "Cursor placed outside the window";
     case 1002: return "Stack exhausted";
-    case 1003: return "Not enough memory for the command";
+    case 1003: return "The command interpreter cannot be started";
     case 1005: return "No such window";
     case 1007: return "Memory exhausted";
     case 1010: return "File already open";

@@ -29,12 +29,12 @@ std::string interpreterPath() {
 }
 
 // The interpreter must be a file that opens for reading; a directory opens
-// too on POSIX but is no interpreter file.
+// too on POSIX but is no interpreter file, and a pipe would block the open.
 bool readable(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st {};
-  const bool file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  const bool file = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   ::close(fd);
   return file;
 }

@@ -99,7 +99,8 @@ TEST_F(CommandRunner, WithoutComspecTheShellRunsTheLineWhileSuspended) {
 
 TEST_F(CommandRunner, ComspecNamingNoFileRunsNothing) {
   // A missing file, and a directory: neither is an interpreter file.
-  for (const fs::path& comspec : {root_ / "no-such-shell", root_ / "program"}) {
+  ASSERT_EQ(::mkfifo((root_ / "pipe").c_str(), 0600), 0);  // opening it would block
+  for (const fs::path& comspec : {root_ / "no-such-shell", root_ / "program", root_ / "pipe"}) {
     comspec_.set(comspec.string());
     WatchingConsole console(work("out.txt"));
     EXPECT_EQ(runCommandLine(console, "echo ran > out.txt", programDir()),

@@ -76,7 +76,10 @@ bool canOpenForReading(const std::string& name) {
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st {};
-  const bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  // A pipe or socket would leave the reading waiting for a writer that may
+  // never come; like a directory, it is not a file to load.
+  const bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) && !S_ISFIFO(st.st_mode) &&
+                  !S_ISSOCK(st.st_mode);
   ::close(fd);
   return ok;
 }
@@ -92,7 +95,7 @@ std::optional<std::string> loadfiletext(const std::string& name) {
   // the serial port give nothing back, and the console's keys belong to the
   // screens.
   if (isDeviceName(name)) return std::string();
-  if (name.empty()) return std::nullopt;
+  if (name.empty() || !canOpenForReading(name)) return std::nullopt;
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct stat st {};

@@ -94,6 +94,11 @@ TEST_F(FilesTest, DeviceNamesReadAsEmptyTextsEvenOverAFile) {
 }
 
 TEST_F(FilesTest, LoadFailsForWhatCannotBeOpened) {
+  // A pipe is no file to load: reading it would wait for a writer.
+  ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+  EXPECT_FALSE(canOpenForReading(path("pipe")));
+  EXPECT_EQ(loadfiletext(path("pipe")), std::nullopt);
+  EXPECT_TRUE(exists(path("pipe")));
   fs::create_directories(dir / "sub");
   EXPECT_EQ(loadfiletext(path("missing")), std::nullopt);
   EXPECT_EQ(loadfiletext(path("sub")), std::nullopt);
