@@ -222,31 +222,21 @@ void addTerminfoForms(TableBuilder& t, std::string_view termName,
   add("kent", charKey(ctl::kEnter));
   // Shifted editing keys (standard names) are the plain PC keys; the extended
   // names with 5 (Ctrl) and 6 (Ctrl-Shift) are the PC Ctrl forms.
-  const std::array<std::pair<const char*, EditKey>, 12> shiftCaps{{{"kLFT", kLeft},
-                                                                   {"kRIT", kRight},
-                                                                   {"kri", kUp},
-                                                                   {"kind", kDown},
-                                                                   {"kUP", kUp},
-                                                                   {"kDN", kDown},
-                                                                   {"kHOM", kHome},
-                                                                   {"kEND", kEnd},
-                                                                   {"kPRV", kPgUp},
-                                                                   {"kNXT", kPgDn},
-                                                                   {"kIC", kIns},
-                                                                   {"kDC", kDel}}};
-  for (auto [cap, key] : shiftCaps) add(cap, scanKey(key.plain));
-  const std::array<std::pair<const char*, EditKey>, 10> ctrlCaps{{{"kLFT", kLeft},
-                                                                  {"kRIT", kRight},
-                                                                  {"kUP", kUp},
-                                                                  {"kDN", kDown},
-                                                                  {"kHOM", kHome},
-                                                                  {"kEND", kEnd},
-                                                                  {"kPRV", kPgUp},
-                                                                  {"kNXT", kPgDn},
-                                                                  {"kIC", kIns},
-                                                                  {"kDC", kDel}}};
+  const std::array<std::pair<const char*, EditKey>, 10> modifiedCaps{{{"kLFT", kLeft},
+                                                                      {"kRIT", kRight},
+                                                                      {"kUP", kUp},
+                                                                      {"kDN", kDown},
+                                                                      {"kHOM", kHome},
+                                                                      {"kEND", kEnd},
+                                                                      {"kPRV", kPgUp},
+                                                                      {"kNXT", kPgDn},
+                                                                      {"kIC", kIns},
+                                                                      {"kDC", kDel}}};
+  for (auto [cap, key] : modifiedCaps) add(cap, scanKey(key.plain));
+  add("kri", scanKey(kUp.plain));
+  add("kind", scanKey(kDown.plain));
   for (const char* suffix : {"5", "6"})
-    for (auto [cap, key] : ctrlCaps) add((std::string(cap) + suffix).c_str(), scanKey(key.ctrl));
+    for (auto [cap, key] : modifiedCaps) add((std::string(cap) + suffix).c_str(), scanKey(key.ctrl));
 
   auto addF = [&](int capNumber, std::uint8_t scanCode) {
     std::string s = keyString(("kf" + std::to_string(capNumber)).c_str());
