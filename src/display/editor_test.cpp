@@ -21,7 +21,9 @@ using platform::ScriptedConsole;
 namespace sc = platform::scan;
 namespace ctl = platform::ctl;
 
-constexpr std::uint8_t kText = 27, kFrame = 124, kStatus = 0x39;
+using testing_support::kFrame;
+using testing_support::kText;
+constexpr std::uint8_t kStatus = 0x39;
 constexpr Key kEsc = charKey(ctl::kEsc);
 constexpr Key kEnter = charKey(ctl::kEnter);
 constexpr Key kUndo = charKey(ctl::kCtrlU);

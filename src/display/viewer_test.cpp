@@ -19,7 +19,8 @@ using platform::ScriptedConsole;
 namespace sc = platform::scan;
 namespace ctl = platform::ctl;
 
-constexpr std::uint8_t kText = 27, kFrame = 124;
+using testing_support::kFrame;
+using testing_support::kText;
 constexpr Key kEsc = charKey(ctl::kEsc);
 constexpr Key key(std::uint8_t scan) {
   return scanKey(scan);

@@ -14,6 +14,9 @@
 
 namespace eluvir::testing_support {
 
+/// The colour pair every run starts with: text attribute, frame attribute.
+inline constexpr std::uint8_t kText = 27, kFrame = 124;
+
 /// One key per byte.
 inline std::vector<platform::Key> keysOf(std::string_view bytes) {
   std::vector<platform::Key> keys;
@@ -34,8 +37,6 @@ inline std::vector<platform::Key> operator+(std::vector<platform::Key> a,
 /// own screen type, which the key helpers hand back for chaining.
 template <class Self>
 struct WindowScreen {
-  static constexpr std::uint8_t kText = 27, kFrame = 124;
-
   platform::ScriptedConsole console;
   display::Display display{console};
 
