@@ -143,6 +143,9 @@ struct Files::OpenFile {
   mode_t mode = 0;
   bool keepMode = false;
   std::string buffer;
+  // A write that failed stays failed: the rest of the text is not written,
+  // the close reports it, and a replacing write never reaches the rename.
+  bool failed = false;
 
   ~OpenFile() {
     if (fd >= 0) ::close(fd);
@@ -232,6 +235,7 @@ void Files::selectoutput(Output output) {
 
 bool Files::flush() {
   OpenFile& f = *open_;
+  if (f.failed) return false;
   if (f.buffer.empty()) return true;
   std::string out;
   out.reserve(f.buffer.size() + f.buffer.size() / 8);
@@ -240,17 +244,22 @@ bool Files::flush() {
     out.push_back(c);
   }
   f.buffer.clear();
+  bool ok = false;
   switch (f.kind) {
     case OpenFile::Kind::window:
       display_.writetext(out);
-      return true;
+      ok = true;
+      break;
     case OpenFile::Kind::device:
-      return f.device->write(out);
+      ok = f.device->write(out);
+      break;
     case OpenFile::Kind::direct:
     case OpenFile::Kind::replacing:
-      return writeAll(f.fd, out.data(), out.size());
+      ok = writeAll(f.fd, out.data(), out.size());
+      break;
   }
-  return false;
+  if (!ok) f.failed = true;
+  return ok;
 }
 
 bool Files::writetext(std::string_view text) {
@@ -259,6 +268,7 @@ bool Files::writetext(std::string_view text) {
     return true;
   }
   OpenFile& f = *open_;
+  if (f.failed) return false;
   for (char c : text) {
     if (c == '\0') break;  // texts end at byte 0
     f.buffer.push_back(c);

@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "display/display.h"
 #include "display/errors.h"
@@ -145,6 +147,43 @@ TEST_F(FilesTest, AFailedWriteLeavesTheTargetAsItWasAndTheOutputOnScreen) {
   EXPECT_FALSE(files.writeTextFile(path("nodir/x"), "x"));
   EXPECT_FALSE(files.writeTextFile(path("a*b"), "x"));
   EXPECT_FALSE(fs::exists(dir / "a*b"));
+}
+
+// The names in a directory, for checking that no temporary file stays.
+std::vector<std::string> entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(FilesTest, AWriteThatRunsOutOfRoomNeverReplacesTheDocument) {
+  // A disk that fills in the middle of the text: the first buffers are
+  // taken, then a write fails. The document keeps every byte it had.
+  const std::string old(42'400, 'o');
+  writeBytes(path("doc"), old);
+  {
+    testing_support::FileSizeLimit limit(20'000);
+    EXPECT_FALSE(files.writeTextFile(path("doc"), std::string(42'401, 'n')));
+    EXPECT_FALSE(files.writeTextFile(path("new-file"), std::string(30'000, 'n')));
+  }
+  EXPECT_EQ(readBytes(path("doc")), old);
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"doc"});
+  EXPECT_FALSE(files.isOpen());
+  EXPECT_EQ(files.current(), Output::screen);
+}
+
+TEST_F(FilesTest, AFailedWriteFailsEveryLaterWriteAndTheClose) {
+  writeBytes(path("doc"), "original");
+  testing_support::FileSizeLimit limit(2'000);
+  ASSERT_TRUE(files.createfile(path("doc")));
+  files.selectoutput(Output::files);
+  EXPECT_FALSE(files.writetext(std::string(4'000, 'n')));
+  // Later text would fit, but the file would have a hole in the middle.
+  EXPECT_FALSE(files.writetext("tail"));
+  EXPECT_FALSE(files.closefilehandle());
+  EXPECT_EQ(readBytes(path("doc")), "original");
+  EXPECT_EQ(files.current(), Output::screen);
 }
 
 TEST_F(FilesTest, ReadOnlyFilesAreRefusedAndKept) {

@@ -3,7 +3,9 @@
 // own, reading and writing whole files byte for byte, and environment
 // variables put back afterwards.
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -86,6 +88,32 @@ class EnvVar {
  private:
   const char* name_;
   std::optional<std::string> old_;
+};
+
+/// A limit on the size of the files this process writes, for as long as it
+/// lives: a write past it fails with EFBIG as a write to a full disk fails
+/// with ENOSPC (SIGXFSZ is ignored meanwhile, so the write reports it).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &oldAction_);
+    struct rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("setrlimit failed");
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::sigaction(SIGXFSZ, &oldAction_, nullptr);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  struct rlimit old_ {};
+  struct sigaction oldAction_ {};
 };
 
 }  // namespace eluvir::testing_support
