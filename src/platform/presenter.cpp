@@ -18,7 +18,28 @@ std::string csi(std::string_view body) {
   return s;
 }
 
+// The SGR string that sets a direct colour: `base` 38 foreground, 48 background.
+std::string directColour(int base, std::uint32_t rgb) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "\x1b[%d;2;%u;%u;%um", base, unsigned(rgb >> 16), unsigned((rgb >> 8) & 0xff),
+                unsigned(rgb & 0xff));
+  return buf;
+}
+
 }  // namespace
+
+void TerminalCaps::useDirectColour() {
+  // The semicolon form: every terminal that takes direct colour reads it,
+  // the colon form not all of them.
+  foreground.assign(16, {});
+  background.assign(8, {});
+  for (int pc = 0; pc < 16; ++pc) {
+    foreground[std::size_t(kPcToTerminal[pc & 7] + (pc & 8))] = directColour(38, kPcPalette[std::size_t(pc)]);
+  }
+  for (int pc = 0; pc < 8; ++pc) {
+    background[std::size_t(kPcToTerminal[pc])] = directColour(48, kPcPalette[std::size_t(pc)]);
+  }
+}
 
 TerminalCaps TerminalCaps::ansi(int colours) {
   TerminalCaps caps;

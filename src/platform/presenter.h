@@ -37,10 +37,22 @@ struct TerminalCaps {
     return moveTo[static_cast<std::size_t>(row * kScreenCols + col)];
   }
 
+  /// Replaces the colour strings with direct (24-bit) colour ones that give
+  /// the PC palette's own colours, so the terminal's palette cannot change
+  /// them. Each string stays at the terminal colour number the presenter
+  /// picks for its PC colour; the foregrounds become all sixteen.
+  void useDirectColour();
+
   /// The ECMA-48 forms that xterm-like terminals understand, with `colours`
   /// 16, 8 or 0; for tests and benchmarks.
   static TerminalCaps ansi(int colours);
 };
+
+/// The colours of the PC's colour text modes as 0xRRGGBB, by PC colour
+/// number (blue 1, green 2, cyan 3, red 4, magenta 5, brown 6, ...).
+inline constexpr std::array<std::uint32_t, 16> kPcPalette = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 /// How each of the 256 cell codes goes to the terminal.
 struct GlyphTable {

@@ -86,7 +86,16 @@ class ModelTerminal {
         cursorVisible = final == 'h';
         break;
       case 'm':
-        for (int v : nums) sgr(v);
+        for (std::size_t k = 0; k < nums.size(); ++k) {
+          if ((nums[k] == 38 || nums[k] == 48) && k + 4 < nums.size() && nums[k + 1] == 2) {
+            // Direct colour, kept as 0x1RRGGBB apart from the palette numbers.
+            const int rgb = 0x1000000 | nums[k + 2] << 16 | nums[k + 3] << 8 | nums[k + 4];
+            (nums[k] == 38 ? pen_.fg : pen_.bg) = rgb;
+            k += 4;
+          } else {
+            sgr(nums[k]);
+          }
+        }
         break;
       default:
         ADD_FAILURE() << "unexpected sequence " << final;
@@ -139,13 +148,29 @@ GlyphTable testGlyphs() {
   return table;
 }
 
+// The colour depths of the tests: 16, 8 and 0 terminal colours, and direct colour.
+constexpr int kDirect = 24;
+
+TerminalCaps capsFor(int colours) {
+  TerminalCaps caps = TerminalCaps::ansi(colours == kDirect ? 16 : colours);
+  if (colours == kDirect) caps.useDirectColour();
+  return caps;
+}
+
 // What each PC attribute must look like on a terminal of `colours` colours.
 Pen expectedPen(std::uint8_t attr, int colours) {
   static const int terminalColour[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  // The PC's own colours, brown included.
+  static const int pcRgb[16] = {0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa,
+                                0xaa5500, 0xaaaaaa, 0x555555, 0x5555ff, 0x55ff55, 0x55ffff,
+                                0xff5555, 0xff55ff, 0xffff55, 0xffffff};
   Pen pen;
   const int fg = attr & 15, bg = (attr >> 4) & 7;
   pen.blink = (attr & 0x80) != 0;
-  if (colours == 16) {
+  if (colours == kDirect) {
+    pen.fg = 0x1000000 | pcRgb[fg];
+    pen.bg = 0x1000000 | pcRgb[bg];
+  } else if (colours == 16) {
     pen.fg = terminalColour[fg];
     pen.bg = terminalColour[bg];
   } else if (colours == 8) {
@@ -202,7 +227,7 @@ class PresenterScreens : public ::testing::TestWithParam<int> {};
 // colour depth: what the terminal shows is always exactly the grid.
 TEST_P(PresenterScreens, TerminalAlwaysShowsTheGrid) {
   const int colours = GetParam();
-  Presenter presenter(TerminalCaps::ansi(colours), testGlyphs());
+  Presenter presenter(capsFor(colours), testGlyphs());
   ModelTerminal term;
   std::mt19937 rng(1234 + colours);
   const std::uint8_t codes[] = {' ', 'a', 'b', 'Z', 1, 196, 179, 218, 220, 0};
@@ -231,7 +256,7 @@ TEST_P(PresenterScreens, TerminalAlwaysShowsTheGrid) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Colours, PresenterScreens, ::testing::Values(16, 8, 0));
+INSTANTIATE_TEST_SUITE_P(Colours, PresenterScreens, ::testing::Values(16, 8, 0, kDirect));
 
 // ---------------------------------------------------------------------------
 // The bytes themselves: only what changed, one position per run.
@@ -290,6 +315,16 @@ TEST(Presenter, FlagThatGoesMeansAReset) {
   put(grid, 0, 1, "B", 0x07);
   EXPECT_EQ(presenter.present(grid, Cursor{}),
             "\x1b[1;1H\x1b[5m\x1b[97mA\x1b[m\x1b[37m\x1b[40mB");
+}
+
+TEST(Presenter, DirectColourSendsThePcPaletteOnlyWhereItChanges) {
+  Presenter presenter(capsFor(kDirect), testGlyphs());
+  CellGrid grid = filled(' ', 0x07);
+  (void)presenter.present(grid, Cursor{});
+  put(grid, 0, 0, "AB", 0x1b);  // the start colours: light cyan on blue
+  put(grid, 0, 2, "C", 0x16);   // brown on blue
+  EXPECT_EQ(presenter.present(grid, Cursor{}),
+            "\x1b[1;1H\x1b[38;2;85;255;255m\x1b[48;2;0;0;170mAB\x1b[38;2;170;85;0mC");
 }
 
 TEST(Presenter, PlacesAndShowsTheCursorOnlyWhenItMoves) {

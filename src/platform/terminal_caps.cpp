@@ -17,6 +17,7 @@ namespace terminfo {
 std::string string(const char* cap);
 std::string withParams(const char* cap, int p1, int p2 = 0);
 int number(const char* cap);
+bool flag(const char* cap);
 }  // namespace terminfo
 
 std::string stripPadding(std::string_view cap) {
@@ -62,6 +63,12 @@ TerminalCaps capsFromTerminfo() {
   caps.acsOn = terminfo::string("smacs");
   caps.acsOff = terminfo::string("rmacs");
   return caps;
+}
+
+bool terminfoDirectColour() {
+  // RGB is a flag in most entries and a number or a string in a few.
+  return terminfo::flag("RGB") || terminfo::flag("Tc") || terminfo::number("RGB") > 0 ||
+         !terminfo::string("RGB").empty();
 }
 
 bool canAddressCursor() { return !terminfo::string("cup").empty(); }
@@ -112,6 +119,11 @@ EnvLookup processEnvironment() {
     if (value == nullptr) return std::nullopt;
     return std::string(value);
   };
+}
+
+bool takesDirectColour(const EnvLookup& env, bool terminfoRgb) {
+  const std::string colorterm = env("COLORTERM").value_or("");
+  return terminfoRgb || colorterm == "truecolor" || colorterm == "24bit";
 }
 
 TamilDrawing chooseTamilDrawing(const EnvLookup& env) {
@@ -321,6 +333,8 @@ std::string withParams(const char* cap, int p1, int p2) {
 }
 
 int number(const char* cap) { return tigetnum(cap); }
+
+bool flag(const char* cap) { return tigetflag(cap) > 0; }
 
 }  // namespace eluvir::platform::terminfo
 

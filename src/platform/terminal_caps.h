@@ -38,6 +38,10 @@ bool canAddressCursor();
 TerminalCaps capsFromTerminfo();
 TerminalModes modesFromTerminfo();
 
+/// Whether the terminfo entry says the terminal takes direct colour (the RGB
+/// capability, or tmux's Tc).
+bool terminfoDirectColour();
+
 /// The character set the terminal is assumed to use: the locale's (LC_ALL,
 /// LC_CTYPE, LANG), read without changing the program's own locale.
 struct OutputCharset {
@@ -53,6 +57,10 @@ enum class TamilDrawing { runs, glyphs };
 /// Reads one environment variable (nullopt: not set).
 using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
 EnvLookup processEnvironment();
+
+/// Whether colours go out as direct colour: COLORTERM=truecolor or 24bit
+/// (what the terminals that take it set), or `terminfoRgb`.
+bool takesDirectColour(const EnvLookup& env, bool terminfoRgb);
 
 /// Runs where the terminal shapes Tamil (VTE, Konsole, kitty, WezTerm, iTerm2,
 /// and inside tmux or screen unless the outer terminal is known not to),

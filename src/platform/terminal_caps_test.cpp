@@ -68,6 +68,28 @@ TEST_F(TerminfoEntries, ColourDepthAndStrings) {
   EXPECT_FALSE(load("no-such-terminal-type"));
 }
 
+TEST_F(TerminfoEntries, DirectColourFromTheEntryOrTheEnvironment) {
+  ASSERT_TRUE(load("xterm-direct"));
+  EXPECT_TRUE(terminfoDirectColour());
+  ASSERT_TRUE(load("xterm-256color"));
+  EXPECT_FALSE(terminfoDirectColour());
+
+  std::map<std::string, std::string> env;
+  const EnvLookup lookup = [&env](const char* name) -> std::optional<std::string> {
+    auto it = env.find(name);
+    if (it == env.end()) return std::nullopt;
+    return it->second;
+  };
+  EXPECT_FALSE(takesDirectColour(lookup, false));
+  EXPECT_TRUE(takesDirectColour(lookup, true));
+  for (const char* value : {"truecolor", "24bit"}) {
+    env["COLORTERM"] = value;
+    EXPECT_TRUE(takesDirectColour(lookup, false)) << value;
+  }
+  env["COLORTERM"] = "rxvt-xpm";
+  EXPECT_FALSE(takesDirectColour(lookup, false));
+}
+
 struct DrawingCase {
   const char* name;
   std::map<std::string, std::string> env;

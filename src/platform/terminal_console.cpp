@@ -96,10 +96,15 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) {
     return nullptr;
   }
   TerminalModes modes = modesFromTerminfo();
-  const TamilDrawing drawing = chooseTamilDrawing(processEnvironment());
+  const EnvLookup env = processEnvironment();
+  const TamilDrawing drawing = chooseTamilDrawing(env);
   GlyphTable glyphs = buildGlyphTable(*map, OutputCharset::fromLocale(), modes.acsPairs, drawing);
+  TerminalCaps caps = capsFromTerminfo();
+  // A terminal without colour stays monochrome whatever COLORTERM says: its
+  // type was chosen for that.
+  if (caps.colours() >= 8 && takesDirectColour(env, terminfoDirectColour())) caps.useDirectColour();
   std::unique_ptr<TerminalConsole> console(new TerminalConsole(
-      std::move(*map), capsFromTerminfo(), std::move(modes), std::move(glyphs), drawing, saved));
+      std::move(*map), std::move(caps), std::move(modes), std::move(glyphs), drawing, saved));
   console->installHandlers();
   console->enterProgramModes();
   (void)console->sizeChanged();

@@ -213,6 +213,9 @@ CellAttributes PtySession::attributes(int row, int col) const {
   a.width = cell.width;
   if (VTERM_COLOR_IS_INDEXED(&cell.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)) a.fg = cell.fg.indexed.idx;
   if (VTERM_COLOR_IS_INDEXED(&cell.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) a.bg = cell.bg.indexed.idx;
+  auto rgb = [](const VTermColor& c) { return c.rgb.red << 16 | c.rgb.green << 8 | c.rgb.blue; };
+  if (VTERM_COLOR_IS_RGB(&cell.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)) a.fgRgb = rgb(cell.fg);
+  if (VTERM_COLOR_IS_RGB(&cell.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) a.bgRgb = rgb(cell.bg);
   return a;
 }
 

@@ -32,6 +32,8 @@ namespace eluvir::terminal_test {
 struct CellAttributes {
   int fg = -1;  // palette index, -1 for the terminal's default colour
   int bg = -1;
+  int fgRgb = -1;  // 0xRRGGBB of a direct colour, -1 for none
+  int bgRgb = -1;
   bool bold = false, underline = false, blink = false, reverse = false;
   int width = 1;
 };

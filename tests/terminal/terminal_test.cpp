@@ -90,6 +90,55 @@ TEST(TerminalScreen, GridLandsInItsCellsWithItsColours) {
   EXPECT_TRUE(cursor.visible);
 }
 
+struct DirectColourCase {
+  const char* name;
+  const char* term;
+  PtySession::Env env;
+};
+
+class DirectColour : public ::testing::TestWithParam<DirectColourCase> {};
+
+// Where the terminal takes direct colour, every cell gets the PC palette's
+// exact colour, so the terminal's own palette cannot change the screen.
+TEST_P(DirectColour, ColoursAreThePcPalette) {
+  Probe p({.term = GetParam().term}, GetParam().env);
+  ASSERT_TRUE(p.started);
+  ASSERT_TRUE(p.drawn());
+  const PtySession& s = p.session;
+  constexpr int kPcRgb[16] = {0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa,
+                              0xaa5500, 0xaaaaaa, 0x555555, 0x5555ff, 0x55ff55, 0x55ffff,
+                              0xff5555, 0xff55ff, 0xffff55, 0xffffff};
+  EXPECT_EQ(s.attributes(0, 0).fgRgb, 0xffffff);
+  EXPECT_EQ(s.attributes(0, 0).bgRgb, 0x0000aa);
+  EXPECT_EQ(s.attributes(1, 0).fgRgb, 0xff5555) << "frame: light red on light grey";
+  EXPECT_EQ(s.attributes(1, 0).bgRgb, 0xaaaaaa);
+  EXPECT_EQ(s.attributes(probe::kTamilRow, probe::kTamilCol).fgRgb, 0x55ffff);
+  for (int i = 0; i < 16; ++i) {
+    SCOPED_TRACE("colour " + std::to_string(i));
+    const auto a = s.attributes(probe::kColourRow, probe::kColourCol + i);
+    EXPECT_EQ(a.fgRgb, kPcRgb[i]);
+    EXPECT_EQ(a.bgRgb, kPcRgb[7 - i % 8]);
+    EXPECT_FALSE(a.bold);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, DirectColour,
+    ::testing::Values(DirectColourCase{"Colorterm", "xterm-256color", {{"COLORTERM", "truecolor"}}},
+                      DirectColourCase{"Colorterm24bit", "screen", {{"COLORTERM", "24bit"}}},
+                      DirectColourCase{"TerminfoRgb", "xterm-direct", {}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(TerminalScreen, MonochromeStaysMonochromeWhateverColortermSays) {
+  Probe p({.term = "vt100"}, {{"COLORTERM", "truecolor"}});
+  ASSERT_TRUE(p.started);
+  ASSERT_TRUE(p.drawn());
+  const auto frame = p.session.attributes(1, 0);
+  EXPECT_TRUE(frame.reverse && frame.bold);
+  EXPECT_EQ(frame.fgRgb, -1);
+  EXPECT_EQ(frame.fg, -1);
+}
+
 TEST(TerminalScreen, EightColoursShowBrightAsBold) {
   Probe p({.term = "screen"});
   ASSERT_TRUE(p.started);
