@@ -133,8 +133,14 @@ TamilDrawing chooseTamilDrawing(const EnvLookup& env) {
   }
   const std::string term = env("TERM").value_or("");
   const std::string program = env("TERM_PROGRAM").value_or("");
-  // xterm sets XTERM_VERSION and does not shape: it is asked first, since a
-  // terminal started from inside another keeps the other's variables.
+  // foot names itself in TERM, which only the terminal that runs us sets:
+  // it comes before the variables a terminal inherits from the one it was
+  // started in. foot shows Tamil better from logical-order runs than glyph
+  // by glyph.
+  if (term.rfind("foot", 0) == 0) return TamilDrawing::runs;
+  // xterm sets XTERM_VERSION and does not shape: it is asked before the
+  // other variables, since a terminal started from inside another keeps the
+  // other's variables.
   if (env("XTERM_VERSION")) return TamilDrawing::glyphs;
   // VTE (GNOME Terminal, xfce4-terminal, lxterminal) draws every cell on its
   // own: sent in logical order, a prefix vowel sign would stand after its

@@ -62,9 +62,10 @@ EnvLookup processEnvironment();
 /// (what the terminals that take it set), or `terminfoRgb`.
 bool takesDirectColour(const EnvLookup& env, bool terminfoRgb);
 
-/// Runs where the terminal shapes Tamil (VTE, Konsole, kitty, WezTerm, iTerm2,
-/// and inside tmux or screen unless the outer terminal is known not to),
-/// glyphs elsewhere (xterm, the Linux console, anything unknown);
+/// Runs where the terminal shapes Tamil or at least orders it (Konsole, kitty,
+/// mlterm, WezTerm, iTerm2, foot, and inside tmux or screen unless the outer
+/// terminal is known not to), glyphs elsewhere (xterm, VTE, the Linux
+/// console, anything unknown);
 /// ELUVIR_TAMIL=runs or =glyphs decides instead.
 TamilDrawing chooseTamilDrawing(const EnvLookup& env);
 
