@@ -1,0 +1,54 @@
+// Writes the glyph plan as text for the font generator, one entry a line:
+//   codes<TAB>unicode<TAB>cells[<TAB>name]
+// each field space-separated hex: the codes in visual order, the code points
+// of the Unicode to shape (logical order) and the code point of each cell.
+// Single glyphs carry the name of their code.
+
+#include <cstdio>
+#include <string_view>
+
+#include "tamil/font.h"
+#include "tamil/glyph_plan.h"
+
+namespace {
+
+// The code points of UTF-8 that the plan itself wrote (always valid).
+void printUtf8(std::string_view s) {
+  bool first = true;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t cp = len == 1 ? b : b & (0x7F >> len);
+    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    std::printf("%s%04X", first ? "" : " ", static_cast<unsigned>(cp));
+    first = false;
+    i += len;
+  }
+}
+
+}  // namespace
+
+int main() {
+  using namespace eluvir::tamil;
+  std::printf("# The glyph plan of the screen font: codes, Unicode, cells[, name]\n");
+  for (const PlanEntry& e : glyphPlan()) {
+    bool first = true;
+    for (char c : e.codes) {
+      std::printf("%s%02X", first ? "" : " ", static_cast<unsigned char>(c));
+      first = false;
+    }
+    std::printf("\t");
+    printUtf8(e.unicode);
+    std::printf("\t");
+    first = true;
+    for (char32_t cp : e.cells) {
+      std::printf("%s%04X", first ? "" : " ", static_cast<unsigned>(cp));
+      first = false;
+    }
+    if (e.codes.size() == 1) {
+      std::printf("\t%s", glyphName(static_cast<std::uint8_t>(e.codes[0])).c_str());
+    }
+    std::printf("\n");
+  }
+  return std::fclose(stdout) == 0 ? 0 : 1;
+}

@@ -1,0 +1,172 @@
+// The glyph plan: code points of the screen font's glyphs and slices.
+
+#include "tamil/glyph_plan.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "tamil/font.h"
+
+namespace eluvir::tamil {
+namespace {
+
+// A code's own glyph is U+EC00 plus the code, so U+EC86..U+ECFD for the Tamil
+// codes and the low byte of the code point is the code itself. The block
+// lies in the Basic Multilingual Plane because the Linux console's Unicode
+// map holds 16-bit code points only. U+EC21..U+ECFF is a gap that the icon
+// fonts people merge into their terminal fonts leave free: the icon font
+// patchers place their sets at U+E000..U+E00A, U+E0A0..U+E0D7 (the status
+// line arrows), U+E200..U+E3E3, U+E5FA..U+E8EF, U+EA60..U+EC1E and from
+// U+ED00 upwards; the web icon fonts (the Bootstrap one, both Material Design
+// sets as Debian packages them) use U+E000..U+EC20 and U+F000 upwards. The
+// console also reads U+F000..U+F1FF as direct font positions, one more reason
+// to stay below U+F000.
+constexpr char32_t kGlyphBase = 0xEC00;
+
+// The slices need several hundred code points, more than any gap of the
+// Basic Multilingual Plane holds, and only graphical terminals draw them, so
+// they live in Supplementary Private Use Area-B (plane 16), which no icon
+// font fills. A slice is U+100000 + form * 0x100 + unit * 4 + cell: readable
+// in a dump, and a syllable added later gets room without moving any other.
+constexpr char32_t kSliceBase = 0x100000;
+
+// The consonant units a syllable is built on: the 23 consonants (by their
+// Consonant index) and the conjunct க்ஷ.
+constexpr int kKssaUnit = kConsonantCount;
+
+constexpr std::string_view kDottedCircle = "\u25CC";
+
+// The forms of a syllable, by the vowel sign on its unit.
+enum Form : std::uint8_t {
+  fBare,     // க்ஷ alone
+  fAa,       // ா after the unit
+  fI,        // ி
+  fU,        // ு
+  fUu,       // ூ
+  fE,        // ெ before the unit
+  fEe,       // ே
+  fAi,       // ை
+  fO,        // ெ before, ா after
+  fOo,       // ே before, ா after
+  fAu,       // ெ before, ௗ after
+  fIi,       // க்ஷீ: க் then ஷீ
+  fPulli,    // க்ஷ்: க் then ஷ்
+  fOther = 15,  // ஸ்ரீ (unit 0)
+};
+
+char32_t slice(Form form, int unit, std::size_t cell) {
+  return kSliceBase + static_cast<char32_t>(form) * 0x100 + static_cast<char32_t>(unit) * 4 +
+         static_cast<char32_t>(cell);
+}
+
+std::string sign(Sign s) { return std::string(1, static_cast<char>(signCode(s))); }
+
+std::string unitCodes(int unit) {
+  if (unit == kKssaUnit) {
+    return {static_cast<char>(pulliCode(cKa)), static_cast<char>(consonantCode(cSsa))};
+  }
+  return std::string(1, static_cast<char>(consonantCode(static_cast<Consonant>(unit))));
+}
+
+// The codes of a form on a unit, or "" where the form does not exist.
+std::string formCodes(Form form, int unit) {
+  const std::string u = unitCodes(unit);
+  switch (form) {
+    case fBare: return unit == kKssaUnit ? u : std::string();
+    case fAa: return u + sign(Sign::aa);
+    case fI: return u + sign(Sign::i);
+    case fU: return u + sign(Sign::u);
+    case fUu: return u + sign(Sign::uu);
+    case fE: return sign(Sign::e) + u;
+    case fEe: return sign(Sign::ee) + u;
+    case fAi: return sign(Sign::ai) + u;
+    case fO: return sign(Sign::e) + u + sign(Sign::aa);
+    case fOo: return sign(Sign::ee) + u + sign(Sign::aa);
+    case fAu: return sign(Sign::e) + u + sign(Sign::auLength);
+    case fIi:
+    case fPulli:
+      if (unit != kKssaUnit) return {};
+      return {static_cast<char>(pulliCode(cKa)),
+              static_cast<char>(form == fIi ? withIiCode(cSsa) : pulliCode(cSsa))};
+    case fOther:
+      if (unit != 0) return {};
+      return {static_cast<char>(pulliCode(cSa)), static_cast<char>(withIiCode(cRa))};
+  }
+  return {};
+}
+
+// Syllables are found by their codes packed into one number, the length in
+// the top byte so that a shorter sequence never equals a longer one.
+std::uint64_t key(std::string_view codes) {
+  std::uint64_t k = 0;
+  for (char c : codes) k = (k << 8) | static_cast<unsigned char>(c);
+  return k | (static_cast<std::uint64_t>(codes.size()) << 56);
+}
+
+struct Plan {
+  std::vector<PlanEntry> entries;
+  std::vector<std::pair<std::uint64_t, std::size_t>> syllables;  // sorted by key
+};
+
+void addSyllable(Plan& plan, Form form, int unit) {
+  std::string codes = formCodes(form, unit);
+  if (codes.empty()) return;
+  PlanEntry e;
+  e.unicode = codesToNfc(codes);
+  for (std::size_t cell = 0; cell < codes.size(); ++cell) e.cells += slice(form, unit, cell);
+  e.codes = std::move(codes);
+  plan.syllables.emplace_back(key(e.codes), plan.entries.size());
+  plan.entries.push_back(std::move(e));
+}
+
+Plan buildPlan() {
+  Plan plan;
+  for (int code = 128; code < 256; ++code) {
+    const auto c = static_cast<std::uint8_t>(code);
+    if (!isTamilCode(c)) continue;
+    PlanEntry e;
+    e.codes = std::string(1, static_cast<char>(c));
+    // The glyph of a lone sign is drawn without the dotted circle that
+    // stands in for its missing consonant in plain Unicode.
+    e.unicode = codesToNfc(e.codes);
+    if (const std::size_t at = e.unicode.find(kDottedCircle); at != std::string::npos) {
+      e.unicode.erase(at, kDottedCircle.size());
+    }
+    e.cells = {fontGlyph(c)};
+    plan.entries.push_back(std::move(e));
+  }
+  for (int form = fBare; form <= fPulli; ++form) {
+    for (int unit = 0; unit <= kKssaUnit; ++unit) addSyllable(plan, static_cast<Form>(form), unit);
+  }
+  addSyllable(plan, fOther, 0);
+  std::sort(plan.syllables.begin(), plan.syllables.end());
+  return plan;
+}
+
+const Plan& plan() {
+  static const Plan p = buildPlan();
+  return p;
+}
+
+}  // namespace
+
+char32_t fontGlyph(std::uint8_t code) { return isTamilCode(code) ? kGlyphBase + code : 0; }
+
+std::size_t fontSyllable(std::string_view codes, char32_t* cells) {
+  const Plan& p = plan();
+  for (std::size_t n = std::min(codes.size(), kMaxSyllableCells); n >= 2; --n) {
+    const std::uint64_t k = key(codes.substr(0, n));
+    const auto it = std::lower_bound(p.syllables.begin(), p.syllables.end(),
+                                     std::pair<std::uint64_t, std::size_t>{k, 0});
+    if (it == p.syllables.end() || it->first != k) continue;
+    const std::u32string& found = p.entries[it->second].cells;
+    std::copy(found.begin(), found.end(), cells);
+    return n;
+  }
+  return 0;
+}
+
+const std::vector<PlanEntry>& glyphPlan() { return plan().entries; }
+
+}  // namespace eluvir::tamil

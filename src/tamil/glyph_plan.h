@@ -1,0 +1,54 @@
+#pragma once
+// The glyph plan of the ELUVIR screen font: which private-use code point
+// draws each Tamil code in a cell of its own, and which code points draw the
+// cells of a whole syllable. A syllable of several codes (கு, கொ, க்ஷ, ஸ்ரீ)
+// is shaped as one piece, fitted to as many cells as it has codes and cut at
+// the cell edges; each cut is a slice with a code point of its own, so a
+// presenter that sends the slices of a syllable one per cell shows the
+// syllable whole while every cell stays one cell.
+//
+// The plan is derived from the font code alone, and its code points never
+// move: fonts installed by an older build must keep drawing what a newer
+// program sends. The font generator reads the plan (font/dump-plan) and the
+// presenter's font mode reads it here, so the two cannot disagree.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace eluvir::tamil {
+
+/// The most cells (= codes) one syllable of the plan covers.
+inline constexpr std::size_t kMaxSyllableCells = 4;
+
+/// The private-use code point of a code's own one-cell glyph in the screen font;
+/// 0 for codes the font has no glyph for (0..127, the frame codes, free codes).
+[[nodiscard]] char32_t fontGlyph(std::uint8_t code);
+
+/// The longest syllable of the plan at the start of `codes` (visual-order font codes):
+/// returns how many codes it covers (2..kMaxSyllableCells) and writes the code point of
+/// each of its cells' slices to cells[0..n-1]; 0 when no syllable of the plan starts there.
+std::size_t fontSyllable(std::string_view codes, char32_t* cells);
+
+/// One glyph or syllable of the plan: its codes (visual order), the
+/// logical-order Unicode (NFC) that is shaped to draw it, and the code point
+/// of each of its cells. A single code's glyph has one cell; a lone vowel
+/// sign or pulli is given as the sign alone, without a dotted circle, since
+/// its glyph is drawn to join the neighbour cell.
+struct PlanEntry {
+  std::string codes;
+  std::string unicode;
+  std::u32string cells;
+};
+
+/// Every entry, for the font generator and tests: the single glyphs in code
+/// order, then the syllables.
+[[nodiscard]] const std::vector<PlanEntry>& glyphPlan();
+
+/// Family names of the fonts built from the plan.
+inline constexpr const char* kTamilFontFamily = "Eluvir Tamil";  // the Tamil-only fallback font
+inline constexpr const char* kMonoFontFamily = "Eluvir Mono";    // the complete monospace family
+
+}  // namespace eluvir::tamil

@@ -1,0 +1,142 @@
+#include "tamil/glyph_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <set>
+#include <string>
+
+#include "tamil/font.h"
+
+namespace eluvir::tamil {
+namespace {
+
+bool privateUse(char32_t cp) {
+  return (cp >= 0xE000 && cp <= 0xF8FF) || (cp >= 0xF0000 && cp <= 0xFFFFD) ||
+         (cp >= 0x100000 && cp <= 0x10FFFD);
+}
+
+std::string code(std::uint8_t c) { return std::string(1, static_cast<char>(c)); }
+
+// The syllable at the start of codes: its length and its cells.
+std::u32string syllableAt(std::string_view codes, std::size_t& n) {
+  std::array<char32_t, kMaxSyllableCells> cells{};
+  n = fontSyllable(codes, cells.data());
+  return std::u32string(cells.data(), n);
+}
+
+TEST(GlyphPlanTest, EveryTamilCodeHasItsOwnBmpGlyph) {
+  std::set<char32_t> seen;
+  for (int c = 0; c < 256; ++c) {
+    const auto u = static_cast<std::uint8_t>(c);
+    const char32_t cp = fontGlyph(u);
+    if (!isTamilCode(u)) {
+      EXPECT_EQ(cp, 0U) << c;
+      continue;
+    }
+    // The console's Unicode map is 16-bit, and it takes U+F000..U+F1FF as
+    // direct font positions.
+    EXPECT_TRUE(cp >= 0xE000 && cp < 0xF000) << c;
+    EXPECT_TRUE(seen.insert(cp).second) << c;
+  }
+  // The frames and ASCII are drawn by the terminal's own font.
+  for (int c : {0, 65, 127, 179, 191, 192, 196, 217, 218, 254, 255}) {
+    EXPECT_EQ(fontGlyph(static_cast<std::uint8_t>(c)), 0U) << c;
+  }
+}
+
+TEST(GlyphPlanTest, CodePointsNeverMove) {
+  // Fonts installed by an earlier build draw these; changing one breaks them.
+  EXPECT_EQ(fontGlyph(consonantCode(cKa)), 0xECB5U);
+  EXPECT_EQ(fontGlyph(vowelCode(vA)), 0xEC86U);
+  EXPECT_EQ(fontGlyph(signCode(Sign::e)), 0xECE2U);
+  std::size_t n = 0;
+  EXPECT_EQ(syllableAt(unicodeToCodes("கா"), n), (std::u32string{0x100100, 0x100101}));
+  EXPECT_EQ(syllableAt(unicodeToCodes("கொ"), n), (std::u32string{0x100800, 0x100801, 0x100802}));
+  EXPECT_EQ(syllableAt(unicodeToCodes("க்ஷௌ"), n),
+            (std::u32string{0x100A5C, 0x100A5D, 0x100A5E, 0x100A5F}));
+  EXPECT_EQ(syllableAt(unicodeToCodes("ஸ்ரீ"), n), (std::u32string{0x100F00, 0x100F01}));
+}
+
+TEST(GlyphPlanTest, EntriesAreTamilTheFontCodeMeans) {
+  std::set<char32_t> cells;
+  std::set<std::string> codes;
+  for (const PlanEntry& e : glyphPlan()) {
+    ASSERT_FALSE(e.codes.empty());
+    EXPECT_TRUE(codes.insert(e.codes).second) << e.unicode;
+    EXPECT_EQ(e.cells.size(), e.codes.size()) << e.unicode;
+    for (char32_t cp : e.cells) {
+      EXPECT_TRUE(privateUse(cp)) << e.unicode;
+      EXPECT_TRUE(cells.insert(cp).second) << e.unicode << " shares a code point";
+    }
+    EXPECT_EQ(e.unicode.find("\u25CC"), std::string::npos) << e.unicode;
+    if (e.codes.size() == 1) {
+      EXPECT_EQ(e.cells[0], fontGlyph(static_cast<std::uint8_t>(e.codes[0])));
+      continue;
+    }
+    // A syllable is the codes of its own Unicode and is found whole.
+    EXPECT_LE(e.codes.size(), kMaxSyllableCells);
+    EXPECT_EQ(e.unicode, codesToNfc(e.codes));
+    EXPECT_EQ(unicodeToCodes(e.unicode), e.codes) << e.unicode;
+    std::size_t n = 0;
+    EXPECT_EQ(syllableAt(e.codes + code(vowelCode(vA)), n), e.cells) << e.unicode;
+    EXPECT_EQ(n, e.codes.size());
+  }
+  // A lone sign is shaped as the sign alone.
+  for (const PlanEntry& e : glyphPlan()) {
+    if (e.codes == code(signCode(Sign::iiAlone))) {
+      EXPECT_EQ(e.unicode, "\u0BC0");
+    }
+    if (e.codes == code(signCode(Sign::pulliAlone))) {
+      EXPECT_EQ(e.unicode, "\u0BCD");
+    }
+  }
+}
+
+TEST(GlyphPlanTest, EverySyllableOfSeveralCodesIsInThePlan) {
+  const char* const consonants[] = {"க", "ங", "ச", "ஞ", "ட", "ண", "த", "ந", "ப", "ம", "ய", "ர",
+                                    "ல", "வ", "ழ", "ள", "ற", "ன", "ஜ", "ஷ", "ஸ", "ஹ", "ஶ", "க்ஷ"};
+  const char* const signs[] = {"ா", "ி", "ு", "ூ", "ெ", "ே", "ை", "ொ", "ோ", "ௌ"};
+  std::vector<std::string> syllables{"க்ஷ", "க்ஷீ", "க்ஷ்", "ஸ்ரீ"};
+  for (const char* c : consonants) {
+    for (const char* s : signs) syllables.push_back(std::string(c) + s);
+  }
+  for (const std::string& s : syllables) {
+    const std::string codes = unicodeToCodes(s);
+    ASSERT_GE(codes.size(), 2U) << s;
+    std::size_t n = 0;
+    syllableAt(codes, n);
+    EXPECT_EQ(n, codes.size()) << s;
+  }
+}
+
+TEST(GlyphPlanTest, LongestSyllableAtTheStartOnly) {
+  struct Case {
+    const char* text;  // Tamil whose codes are looked up
+    std::size_t cells;
+  };
+  const Case cases[] = {
+      {"கொம", 3},   // ெ க ா: the two-part vowel, not கெ
+      {"கைா", 2},   // ை takes no length part: கை, then a lone ா
+      {"க்ஷொ", 4},  // ெ க் ஷ ா
+      {"க்க", 0},   // a pulli form stands alone
+      {"கம", 0},    // two syllables of one cell each
+      {"க", 0},     // one code is no syllable
+      {"", 0},
+  };
+  for (const Case& c : cases) {
+    std::size_t n = 99;
+    syllableAt(unicodeToCodes(c.text), n);
+    EXPECT_EQ(n, c.cells) << c.text;
+  }
+  // ெ followed by க் alone (no ஷ) is no syllable, and a sign that starts
+  // nothing is none either.
+  std::size_t n = 99;
+  syllableAt(code(signCode(Sign::e)) + code(pulliCode(cKa)), n);
+  EXPECT_EQ(n, 0U);
+  syllableAt(code(signCode(Sign::aa)) + code(consonantCode(cKa)), n);
+  EXPECT_EQ(n, 0U);
+}
+
+}  // namespace
+}  // namespace eluvir::tamil
