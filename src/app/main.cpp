@@ -1,9 +1,12 @@
 // eluvir: the bilingual Tamil-English word processor and viewer.
 
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/program.h"
 #include "platform/break_signal.h"
@@ -32,8 +35,9 @@ constexpr char kUsage[] =
     "is drawn.\n"
     "\n"
     "Exit status: 0 after an ordinary run, 1 when the terminal cannot be used\n"
-    "or a run-time error ended the run, 2 for a bad argument, 130 after an\n"
-    "interruption.\n";
+    "or a run-time error ended the run, 2 for a bad argument, 3 when a text\n"
+    "could not be saved (it is then kept in an emergency file, named on\n"
+    "standard error), 130 after an interruption.\n";
 
 }  // namespace
 
@@ -64,15 +68,22 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<eluvir::platform::DeviceOpener> devices = eluvir::platform::systemDevices();
   eluvir::app::RunEnd end;
+  std::vector<eluvir::state::Loss> losses;
+  int cursorRow = 0;
   {
     eluvir::state::Context ctx(*console, devices.get());
     end = eluvir::app::runprogram(ctx);
     console->finish(ctx.display.cursor());
+    cursorRow = ctx.display.cursor().row;
+    losses = std::move(ctx.losses);
   }
-  switch (end) {
-    case eluvir::app::RunEnd::ordinary: return 0;
-    case eluvir::app::RunEnd::interrupted: return 130;
-    case eluvir::app::RunEnd::runtimeError: return 1;
+  // What did not reach its file, and where it is, once the screen is left:
+  // below the grid on the terminal, so the last screen stays readable.
+  if (!losses.empty() && isatty(STDERR_FILENO)) {
+    for (int row = cursorRow; row < eluvir::platform::kScreenRows; ++row) std::fputc('\n', stderr);
   }
-  return 0;
+  for (const eluvir::state::Loss& loss : losses) {
+    std::fprintf(stderr, "eluvir: %s\n", eluvir::state::describe(loss).c_str());
+  }
+  return eluvir::app::exitStatus(end, !losses.empty());
 }

@@ -159,6 +159,15 @@ void startprogram(Context& ctx) {
   documentcycle(ctx);
 }
 
+int exitStatus(RunEnd end, bool losses) {
+  switch (end) {
+    case RunEnd::ordinary: return losses ? kExitNotSaved : 0;
+    case RunEnd::interrupted: return 130;
+    case RunEnd::runtimeError: return 1;
+  }
+  return 1;
+}
+
 RunEnd runprogram(Context& ctx) {
   display::Display& d = ctx.display;
   d.screensetup();

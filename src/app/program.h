@@ -15,6 +15,14 @@ using state::Context;
 /// How a run ended, for the exit code.
 enum class RunEnd { ordinary, interrupted, runtimeError };
 
+/// The exit status of a run: 0 for an ordinary run, 3 when a text did not
+/// reach its file (a failed save or hand-off; `losses` not empty), 1 after a
+/// run-time error, 130 after Ctrl-Break.
+int exitStatus(RunEnd end, bool losses);
+
+/// The exit status for a text that did not reach its file.
+inline constexpr int kExitNotSaved = 3;
+
 /// The whole run on a set-up context: screensetup, startprogram, and the end
 /// of the run, with Ctrl-Break and run-time errors handled. Leaves the screen
 /// as the run leaves it; the caller finishes the console.

@@ -30,6 +30,7 @@ constexpr std::uint8_t kEsc = 27, kEnter = 13, kCtrlZ = 26;
 
 using testing_support::readBytes;
 using testing_support::writeBytes;
+using state::describe;
 
 // Each run happens in a scratch directory of its own, with a stand-in
 // transliterator that writes its input in capitals, found on PATH through
@@ -73,6 +74,9 @@ class Run : public testing::Test {
   bool noticeShown() const { return row(5, 5, 70).find("ELUVIR -- Free software") != std::string::npos; }
 
   testing_support::ScratchDir dir{"run", true};
+  // Emergency files that find no room beside their document go here, never
+  // into the home directory of whoever runs the tests.
+  testing_support::EnvVar stateHome{"XDG_STATE_HOME", (dir / "state").string()};
   testing_support::EnvVar path{"PATH"};
   testing_support::EnvVar comspec{"COMSPEC", "/bin/sh"};
   platform::ScriptedConsole console;
@@ -375,6 +379,20 @@ class PrinterRun : public Run {
   Context printing{console, &devices};
 };
 
+TEST_F(PrinterRun, AMissingPrinterKeepsTheTextBesideIt) {
+  devices.refuseOpening();
+  line("prn");
+  console.type("vaNakkam").type(charKey(kEsc));
+  key(kEsc);
+  console.type("s");
+  EXPECT_EQ(runprogram(printing), RunEnd::ordinary);
+  EXPECT_TRUE(noticeShown());
+  ASSERT_EQ(printing.losses.size(), 1u);
+  EXPECT_EQ(describe(printing.losses[0]),
+            "prn was not saved (no printer); the text of prn is in prn.eluvir-rescue-1");
+  EXPECT_EQ(readBytes(dir / "prn.eluvir-rescue-1"), "vaNakkam");
+}
+
 TEST_F(PrinterRun, ADocumentNamedPrnIsPrinted) {
   line("PRN");
   console.type("vaNakkam").type(charKey(13)).type(charKey(kEsc));
@@ -386,16 +404,95 @@ TEST_F(PrinterRun, ADocumentNamedPrnIsPrinted) {
   EXPECT_TRUE(noticeShown());
 }
 
-TEST_F(Run, AFailedSaveStillShowsTheNoticeOnce) {
+// A save that fails on each of the roads that save (the menu's "s" and "l",
+// the split screen's top edit): the run goes on as after any failed save, to
+// the notice screen, but the edited text is in an emergency file first and
+// the loss is noted for the end of the run.
+struct SaveRoad {
+  std::string name;
+  std::vector<platform::Key> keys;  // after opening ro.txt
+};
+
+class FailedSave : public Run, public testing::WithParamInterface<SaveRoad> {};
+
+TEST_P(FailedSave, KeepsTheTextAndShowsTheNoticeOnce) {
   writeBytes(dir / "ro.txt", "abc");
   fs::permissions(dir / "ro.txt", fs::perms::owner_read);
   line("ro.txt");
-  console.type("x").type(charKey(kEsc));
-  key(kEsc);
-  console.type("s");
+  for (platform::Key k : GetParam().keys) console.type(k);
   EXPECT_EQ(go(), RunEnd::ordinary);
   EXPECT_TRUE(noticeShown());
   EXPECT_EQ(readBytes(dir / "ro.txt"), "abc");
+  EXPECT_EQ(console.keysLeft(), 0u);
+  ASSERT_EQ(ctx.losses.size(), 1u);
+  EXPECT_EQ(describe(ctx.losses[0]),
+            "ro.txt was not saved (read-only); the text of ro.txt is in ro.txt.eluvir-rescue-1");
+  EXPECT_EQ(readBytes(dir / "ro.txt.eluvir-rescue-1"), "x\r\nabc");
+  EXPECT_EQ(exitStatus(RunEnd::ordinary, true), kExitNotSaved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, FailedSave,
+    testing::Values(
+        SaveRoad{"SaveAndEnd", typed("x", false) + std::vector{charKey(kEnter), charKey(kEsc),
+                                                              charKey(kEsc), charKey('s')}},
+        SaveRoad{"SaveAndLoad", typed("x", false) + std::vector{charKey(kEnter), charKey(kEsc),
+                                                               charKey(kEsc), charKey('l')}},
+        SaveRoad{"SplitScreen", std::vector{charKey(kEsc), charKey(kEsc), charKey('v'),
+                                            charKey(kEsc)} +
+                                    typed("x", false) + std::vector{charKey(kEnter), charKey(kEsc)}}),
+    [](const testing::TestParamInfo<SaveRoad>& p) { return p.param.name; });
+
+TEST_F(Run, AFailedSaveOfAnUnchangedTextKeepsNothing) {
+  writeBytes(dir / "ro.txt", "abc\r\n");
+  fs::permissions(dir / "ro.txt", fs::perms::owner_read);
+  line("ro.txt");
+  key(kEsc).key(kEsc).key('s');
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  ASSERT_EQ(ctx.losses.size(), 1u);
+  EXPECT_EQ(describe(ctx.losses[0]), "ro.txt was not saved (read-only); ro.txt already holds the text");
+  EXPECT_FALSE(fs::exists(dir / "ro.txt.eluvir-rescue-1"));
+}
+
+TEST_F(Run, ASaveIntoADirectoryThatWentAwayIsKeptInTheStateDirectory) {
+  fs::create_directory(dir / "sub");
+  writeBytes(dir / "sub" / "doc.txt", "abc");
+  line("sub/doc.txt");
+  console.type("x").type(charKey(kEsc));
+  key(kEsc);
+  console.then([this] { fs::remove_all(dir / "sub"); });
+  key('s');
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_TRUE(noticeShown());
+  ASSERT_EQ(ctx.losses.size(), 1u);
+  const std::string kept = (dir / "state" / "eluvir" / "doc.txt.eluvir-rescue-1").string();
+  EXPECT_EQ(describe(ctx.losses[0]), "sub/doc.txt was not saved (No such file or directory); the "
+                                     "text of sub/doc.txt is in " + kept);
+  EXPECT_EQ(readBytes(kept), "xabc");
+}
+
+TEST_F(Run, AFullDiskTakesNeitherTheSaveNorTheEmergencyFileAndSaysSo) {
+  const std::string text(6000, 'a');
+  writeBytes(dir / "doc.txt", text);
+  line("doc.txt");
+  console.type("x").type(charKey(kEsc));
+  key(kEsc);
+  // The disk fills up while the menu waits.
+  std::optional<testing_support::FileSizeLimit> full;
+  console.then([&] { full.emplace(4096); });
+  key('s');
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  full.reset();
+  EXPECT_TRUE(noticeShown());
+  EXPECT_EQ(readBytes(dir / "doc.txt"), text);
+  ASSERT_EQ(ctx.losses.size(), 1u);
+  const std::string report = describe(ctx.losses[0]);
+  EXPECT_EQ(report.rfind("doc.txt was not saved (File too large); the text of doc.txt is lost: no "
+                         "emergency file could be written (beside the document: File too large; "
+                         "in ", 0), 0u) << report;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().string().find("rescue"), std::string::npos) << entry.path();
+  }
 }
 
 TEST_F(Run, ACursorKeyAtALaterMenuShowsTheNotice) {

@@ -1,5 +1,7 @@
 #include "document/cycle.h"
 
+#include <cerrno>
+
 #include "display/editor.h"
 #include "display/errors.h"
 #include "display/viewer.h"
@@ -68,7 +70,15 @@ bool savedocument(Context& ctx) {
   const std::string* text = ctx.facts.filecontents.newest();
   const std::string* name = ctx.facts.filename.newest();
   if (text == nullptr || name == nullptr) return false;
-  return ctx.files.writeTextFile(*name, *text);
+  errno = 0;
+  if (ctx.files.writeTextFile(*name, *text)) return true;
+  const int err = errno;
+  // The run goes on as after any failed save, but a save that did not happen
+  // is never passed over in silence: the text is kept in an emergency file
+  // now, and the end of the run says so.
+  ctx.losses.push_back(state::keepUnsaved(
+      *name + " was not saved (" + state::whyNotSaved(*name, err) + ")", *name, *text));
+  return false;
 }
 
 bool transliterate(Context& ctx) {

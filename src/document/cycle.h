@@ -19,7 +19,9 @@ inline constexpr char kTransliteratorCommand[] = "scrivex backup.doc backup.tam"
 
 /// Edits the newest document text in window 1 and stores the result.
 void editdocument(Context& ctx);
-/// Writes the newest text to the newest document file name.
+/// Writes the newest text to the newest document file name. When that fails,
+/// the text is first kept in an emergency file and the loss noted for the
+/// end of the run.
 [[nodiscard]] bool savedocument(Context& ctx);
 /// Writes the newest text to backup.doc and runs the transliterator.
 [[nodiscard]] bool transliterate(Context& ctx);

@@ -1,11 +1,13 @@
 #pragma once
 // Everything one run of the program owns, passed by reference to every
-// screen: the display, the document state and the files.
+// screen: the display, the document state, the files and what the end of
+// the run has to report.
 
 #include "display/catalogue.h"
 #include "display/display.h"
 #include "state/facts.h"
 #include "state/files.h"
+#include "state/rescue.h"
 
 namespace eluvir::state {
 
@@ -17,6 +19,8 @@ struct Context {
   display::Display display;
   FactStore facts;
   Files files;
+  /// Texts that did not reach their files, reported when the run has ended.
+  std::vector<Loss> losses;
 
   /// The newest colour pair; there is always one after the start.
   ColorPair colors() const {

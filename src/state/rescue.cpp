@@ -1,0 +1,155 @@
+#include "state/rescue.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "state/files.h"
+
+namespace eluvir::state {
+
+namespace {
+
+// The text in the byte format of the document file: each LF as CR LF, and
+// nothing from a byte 0 on, as a save writes it.
+std::string onDisk(std::string_view text) {
+  text = text.substr(0, text.find('\0'));
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (char c : text) {
+    if (c == '\n') out.push_back('\r');
+    out.push_back(c);
+  }
+  return out;
+}
+
+// Writes `bytes` to a new file at `path` and makes sure they are on disk.
+// The file is created exclusively, so nothing there before is touched; a
+// file made here that cannot be written whole is removed again. nullopt on
+// success, else the errno of the failure (EEXIST when the name is taken).
+std::optional<int> writeNew(const std::string& path, const std::string& bytes) {
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  if (fd < 0) return errno;
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (file == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    ::unlink(path.c_str());
+    return err;
+  }
+  int err = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0 ||
+      ::fsync(fd) != 0) {
+    err = errno != 0 ? errno : EIO;
+  }
+  if (std::fclose(file) != 0 && err == 0) err = errno != 0 ? errno : EIO;
+  if (err == 0) return std::nullopt;
+  ::unlink(path.c_str());
+  return err;
+}
+
+// Tries the names "<base>.eluvir-rescue-<n>" in `dir` (ending in '/', or
+// empty for the current directory); the path written, or the errno of the
+// first failure that is not a taken name.
+std::string tryDirectory(const std::string& dir, const std::string& base, const std::string& bytes,
+                         int& err) {
+  for (int n = 1; n <= kMaxRescueFiles; ++n) {
+    const std::string path = dir + base + ".eluvir-rescue-" + std::to_string(n);
+    const std::optional<int> failed = writeNew(path, bytes);
+    if (!failed) return path;
+    if (*failed != EEXIST) {
+      err = *failed;
+      return {};
+    }
+  }
+  err = EEXIST;
+  return {};
+}
+
+bool sameName(const std::string& name, const char* device) {
+  return ::strcasecmp(name.c_str(), device) == 0;
+}
+
+}  // namespace
+
+std::string rescueDirectory() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  // The base directory specification ignores a relative setting.
+  if (state != nullptr && state[0] == '/') return std::string(state) + "/eluvir";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/state/eluvir";
+  return {};
+}
+
+Kept keepText(const std::string& document, std::string_view text, const std::string& fallbackDir) {
+  const std::string bytes = onDisk(text);
+  const std::size_t slash = document.rfind('/');
+  std::string base = slash == std::string::npos ? document : document.substr(slash + 1);
+  if (base.empty()) base = "document";
+  const std::string beside = slash == std::string::npos ? std::string() : document.substr(0, slash + 1);
+
+  int err = 0;
+  std::string path = tryDirectory(beside, base, bytes, err);
+  if (!path.empty()) return Kept{path, {}};
+  std::string why = "beside the document: " + std::string(std::strerror(err));
+  if (fallbackDir.empty()) return Kept{{}, why + "; no state directory (HOME is not set)"};
+
+  // The state directory holds texts of every directory: it is its owner's alone.
+  std::error_code ec;
+  const std::filesystem::path dir(fallbackDir);
+  if (dir.has_parent_path()) std::filesystem::create_directories(dir.parent_path(), ec);
+  if (::mkdir(fallbackDir.c_str(), 0700) != 0 && errno != EEXIST) {
+    return Kept{{}, why + "; in " + fallbackDir + ": " + std::strerror(errno)};
+  }
+  path = tryDirectory(fallbackDir + "/", base, bytes, err);
+  if (!path.empty()) return Kept{path, {}};
+  return Kept{{}, why + "; in " + fallbackDir + ": " + std::strerror(err)};
+}
+
+Loss keepUnsaved(std::string event, const std::string& document, std::string_view text,
+                 const std::string& fallbackDir) {
+  Loss loss{std::move(event), document, false, {}};
+  const std::string_view kept = text.substr(0, text.find('\0'));
+  // A device reads back as nothing: only an empty text is safe there.
+  if (const std::optional<std::string> there = loadfiletext(document); there && *there == kept) {
+    loss.unchanged = true;
+    return loss;
+  }
+  loss.kept = keepText(document, text, fallbackDir);
+  return loss;
+}
+
+std::string describe(const Loss& loss) {
+  if (loss.unchanged) return loss.event + "; " + loss.document + " already holds the text";
+  if (loss.kept.path.empty()) {
+    return loss.event + "; the text of " + loss.document +
+           " is lost: no emergency file could be written (" + loss.kept.error + ")";
+  }
+  return loss.event + "; the text of " + loss.document + " is in " + loss.kept.path;
+}
+
+std::string whyNotSaved(const std::string& name, int savedErrno) {
+  if (sameName(name, "prn") || sameName(name, "lpt1")) return "no printer";
+  if (sameName(name, "com1")) return "no serial port";
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return "it is a directory";
+    // A file its owner may not write is refused, as on DOS, also for root.
+    if (S_ISREG(st.st_mode) && ((st.st_mode & S_IWUSR) == 0 || ::access(name.c_str(), W_OK) != 0)) {
+      return "read-only";
+    }
+  }
+  if (savedErrno != 0) return std::strerror(savedErrno);
+  return "it could not be written";
+}
+
+}  // namespace eluvir::state

@@ -1,0 +1,63 @@
+#pragma once
+// Emergency files: a text the user wrote that could not reach its own file (a
+// save that failed, a hand-off that failed, a hang-up or a termination in the
+// middle of an edit) is written to a new file of its own, and the end of the
+// run says on standard error what failed and where the text is.
+//
+// An emergency file never replaces anything: it is created with O_EXCL under
+// a name no other file has, "<document>.eluvir-rescue-<n>" with the smallest
+// free n, first beside the document, else in the state directory
+// ($XDG_STATE_HOME/eluvir, else ~/.local/state/eluvir). It holds the text in
+// the document's own byte format (lines ended by CR LF), so renaming it over
+// the document gives exactly what the failed save would have written; it is
+// readable by its owner only, as the text may be private.
+
+#include <string>
+#include <string_view>
+
+namespace eluvir::state {
+
+/// How many emergency files one document may have in one directory.
+inline constexpr int kMaxRescueFiles = 999;
+
+/// The directory for emergency files that cannot go beside their document:
+/// $XDG_STATE_HOME/eluvir when that is an absolute path, else
+/// $HOME/.local/state/eluvir; empty when neither can be named.
+std::string rescueDirectory();
+
+/// Where a kept text went.
+struct Kept {
+  std::string path;   // the emergency file; empty when the text could not be kept
+  std::string error;  // why not, when `path` is empty
+};
+
+/// Writes `text` to a new emergency file for `document`: beside it, else in
+/// `fallbackDir` (made, owner only, when missing). A place that fails (no
+/// room, no permission, a write that fails) leaves no file behind.
+Kept keepText(const std::string& document, std::string_view text,
+              const std::string& fallbackDir = rescueDirectory());
+
+/// One text that did not reach its file, as the end of the run reports it.
+struct Loss {
+  std::string event;     // what failed: "doc.txt was not saved (read-only)"
+  std::string document;  // the file the text belongs to
+  bool unchanged = false;  // that file already holds the text: nothing was kept or lost
+  Kept kept;
+};
+
+/// The loss of `event` for the text meant for `document`: nothing is written
+/// when the document already reads back as `text` (nothing would be lost),
+/// else the text goes to an emergency file.
+Loss keepUnsaved(std::string event, const std::string& document, std::string_view text,
+                 const std::string& fallbackDir = rescueDirectory());
+
+/// The line the end of a run writes for `loss` (without the program name and
+/// the newline).
+std::string describe(const Loss& loss);
+
+/// Why a save of `name` failed, in a few words: "read-only", "no printer",
+/// "no serial port", or the system's text for `savedErrno` (the errno the
+/// failed write left).
+std::string whyNotSaved(const std::string& name, int savedErrno);
+
+}  // namespace eluvir::state

@@ -1,0 +1,178 @@
+#include "state/rescue.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "support/scratch.h"
+
+namespace eluvir::state {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::readBytes;
+using testing_support::writeBytes;
+
+class Rescue : public testing::Test {
+ protected:
+  std::string path(const std::string& name) const { return (dir / name).string(); }
+  // What the directory holds besides the names given.
+  std::vector<std::string> others(const fs::path& in, std::initializer_list<std::string> known) const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(in)) {
+      const std::string name = entry.path().filename().string();
+      if (std::find(known.begin(), known.end(), name) == known.end()) found.push_back(name);
+    }
+    return found;
+  }
+
+  testing_support::ScratchDir dir{"rescue"};
+  std::string state = (dir / "state" / "eluvir").string();
+};
+
+TEST_F(Rescue, KeepsTheTextBesideTheDocumentAsTheSaveWouldWriteIt) {
+  writeBytes(dir / "doc.txt", "old");
+  const Kept kept = keepText(path("doc.txt"), "one\ntwo\n\xe4 three", state);
+  ASSERT_EQ(kept.path, path("doc.txt.eluvir-rescue-1")) << kept.error;
+  EXPECT_EQ(readBytes(kept.path), "one\r\ntwo\r\n\xe4 three");
+  EXPECT_EQ(readBytes(dir / "doc.txt"), "old");
+  struct stat st {};
+  ASSERT_EQ(::stat(kept.path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "the text may be private";
+  EXPECT_FALSE(fs::exists(state)) << "the state directory is made only when needed";
+
+  // A name without a directory part is kept in the current directory.
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  const Kept here = keepText("doc.txt", "again", state);
+  fs::current_path(before);
+  EXPECT_EQ(here.path, "doc.txt.eluvir-rescue-2");
+  EXPECT_EQ(readBytes(dir / "doc.txt.eluvir-rescue-2"), "again");
+}
+
+TEST_F(Rescue, NeverReplacesWhatIsThere) {
+  writeBytes(dir / "doc.txt.eluvir-rescue-1", "earlier rescue");
+  writeBytes(dir / "victim", "keep me");
+  fs::create_symlink(dir / "victim", dir / "doc.txt.eluvir-rescue-2");
+  fs::create_symlink(dir / "nowhere", dir / "doc.txt.eluvir-rescue-3");
+  const Kept kept = keepText(path("doc.txt"), "new text", state);
+  EXPECT_EQ(kept.path, path("doc.txt.eluvir-rescue-4")) << kept.error;
+  EXPECT_EQ(readBytes(kept.path), "new text");
+  EXPECT_EQ(readBytes(dir / "doc.txt.eluvir-rescue-1"), "earlier rescue");
+  EXPECT_EQ(readBytes(dir / "victim"), "keep me");
+  EXPECT_FALSE(fs::exists(dir / "nowhere")) << "a dangling link is not followed";
+}
+
+TEST_F(Rescue, FallsBackToTheStateDirectory) {
+  // The document's directory is gone (or is no directory at all).
+  writeBytes(dir / "plain", "a file");
+  for (const std::string& document : {path("gone/doc.txt"), path("plain/doc.txt")}) {
+    SCOPED_TRACE(document);
+    const Kept kept = keepText(document, "text\n", state);
+    ASSERT_FALSE(kept.path.empty()) << kept.error;
+    EXPECT_EQ(fs::path(kept.path).parent_path(), fs::path(state));
+    EXPECT_EQ(readBytes(kept.path), "text\r\n");
+  }
+  EXPECT_TRUE(fs::exists(state + "/doc.txt.eluvir-rescue-1"));
+  EXPECT_TRUE(fs::exists(state + "/doc.txt.eluvir-rescue-2"));
+  struct stat st {};
+  ASSERT_EQ(::stat(state.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(Rescue, SaysWhyWhenNoPlaceTakesTheText) {
+  writeBytes(dir / "plain", "a file");
+  const Kept nowhere = keepText(path("gone/doc.txt"), "text", path("plain/state"));
+  EXPECT_TRUE(nowhere.path.empty());
+  EXPECT_NE(nowhere.error.find("beside the document: No such file or directory"), std::string::npos)
+      << nowhere.error;
+  EXPECT_NE(nowhere.error.find("in " + path("plain/state") + ": Not a directory"), std::string::npos)
+      << nowhere.error;
+
+  const Kept homeless = keepText(path("gone/doc.txt"), "text", "");
+  EXPECT_TRUE(homeless.path.empty());
+  EXPECT_NE(homeless.error.find("HOME"), std::string::npos) << homeless.error;
+}
+
+TEST_F(Rescue, AWriteThatFailsLeavesNoPartOfTheTextBehind) {
+  writeBytes(dir / "doc.txt", "old");
+  Kept kept;
+  {
+    // The limit holds for every place: the text is kept nowhere, and
+    // neither place keeps a cut copy.
+    testing_support::FileSizeLimit limit(4096);
+    kept = keepText(path("doc.txt"), std::string(10'000, 'x'), state);
+  }
+  EXPECT_TRUE(kept.path.empty());
+  EXPECT_NE(kept.error.find(std::strerror(EFBIG)), std::string::npos) << kept.error;
+  EXPECT_EQ(others(dir.path(), {"doc.txt", "state"}), std::vector<std::string>{});
+  EXPECT_EQ(others(state, {}), std::vector<std::string>{});
+}
+
+TEST_F(Rescue, UnsavedTextIsKeptOnlyWhenTheDocumentDoesNotHoldIt) {
+  writeBytes(dir / "doc.txt", "one\r\ntwo");
+  const Loss same = keepUnsaved("doc.txt was not saved (read-only)", path("doc.txt"), "one\ntwo", state);
+  EXPECT_TRUE(same.unchanged);
+  EXPECT_EQ(describe(same), "doc.txt was not saved (read-only); " + path("doc.txt") +
+                                " already holds the text");
+  EXPECT_FALSE(fs::exists(dir / "doc.txt.eluvir-rescue-1"));
+
+  const Loss changed = keepUnsaved("the terminal hung up", path("doc.txt"), "one\ntwo!", state);
+  EXPECT_FALSE(changed.unchanged);
+  EXPECT_EQ(describe(changed), "the terminal hung up; the text of " + path("doc.txt") + " is in " +
+                                   path("doc.txt.eluvir-rescue-1"));
+  EXPECT_EQ(readBytes(dir / "doc.txt.eluvir-rescue-1"), "one\r\ntwo!");
+
+  // A document that went away meanwhile cannot hold the text.
+  const Loss gone = keepUnsaved("lost", path("removed.txt"), "abc", state);
+  EXPECT_FALSE(gone.unchanged);
+  EXPECT_EQ(readBytes(gone.kept.path), "abc");
+
+  const Loss lost{"the terminal hung up", "doc.txt", false, Kept{{}, "no room"}};
+  EXPECT_EQ(describe(lost),
+            "the terminal hung up; the text of doc.txt is lost: no emergency file could be "
+            "written (no room)");
+}
+
+TEST_F(Rescue, StateDirectoryFollowsTheEnvironment) {
+  testing_support::EnvVar xdg("XDG_STATE_HOME");
+  testing_support::EnvVar home("HOME", "/home/someone");
+  xdg.set("/var/state");
+  EXPECT_EQ(rescueDirectory(), "/var/state/eluvir");
+  xdg.set("relative/state");
+  EXPECT_EQ(rescueDirectory(), "/home/someone/.local/state/eluvir") << "a relative setting is ignored";
+  xdg.unset();
+  EXPECT_EQ(rescueDirectory(), "/home/someone/.local/state/eluvir");
+  home.unset();
+  EXPECT_EQ(rescueDirectory(), "");
+}
+
+TEST_F(Rescue, SaysWhyASaveFailed) {
+  writeBytes(dir / "ro.txt", "x");
+  fs::permissions(dir / "ro.txt", fs::perms::owner_read);
+  writeBytes(dir / "rw.txt", "x");
+  fs::create_directory(dir / "folder");
+  const struct {
+    std::string name;
+    int err;
+    std::string why;
+  } cases[] = {
+      {path("ro.txt"), 0, "read-only"},
+      {path("ro.txt"), ENOSPC, "read-only"},
+      {path("rw.txt"), ENOSPC, std::strerror(ENOSPC)},
+      {path("new.txt"), EACCES, std::strerror(EACCES)},
+      {path("rw.txt"), 0, "it could not be written"},
+      {path("folder"), EISDIR, "it is a directory"},
+      {"PRN", 0, "no printer"},
+      {"lpt1", EPIPE, "no printer"},
+      {"Com1", 0, "no serial port"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(whyNotSaved(c.name, c.err), c.why) << c.name << " " << c.err;
+}
+
+}  // namespace
+}  // namespace eluvir::state
