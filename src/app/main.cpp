@@ -35,9 +35,9 @@ constexpr char kUsage[] =
     "is drawn.\n"
     "\n"
     "Exit status: 0 after an ordinary run, 1 when the terminal cannot be used\n"
-    "or a run-time error ended the run, 2 for a bad argument, 3 when a text\n"
-    "could not be saved (it is then kept in an emergency file, named on\n"
-    "standard error), 130 after an interruption.\n";
+    "or a run-time error ended the run, 2 for a bad argument, 3 when a save or\n"
+    "the hand-off failed (the text is then kept in an emergency file, named\n"
+    "on standard error), 130 after an interruption.\n";
 
 }  // namespace
 

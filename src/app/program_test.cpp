@@ -317,7 +317,62 @@ TEST_F(Run, MissingTransliterationEndsTheFirstCycleWithoutTheNotice) {
   // The screen is as it was before window 1: blank.
   EXPECT_EQ(row(0), std::string(80, ' '));
   EXPECT_EQ(row(10), std::string(80, ' '));
+  // Nothing was changed, so nothing is kept; the failure is still told.
+  ASSERT_EQ(ctx.losses.size(), 1u);
+  EXPECT_EQ(describe(ctx.losses[0]), "the transliteration failed (the command interpreter " +
+                                         (dir / "no-such-shell").string() +
+                                         " cannot be run); doc.txt already holds the text");
 }
+
+// A hand-off that fails after an edit: the run ends as it always did (at
+// once after the first edit, through the notice screen later), but the
+// edited text is kept first.
+struct HandOffCase {
+  std::string name;
+  std::function<void(Run&)> breakIt;  // while the keys are typed
+  bool firstEdit;                     // the failure ends the first cycle
+  std::string event;
+};
+
+class FailedHandOff : public Run, public testing::WithParamInterface<HandOffCase> {};
+
+TEST_P(FailedHandOff, KeepsTheEditedText) {
+  const HandOffCase& c = GetParam();
+  writeBytes(dir / "doc.txt", "abc");
+  line("doc.txt");
+  if (c.firstEdit) {
+    c.breakIt(*this);
+    console.type("x").type(charKey(kEsc));
+  } else {
+    key(kEsc).key(kEsc);
+    console.then([&] { c.breakIt(*this); });
+    console.type("e");
+    console.type("x").type(charKey(kEsc));
+  }
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_EQ(noticeShown(), !c.firstEdit);
+  EXPECT_EQ(console.keysLeft(), 0u);
+  EXPECT_EQ(readBytes(dir / "doc.txt"), "abc");
+  ASSERT_EQ(ctx.losses.size(), 1u);
+  EXPECT_EQ(describe(ctx.losses[0]),
+            c.event + "; the text of doc.txt is in doc.txt.eluvir-rescue-1");
+  EXPECT_EQ(readBytes(dir / "doc.txt.eluvir-rescue-1"), "xabc");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailedHandOff,
+    testing::Values(
+        HandOffCase{"NoTransliterator", [](Run& r) { fs::remove(r.dir / "bin" / "scrivex"); }, true,
+                    "the transliteration failed (there is no backup.tam to show (the "
+                    "transliterator wrote none))"},
+        HandOffCase{"BackupDocCannotBeWritten",
+                    [](Run& r) { fs::create_directory(r.dir / "backup.doc"); }, true,
+                    "the transliteration failed (backup.doc could not be written: it is a "
+                    "directory)"},
+        HandOffCase{"NoInterpreterAtALaterEdit",
+                    [](Run& r) { r.comspec.set("gone"); }, false,
+                    "the transliteration failed (the command interpreter gone cannot be run)"}),
+    [](const testing::TestParamInfo<HandOffCase>& p) { return p.param.name; });
 
 TEST_F(Run, MissingBackupTamAfterALaterEditShowsTheNotice) {
   // A transliterator that works once and then leaves no backup.tam.
@@ -331,6 +386,8 @@ TEST_F(Run, MissingBackupTamAfterALaterEditShowsTheNotice) {
   EXPECT_TRUE(noticeShown());
   EXPECT_EQ(console.suspends(), 2);
   EXPECT_EQ(readBytes(dir / "doc.txt"), "abc");
+  ASSERT_EQ(ctx.losses.size(), 1u);
+  EXPECT_TRUE(ctx.losses[0].unchanged);
 }
 
 struct MenuKeyCase {
@@ -707,6 +764,24 @@ TEST_F(Run, SplitScreenWithoutBackupTamEndsInTheNotice) {
   EXPECT_EQ(go(), RunEnd::ordinary);
   EXPECT_TRUE(noticeShown());
   EXPECT_EQ(readBytes(dir / "doc.txt"), "abc");
+  ASSERT_EQ(ctx.losses.size(), 1u);
+  EXPECT_EQ(describe(ctx.losses[0]), "the split screen failed (there is no backup.tam to show (the "
+                                     "transliterator wrote none)); doc.txt already holds the text");
+}
+
+TEST_F(Run, AFailedHandOffAfterTheSplitScreenKeepsNothingTheSaveHasKept) {
+  toFirstMenu();
+  console.type("v");
+  key(kEsc);
+  console.type("x").type(charKey(kEsc));
+  console.then([this] { comspec.set((dir / "gone").string()); });
+  console.type("m");
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_TRUE(noticeShown());
+  EXPECT_EQ(readBytes(dir / "doc.txt"), "xabc");
+  ASSERT_EQ(ctx.losses.size(), 1u);
+  EXPECT_TRUE(ctx.losses[0].unchanged);
+  EXPECT_FALSE(fs::exists(dir / "doc.txt.eluvir-rescue-1"));
 }
 
 TEST_F(Run, CtrlBreakDuringTheEditLosesTheEdit) {

@@ -30,6 +30,19 @@ class DocumentFiles : public display::EditorFiles {
   state::Files& files_;
 };
 
+// A hand-off or a Tamil view that fails ends the run, at once or through
+// the notice screen, with the newest text perhaps never saved: it is kept in
+// an emergency file, and the end of the run says what failed.
+void keepAfterFailure(Context& ctx, const std::string& event) {
+  const std::string* text = ctx.facts.filecontents.newest();
+  const std::string* name = ctx.facts.filename.newest();
+  if (text == nullptr || name == nullptr) return;
+  ctx.losses.push_back(state::keepUnsaved(event, *name, *text));
+}
+
+// What a backup.tam that cannot be read is put down to.
+constexpr char kNoBackupTam[] = "there is no backup.tam to show (the transliterator wrote none)";
+
 std::string editNewestText(Context& ctx) {
   const std::string* text = ctx.facts.filecontents.newest();
   DocumentFiles files(ctx.files);
@@ -84,8 +97,19 @@ bool savedocument(Context& ctx) {
 bool transliterate(Context& ctx) {
   const std::string* text = ctx.facts.filecontents.newest();
   if (text == nullptr) return false;
-  if (!ctx.files.writeTextFile(kBackupDoc, *text)) return false;
-  return rundoscommand(ctx, kTransliteratorCommand);
+  errno = 0;
+  if (!ctx.files.writeTextFile(kBackupDoc, *text)) {
+    const std::string why = state::whyNotSaved(kBackupDoc, errno);
+    keepAfterFailure(ctx, "the transliteration failed (" + std::string(kBackupDoc) +
+                              " could not be written: " + why + ")");
+    return false;
+  }
+  if (!rundoscommand(ctx, kTransliteratorCommand)) {
+    keepAfterFailure(ctx, "the transliteration failed (the command interpreter " +
+                              platform::interpreterPath() + " cannot be run)");
+    return false;
+  }
+  return true;
 }
 
 bool rundoscommand(Context& ctx, const std::string& commandLine) {
@@ -107,7 +131,10 @@ bool rundoscommand(Context& ctx, const std::string& commandLine) {
 bool showtamil(Context& ctx) {
   if (!transliterate(ctx)) return false;
   std::optional<std::string> view = state::loadfiletext(kBackupTam);
-  if (!view) return false;
+  if (!view) {
+    keepAfterFailure(ctx, "the transliteration failed (" + std::string(kNoBackupTam) + ")");
+    return false;
+  }
   ctx.display.ringbell();
   ctx.createwindow(cat::kDisplay);
   ctx.display.activatewindow(cat::kDisplay.number);
@@ -127,7 +154,10 @@ bool browsetamil(Context& ctx) {
   ctx.display.forgetCoveredWindows(cat::kBrowse.number);
   ctx.display.activatewindow(cat::kBrowse.number);
   std::optional<std::string> view = state::loadfiletext(kBackupTam);
-  if (!view) return false;
+  if (!view) {
+    keepAfterFailure(ctx, "the split screen failed (" + std::string(kNoBackupTam) + ")");
+    return false;
+  }
   ctx.display.ringbell();
   display::viewtext(ctx.display, *view);
   return true;

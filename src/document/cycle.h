@@ -23,7 +23,8 @@ void editdocument(Context& ctx);
 /// the text is first kept in an emergency file and the loss noted for the
 /// end of the run.
 [[nodiscard]] bool savedocument(Context& ctx);
-/// Writes the newest text to backup.doc and runs the transliterator.
+/// Writes the newest text to backup.doc and runs the transliterator. When
+/// that fails, the newest text is kept as after a failed save.
 [[nodiscard]] bool transliterate(Context& ctx);
 /// Runs a command line through the command interpreter on a blank screen and
 /// restores the screen after; fails when there is no interpreter to open.

@@ -21,13 +21,6 @@ namespace eluvir::platform {
 
 namespace {
 
-constexpr const char* kDefaultInterpreter = "/bin/sh";
-
-std::string interpreterPath() {
-  const char* comspec = std::getenv("COMSPEC");
-  return comspec != nullptr ? comspec : kDefaultInterpreter;
-}
-
 // The interpreter must be a file that opens for reading; a directory opens
 // too on POSIX but is no interpreter file, and a pipe would block the open.
 bool readable(const std::string& path) {
@@ -126,6 +119,11 @@ class WaitingForChild {
 }
 
 }  // namespace
+
+std::string interpreterPath() {
+  const char* comspec = std::getenv("COMSPEC");
+  return comspec != nullptr ? comspec : "/bin/sh";
+}
 
 CommandOutcome runCommandLine(Console& console, const std::string& commandLine) {
   return runCommandLine(console, commandLine, programDirectory());

@@ -15,6 +15,9 @@ enum class CommandOutcome {
   CannotStart,    // the interpreter could not be executed
 };
 
+/// The command interpreter: the value of COMSPEC, or /bin/sh when it is not set.
+std::string interpreterPath();
+
 /// Runs `<interpreter> -c <commandLine>`, the interpreter being the value of
 /// COMSPEC, or /bin/sh when COMSPEC is not set. When the interpreter's file
 /// cannot be opened for reading the console is left untouched. Otherwise the

@@ -43,5 +43,22 @@ TEST(FailedSave, KeepsTheTextAndSaysWhereBelowTheLastScreen) {
   EXPECT_EQ(j.row(22).rfind("eluvir: ro.txt was not saved", 0), 0u) << j.screen();
 }
 
+TEST(FailedHandOff, AfterTheFirstEditSaysWhatFailedAndKeepsTheText) {
+  Journey j(Journey::Options{.env = {{"COMSPEC", "/nonexistent/shell"}}});
+  j.files().write("doc.txt", "naaL\r\n");
+  ASSERT_TRUE(j.start());
+  ASSERT_TRUE(j.open("doc.txt")) << j.screen();
+  j.type("kept ");
+  ASSERT_TRUE(j.waitFor(2, 1, "kept naaL")) << j.screen();
+  j.esc();
+  EXPECT_EQ(j.exitCode(), 3);
+  EXPECT_EQ(j.files().read("doc.txt"), "naaL\r\n");
+  EXPECT_EQ(j.files().read("doc.txt.eluvir-rescue-1"), "kept naaL\r\n");
+  EXPECT_TRUE(saysOnTheTerminal(j, "eluvir: the transliteration failed (the command interpreter "
+                                   "/nonexistent/shell cannot be run); the text of doc.txt is in "
+                                   "doc.txt.eluvir-rescue-1\r\n"))
+      << j.screen();
+}
+
 }  // namespace
 }  // namespace eluvir::journey
