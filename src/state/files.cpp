@@ -12,7 +12,9 @@
 
 #include "display/display.h"
 #include "display/errors.h"
+#include "platform/break_signal.h"
 #include "platform/devices.h"
+#include "savefile/savefile.h"
 
 namespace eluvir::state {
 
@@ -37,35 +39,6 @@ bool isDeviceName(std::string_view name) {
 // than create a file that a shell would take for a pattern.
 bool hasWildcard(std::string_view name) {
   return name.find_first_of("*?") != std::string_view::npos;
-}
-
-// Where a chain of symbolic links ends, for a name whose file is missing:
-// the path a create through the links makes.
-std::string linkDestination(const std::string& name) {
-  std::string path = name;
-  for (int hops = 0; hops < 16; ++hops) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-    char link[PATH_MAX];
-    const ssize_t n = ::readlink(path.c_str(), link, sizeof link - 1);
-    if (n <= 0) break;
-    std::string next(link, static_cast<std::size_t>(n));
-    const std::size_t slash = path.rfind('/');
-    if (next.front() != '/' && slash != std::string::npos) next = path.substr(0, slash + 1) + next;
-    path = next;
-  }
-  return path;
-}
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -135,22 +108,13 @@ std::optional<std::string> loadfiletext(const std::string& name) {
 
 // What `files` is writing to, and how its bytes get there.
 struct Files::OpenFile {
-  enum class Kind { window, device, direct, replacing } kind = Kind::direct;
+  enum class Kind { window, device, file } kind = Kind::file;
   std::unique_ptr<platform::Device> device;
-  int fd = -1;
-  std::string target;     // the file a replacing write renames over
-  std::string temporary;  // the new file beside it
-  mode_t mode = 0;
-  bool keepMode = false;
+  savefile::Writer writer;
   std::string buffer;
   // A write that failed stays failed: the rest of the text is not written,
-  // the close reports it, and a replacing write never reaches the rename.
+  // and the close reports it.
   bool failed = false;
-
-  ~OpenFile() {
-    if (fd >= 0) ::close(fd);
-    if (!temporary.empty()) ::unlink(temporary.c_str());
-  }
 };
 
 Files::Files(display::Display& display, platform::DeviceOpener* devices)
@@ -171,58 +135,11 @@ bool Files::createfile(const std::string& name) {
     file->kind = OpenFile::Kind::device;
   } else {
     if (name.empty() || hasWildcard(name)) return false;
-    // A symbolic link is followed: the file it names is the one replaced, or
-    // created when the link leads nowhere yet.
-    std::string target = name;
-    char resolved[PATH_MAX];
-    struct stat st {};
-    const bool found = ::stat(name.c_str(), &st) == 0;
-    if (found && ::realpath(name.c_str(), resolved) != nullptr) target = resolved;
-    if (!found) target = linkDestination(name);
-    if (found && S_ISDIR(st.st_mode)) return false;
-    if (found && !S_ISREG(st.st_mode)) {
-      // Devices, pipes and the like are written directly.
-      file->fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-      if (file->fd < 0) return false;
-      file->kind = OpenFile::Kind::direct;
-    } else {
-      // A read-only file is refused as on DOS, also when running as root.
-      if (found && ((st.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0)) {
-        return false;
-      }
-      const std::size_t slash = target.rfind('/');
-      const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-      const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-      std::string pattern = (slash == std::string::npos ? std::string() : dir) + "." + base + ".XXXXXX";
-      std::vector<char> buf(pattern.begin(), pattern.end());
-      buf.push_back('\0');
-      // A file with other names (hard links) keeps them only when written in
-      // place; so does one in a directory where no new file may be made.
-      if (found && st.st_nlink <= 1) file->fd = ::mkstemp(buf.data());
-      if (found && file->fd < 0) {
-        file->fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-        if (file->fd < 0) return false;
-        file->kind = OpenFile::Kind::direct;
-        open_ = std::move(file);
-        return true;
-      }
-      if (!found) file->fd = ::mkstemp(buf.data());
-      if (file->fd < 0) return false;
-      (void)::fcntl(file->fd, F_SETFD, FD_CLOEXEC);
-      file->temporary = buf.data();
-      file->target = target;
-      if (found) {
-        file->mode = st.st_mode & 07777;
-        // The new file keeps the old one's owner where that may be given
-        // (running as root); otherwise the saver owns it, as with any save.
-        (void)::fchown(file->fd, st.st_uid, st.st_gid);
-      } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        file->mode = 0666 & ~mask;
-      }
-      file->kind = OpenFile::Kind::replacing;
-    }
+    savefile::Options options;
+    options.direct = true;  // devices, pipes and the like are written directly
+    options.interrupted = platform::breakSignalled;
+    if (!file->writer.open(name, options)) return false;
+    file->kind = OpenFile::Kind::file;
   }
   open_ = std::move(file);
   return true;
@@ -253,9 +170,8 @@ bool Files::flush() {
     case OpenFile::Kind::device:
       ok = f.device->write(out);
       break;
-    case OpenFile::Kind::direct:
-    case OpenFile::Kind::replacing:
-      ok = writeAll(f.fd, out.data(), out.size());
+    case OpenFile::Kind::file:
+      ok = f.writer.write(out);
       break;
   }
   if (!ok) f.failed = true;
@@ -288,19 +204,10 @@ bool Files::closefilehandle() {
     case OpenFile::Kind::device:
       ok = file->device->close() && ok;
       break;
-    case OpenFile::Kind::direct:
-      ok = ::close(file->fd) == 0 && ok;
-      file->fd = -1;
+    case OpenFile::Kind::file:
+      // Nothing reaches the target unless all of it was written.
+      ok = file->writer.commit() && ok;
       break;
-    case OpenFile::Kind::replacing: {
-      ok = ok && ::fchmod(file->fd, file->mode) == 0;
-      ok = ok && ::fsync(file->fd) == 0;
-      ok = ::close(file->fd) == 0 && ok;
-      file->fd = -1;
-      ok = ok && ::rename(file->temporary.c_str(), file->target.c_str()) == 0;
-      if (ok) file->temporary.clear();  // nothing left to remove
-      break;
-    }
   }
   return ok;
 }
@@ -315,10 +222,10 @@ bool Files::writeTextFile(const std::string& name, std::string_view text) {
 }
 
 void Files::closeAll() {
-  // A replacing write cut short by the end of the run is abandoned: the
-  // target keeps its old content instead of a part of the new one. Other
-  // handles get their buffered rest, as they would have.
-  if (open_ && open_->kind == OpenFile::Kind::replacing) open_.reset();
+  // A file write cut short by the end of the run is abandoned: the target
+  // keeps its old content instead of a part of the new one. Devices get
+  // their buffered rest, as they would have.
+  if (open_ && open_->kind == OpenFile::Kind::file) open_.reset();
   if (open_) (void)closefilehandle();
   output_ = Output::screen;
 }

@@ -3,9 +3,10 @@
 // one write handle `files` with its 1024-byte buffer, the current output
 // (`screen` or `files`), and the device names "con", "prn", "lpt1", "com1".
 //
-// Writing a regular file never leaves it damaged: the bytes go to a new file
-// beside the target, which replaces the target only when all of it is on
-// disk. A read-only target is refused, as a DOS read-only file is.
+// Writing a regular file never leaves it damaged (savefile::Writer): the
+// text replaces the file, or is written over it, only when all of it could
+// be written, and a failure leaves the file as it was. A read-only target is
+// refused, as a DOS read-only file is.
 
 #include <cstddef>
 #include <memory>

@@ -13,6 +13,7 @@
 #include "display/errors.h"
 #include "platform/devices.h"
 #include "platform/scripted_console.h"
+#include "support/privilege.h"
 #include "support/scratch.h"
 
 namespace eluvir::state {
@@ -209,13 +210,73 @@ TEST_F(FilesTest, ReplacingKeepsTheModeAndFollowsLinks) {
   EXPECT_EQ(entries, 2);
 }
 
-TEST_F(FilesTest, AFileWithOtherNamesIsWrittenInPlaceAndKeepsThem) {
-  writeBytes(dir / "doc", "old");
-  fs::create_hard_link(dir / "doc", dir / "other-name");
-  ASSERT_TRUE(files.writeTextFile(path("doc"), "new\n"));
-  EXPECT_EQ(readBytes(dir / "other-name"), "new\r\n");
-  EXPECT_EQ(fs::hard_link_count(dir / "doc"), 2u);
+// Where no new file can stand in for the document, it is written in place:
+// it has another name (a hard link), or its directory takes no new file.
+struct InPlaceCase {
+  std::string name;
+  bool otherName;
+  bool closedDirectory;
+};
+
+class InPlace : public FilesTest, public testing::WithParamInterface<InPlaceCase> {
+ protected:
+  void SetUp() override {
+    FilesTest::SetUp();
+    fs::create_directories(dir / "docs");
+    for (std::size_t i = 0; old.size() < 42'400; ++i) old += "line " + std::to_string(i) + " of the old text\r\n";
+    old.resize(42'400);
+    writeBytes(dir / "docs" / "doc", old);
+    if (GetParam().otherName) fs::create_hard_link(dir / "docs" / "doc", dir / "docs" / "other-name");
+    before = entries(dir / "docs");
+    inode = inodeOf("doc");
+    if (GetParam().closedDirectory) {
+      fs::permissions(dir / "docs", fs::perms::owner_read | fs::perms::owner_exec);
+    }
+  }
+  void TearDown() override { fs::permissions(dir / "docs", fs::perms::owner_all); }
+  ino_t inodeOf(const std::string& name) const {
+    struct stat st {};
+    return ::stat((dir / "docs" / name).c_str(), &st) == 0 ? st.st_ino : 0;
+  }
+  // Every name the document has, with what it holds.
+  void expectEveryNameHolds(const std::string& bytes) const {
+    EXPECT_EQ(readBytes(dir / "docs" / "doc"), bytes);
+    if (GetParam().otherName) {
+      EXPECT_EQ(readBytes(dir / "docs" / "other-name"), bytes);
+    }
+    EXPECT_EQ(inodeOf("doc"), inode);
+    EXPECT_EQ(entries(dir / "docs"), before);  // no temporary file stays
+  }
+  std::string doc() const { return path("docs/doc"); }
+
+  std::string old;
+  std::vector<std::string> before;
+  ino_t inode = 0;
+  testing_support::OwnerPermissionsOnly asOwner;  // root too finds the directory closed
+};
+
+TEST_P(InPlace, TheWholeTextIsWrittenOverTheFile) {
+  ASSERT_TRUE(files.writeTextFile(doc(), "new\n"));
+  expectEveryNameHolds("new\r\n");
 }
+
+TEST_P(InPlace, AWriteThatRunsOutOfRoomKeepsEveryByte) {
+  // Room for the old text but not for the new one: the new text is cut at
+  // the limit, and the old one is put back.
+  {
+    testing_support::FileSizeLimit limit(45'000);
+    EXPECT_FALSE(files.writeTextFile(doc(), std::string(50'000, 'n')));
+  }
+  expectEveryNameHolds(old);
+  EXPECT_FALSE(files.isOpen());
+  EXPECT_EQ(files.current(), Output::screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, InPlace,
+                         testing::Values(InPlaceCase{"OtherName", true, false},
+                                         InPlaceCase{"ClosedDirectory", false, true},
+                                         InPlaceCase{"Both", true, true}),
+                         [](const testing::TestParamInfo<InPlaceCase>& p) { return p.param.name; });
 
 TEST_F(FilesTest, ALinkThatLeadsNowhereIsCreatedThrough) {
   fs::create_symlink("target.txt", dir / "link");

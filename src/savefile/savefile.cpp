@@ -1,0 +1,529 @@
+#include "savefile/savefile.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace eluvir::savefile {
+
+namespace {
+
+bool anonymousTemporaries = true;
+
+// The named temporary files now open, for a signal handler to remove: a
+// slot's name is written before the slot is marked used, and the mark is
+// taken away before the name changes.
+struct Slot {
+  std::atomic<bool> used{false};
+  char path[PATH_MAX];
+};
+constexpr int kSlots = 8;
+Slot slots[kSlots];
+
+int keepName(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kSlots; ++i) {
+    if (slots[i].used.load()) continue;
+    std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
+    slots[i].used.store(true);
+    return i;
+  }
+  return -1;  // more writers than slots: this name is not removed on a signal
+}
+
+void forgetName(int& slot) {
+  if (slot >= 0) slots[slot].used.store(false);
+  slot = -1;
+}
+
+void endBySignal(int sig) {
+  removeTemporaries();
+  // SA_RESETHAND has put the default action back, and the signal is held
+  // while this runs: raised again, it ends the process as soon as this
+  // returns.
+  ::raise(sig);
+}
+
+// The signals that end a run, held back while a file is being swapped or
+// rewritten, so that no one of them can stop it half way.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, sig);
+    ::sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// Where a chain of symbolic links ends, for a name whose file is missing:
+// the path a create through the links makes.
+std::string linkDestination(const std::string& name) {
+  std::string path = name;
+  for (int hops = 0; hops < 16; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    char link[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), link, sizeof link - 1);
+    if (n <= 0) break;
+    std::string next(link, static_cast<std::size_t>(n));
+    const std::size_t slash = path.rfind('/');
+    if (next.front() != '/' && slash != std::string::npos) next = path.substr(0, slash + 1) + next;
+    path = next;
+  }
+  return path;
+}
+
+// The directory part of a path with its slash ("" for a bare name), and
+// the directory itself ("." for a bare name).
+std::string prefixOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+std::string directoryOf(const std::string& path) {
+  const std::string prefix = prefixOf(path);
+  return prefix.empty() ? "." : prefix;
+}
+std::string baseOf(const std::string& path) { return path.substr(prefixOf(path).size()); }
+
+std::string randomSuffix() {
+  static std::minstd_rand random(static_cast<std::minstd_rand::result_type>(
+      std::random_device{}() ^ static_cast<unsigned>(::getpid()) ^
+      static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count())));
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string s(6, ' ');
+  for (char& c : s) c = kLetters[random() % (sizeof kLetters - 1)];
+  return s;
+}
+
+[[nodiscard]] bool writeAll(int fd, std::string_view data, bool (*interrupted)()) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno != EINTR) return false;
+      if (interrupted != nullptr && interrupted()) return false;  // errno stays EINTR
+      continue;
+    }
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+[[nodiscard]] bool writeAllAt(int fd, std::string_view data, off_t at) {
+  while (!data.empty()) {
+    const ssize_t n = ::pwrite(fd, data.data(), data.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+    at += n;
+  }
+  return true;
+}
+
+// Reads the whole of a file from its start; EFBIG past the in-place limit.
+[[nodiscard]] bool readWhole(int fd, std::string& out) {
+  out.clear();
+  std::vector<char> chunk(1 << 16);
+  for (;;) {
+    const ssize_t n = ::pread(fd, chunk.data(), chunk.size(), static_cast<off_t>(out.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (out.size() + static_cast<std::size_t>(n) > kInPlaceLimit) {
+      errno = EFBIG;
+      return false;
+    }
+    out.append(chunk.data(), static_cast<std::size_t>(n));
+  }
+}
+
+// Makes sure the file system has the room for `size` bytes of the file
+// before any of it is overwritten. Where it cannot promise room, the copy
+// the caller keeps is the only protection, and the write goes ahead.
+[[nodiscard]] bool reserve(int fd, off_t oldSize, off_t size) {
+  if (size == 0) return true;
+#ifdef __linux__
+  // The size stays as it is, so a failure here has changed nothing visible.
+  const int error = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0 ? 0 : errno;
+#else
+  const int error = ::posix_fallocate(fd, 0, size);
+#endif
+  if (error == 0 || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL) return true;
+  (void)::ftruncate(fd, oldSize);  // gives back the room got before it failed
+  errno = error;
+  return false;
+}
+
+bool sameModificationTime(const struct stat& a, const struct stat& b) {
+#ifdef __APPLE__
+  return a.st_mtimespec.tv_sec == b.st_mtimespec.tv_sec && a.st_mtimespec.tv_nsec == b.st_mtimespec.tv_nsec;
+#else
+  return a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+#endif
+}
+
+void syncDirectory(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);  // the rename is safe without it, only not yet durable
+  ::close(fd);
+}
+
+#ifdef __linux__
+std::vector<std::string> namesIn(const std::string& list) {
+  std::vector<std::string> names;
+  std::size_t at = 0;
+  while (at < list.size()) {
+    std::size_t end = list.find('\0', at);
+    if (end == std::string::npos) end = list.size();
+    if (end > at) names.emplace_back(list, at, end - at);
+    at = end + 1;
+  }
+  return names;
+}
+
+// A list or value of extended attributes whose size is learnt by asking:
+// `get` is a listxattr or getxattr call given a buffer and its size.
+template <class Get>
+[[nodiscard]] bool readSized(Get get, std::string& out) {
+  for (int tries = 0; tries < 8; ++tries) {
+    const ssize_t size = get(nullptr, 0);
+    if (size < 0) return false;
+    out.resize(static_cast<std::size_t>(size));
+    if (size == 0) return true;
+    const ssize_t n = get(out.data(), out.size());
+    if (n >= 0) {
+      out.resize(static_cast<std::size_t>(n));
+      return true;
+    }
+    if (errno != ERANGE) return false;  // ERANGE: it grew meanwhile
+  }
+  return false;
+}
+
+// Gives the new file exactly the extended attributes of the old one (the
+// access ACL is one of them); false when that cannot be done.
+[[nodiscard]] bool copyAttributes(const std::string& from, int to) {
+  std::string list;
+  if (!readSized([&](char* b, std::size_t s) { return ::listxattr(from.c_str(), b, s); }, list)) {
+    return errno == ENOTSUP;  // a file system without them has none to keep
+  }
+  const std::vector<std::string> wanted = namesIn(list);
+  std::string present;
+  if (readSized([&](char* b, std::size_t s) { return ::flistxattr(to, b, s); }, present)) {
+    // What the new file got from its directory (a default ACL) and the old
+    // one did not have.
+    for (const std::string& name : namesIn(present)) {
+      if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() &&
+          ::fremovexattr(to, name.c_str()) != 0) {
+        return false;
+      }
+    }
+  }
+  for (const std::string& name : wanted) {
+    std::string value;
+    std::string current;
+    if (!readSized([&](char* b, std::size_t s) { return ::getxattr(from.c_str(), name.c_str(), b, s); },
+                   value)) {
+      return false;
+    }
+    if (readSized([&](char* b, std::size_t s) { return ::fgetxattr(to, name.c_str(), b, s); }, current) &&
+        current == value) {
+      continue;
+    }
+    if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) return false;
+  }
+  return true;
+}
+#else
+[[nodiscard]] bool copyAttributes(const std::string&, int) { return true; }
+#endif
+
+// Gives the new file the old one's owner, group, extended attributes and
+// mode; false when any of them cannot be given (a user saving another
+// user's file), and the file must then be written in place.
+[[nodiscard]] bool takeOver(const std::string& from, const struct stat& old, int to) {
+  struct stat now {};
+  if (::fstat(to, &now) != 0) return false;
+  if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(to, old.st_uid, old.st_gid) != 0) {
+    return false;
+  }
+  if (!copyAttributes(from, to)) return false;
+  // Last: a change of owner clears the set-id bits, and the mode sets the
+  // ACL's mask as the old file had it.
+  return ::fchmod(to, old.st_mode & 07777) == 0;
+}
+
+}  // namespace
+
+Writer::~Writer() { abandon(); }
+
+bool Writer::fail(int error) {
+  if (error_ == 0) error_ = error != 0 ? error : EIO;
+  errno = error_;
+  return false;
+}
+
+bool Writer::open(const std::string& name, Options options) {
+  abandon();
+  error_ = 0;
+  options_ = options;
+  if (name.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  struct stat st {};
+  const bool found = ::stat(name.c_str(), &st) == 0;
+  if (!found && errno != ENOENT) return false;
+  target_ = name;
+  char resolved[PATH_MAX];
+  if (found && ::realpath(name.c_str(), resolved) != nullptr) target_ = resolved;
+  if (!found) target_ = linkDestination(name);
+  if (found && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  if (found && !S_ISREG(st.st_mode)) {
+    if (!options.direct) {
+      errno = ENOTSUP;
+      return false;
+    }
+    fd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) return false;
+    road_ = Road::direct;
+    return true;
+  }
+  // A read-only file is refused as on DOS, also when running as root.
+  if (found && ((st.st_mode & S_IWUSR) == 0 || ::access(target_.c_str(), W_OK) != 0)) {
+    errno = EACCES;
+    return false;
+  }
+  // A file with other names keeps them only when written in place.
+  if (found && st.st_nlink > 1) return openInPlace();
+  if (openReplacing(found ? &st : nullptr)) return true;
+  if (!found) return false;
+  // No new file can stand in for it here: a directory closed to new files,
+  // or another user's file whose owner a new file cannot be given.
+  return openInPlace();
+}
+
+bool Writer::openReplacing(const struct stat* old) {
+  const std::string prefix = prefixOf(target_);
+#ifdef O_TMPFILE
+  // Linked into the directory only at the commit; /proc names it for linkat.
+  if (anonymousTemporaries && ::access("/proc/self/fd", X_OK) == 0) {
+    fd_ = ::open(directoryOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, old != nullptr ? 0600 : 0666);
+    anonymous_ = fd_ >= 0;
+  }
+#endif
+  if (fd_ < 0) {
+    std::string pattern = prefix + "." + baseOf(target_) + "-XXXXXX";
+    fd_ = ::mkstemp(pattern.data());
+    if (fd_ < 0) return false;
+    (void)::fcntl(fd_, F_SETFD, FD_CLOEXEC);
+    temporary_ = pattern;
+    slot_ = keepName(temporary_);
+    if (old == nullptr) {
+      // A new file gets the permissions any new file would get.
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      (void)::fchmod(fd_, 0666 & ~mask);
+    }
+  }
+  if (old != nullptr && !takeOver(target_, *old, fd_)) {
+    abandon();
+    return false;
+  }
+  road_ = Road::replace;
+  return true;
+}
+
+bool Writer::openInPlace() {
+  // Without waiting: what stands there now may have become a pipe.
+  fd_ = ::open(target_.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd_ < 0) return false;
+  struct stat st {};
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+      ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = S_ISREG(st.st_mode) ? errno : ENOTSUP;
+    abandon();
+    errno = error;
+    return false;
+  }
+  road_ = Road::inPlace;
+  return true;
+}
+
+bool Writer::write(std::string_view bytes) {
+  if (road_ == Road::none) return fail(EBADF);
+  if (error_ != 0) return fail(error_);
+  if (road_ == Road::inPlace) {
+    if (bytes.size() > kInPlaceLimit - staged_.size()) return fail(EFBIG);
+    staged_.append(bytes);
+    return true;
+  }
+  if (!writeAll(fd_, bytes, options_.interrupted)) {
+    const int error = errno;
+    // What was written is of no use now; its room goes back at once.
+    if (road_ == Road::replace) release();
+    return fail(error);
+  }
+  return true;
+}
+
+bool Writer::commit() {
+  if (road_ == Road::none) return fail(EBADF);
+  bool ok = error_ == 0;
+  if (ok) {
+    switch (road_) {
+      case Road::direct:
+        ok = ::close(fd_) == 0 || fail(errno);
+        fd_ = -1;
+        break;
+      case Road::replace:
+        ok = commitReplacing();
+        break;
+      case Road::inPlace:
+        ok = commitInPlace();
+        break;
+      case Road::none:
+        break;
+    }
+  }
+  abandon();
+  if (!ok) errno = error_;
+  return ok;
+}
+
+bool Writer::commitReplacing() {
+  if (::fsync(fd_) != 0) return fail(errno);
+  // Between naming the new file and the rename, a signal would leave the
+  // name behind.
+  SignalsHeld held;
+  if (anonymous_) {
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
+    const std::string prefix = prefixOf(target_) + "." + baseOf(target_) + "-";
+    for (int tries = 0; temporary_.empty(); ++tries) {
+      const std::string name = prefix + randomSuffix();
+      if (::linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        temporary_ = name;
+        slot_ = keepName(temporary_);
+      } else if (errno != EEXIST || tries == 100) {
+        return fail(errno);
+      }
+    }
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) return fail(errno);
+  // Whatever now stands at the target must still be a file to replace.
+  struct stat st {};
+  if (::stat(target_.c_str(), &st) == 0 ? !S_ISREG(st.st_mode) : errno != ENOENT) return fail(EEXIST);
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(errno);
+  forgetName(slot_);
+  temporary_.clear();
+  syncDirectory(directoryOf(target_));
+  return true;
+}
+
+bool Writer::commitInPlace() {
+  // Reading the old content, rewriting and perhaps restoring go through to
+  // the end whatever signal comes.
+  SignalsHeld held;
+  struct stat before {};
+  if (::fstat(fd_, &before) != 0) return fail(errno);
+  if (static_cast<std::size_t>(before.st_size) > kInPlaceLimit) return fail(EFBIG);
+  std::string old;
+  if (!readWhole(fd_, old)) return fail(errno);
+  struct stat after {};
+  if (::fstat(fd_, &after) != 0) return fail(errno);
+  // The copy is good only if it is all of the file as it stands.
+  if (old.size() != static_cast<std::size_t>(before.st_size) || after.st_size != before.st_size ||
+      !sameModificationTime(before, after)) {
+    return fail(EAGAIN);
+  }
+  const auto oldSize = static_cast<off_t>(old.size());
+  const auto newSize = static_cast<off_t>(staged_.size());
+  if (!reserve(fd_, oldSize, newSize)) return fail(errno);
+  if (writeAllAt(fd_, staged_, 0) && ::ftruncate(fd_, newSize) == 0 && ::fsync(fd_) == 0) return true;
+  const int error = errno;
+  // The old content goes back over what was written: its own blocks are
+  // still there, so this needs no new room.
+  (void)(writeAllAt(fd_, old, 0) && ::ftruncate(fd_, oldSize) == 0 && ::fsync(fd_) == 0);
+  return fail(error);
+}
+
+void Writer::dropTemporary() {
+  if (temporary_.empty()) return;
+  ::unlink(temporary_.c_str());
+  forgetName(slot_);
+  temporary_.clear();
+}
+
+void Writer::release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  dropTemporary();
+  std::string().swap(staged_);
+  anonymous_ = false;
+}
+
+void Writer::abandon() {
+  release();
+  road_ = Road::none;
+}
+
+void removeTemporaries() noexcept {
+  for (Slot& slot : slots) {
+    if (slot.used.load()) ::unlink(slot.path);
+  }
+}
+
+void removeTemporariesOnSignals() {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction old {};
+    // An ignored signal stays ignored (a command run in the background or
+    // under nohup).
+    if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = endBySignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    ::sigaction(sig, &action, nullptr);
+  }
+}
+
+void useAnonymousTemporaries(bool use) { anonymousTemporaries = use; }
+
+}  // namespace eluvir::savefile

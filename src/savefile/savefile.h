@@ -1,0 +1,106 @@
+#pragma once
+// Writing a file so that a failure never damages what was there. The editor
+// saves its documents through this, and scrivex writes its output through it.
+//
+// A regular file is written on one of two roads:
+// - replace: the bytes go to a new file in the target's directory (an
+//   anonymous one where the system has them, so that nothing is left behind
+//   when the process dies), which takes the target's place by a rename once
+//   all of it is on disk, carrying the target's mode, owner, group and
+//   extended attributes (ACLs among them);
+// - in place, where no new file can stand in for the target: it has other
+//   hard links, its directory takes no new file, or the new file cannot be
+//   given the target's owner, group or attributes. The new bytes are held
+//   until the commit; then the old content is read and kept, the room for
+//   the new size is reserved, and the target is rewritten. Any failure puts
+//   the old content back and fails the write.
+// A file its owner may not write is refused, also for root.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+struct stat;
+
+namespace eluvir::savefile {
+
+/// How the bytes of a Writer reach its target.
+enum class Road { none, replace, inPlace, direct };
+
+/// The most an in-place write holds in memory: of the new bytes, and again
+/// of the old ones it keeps to put back. A larger file is refused.
+inline constexpr std::size_t kInPlaceLimit = std::size_t{64} << 20;
+
+/// What the caller allows.
+struct Options {
+  /// Devices, pipes and other files that are not regular files are opened
+  /// and written directly when set, and refused when not.
+  bool direct = false;
+  /// Asked when a write is interrupted by a signal; true ends the write,
+  /// which then fails with EINTR. Null: the write goes on.
+  bool (*interrupted)() = nullptr;
+};
+
+/// One write of a whole file: open, write the bytes, commit. Until the
+/// commit has succeeded the target is as it was; a Writer dropped without
+/// a commit leaves it so.
+class Writer {
+ public:
+  Writer() = default;
+  ~Writer();
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  /// Gets ready to write `name` (a symbolic link is followed: the file it
+  /// names is written, or created when it leads nowhere yet). False, with
+  /// errno set, when refused: a directory, a file that may not be written,
+  /// a missing directory, or a file that is not regular without
+  /// Options::direct.
+  [[nodiscard]] bool open(const std::string& name, Options options = {});
+  /// Adds bytes. A failure is kept: every later write and the commit fail.
+  [[nodiscard]] bool write(std::string_view bytes);
+  /// Puts what was written in place of the target. False, with errno set,
+  /// when anything failed since the open; the target is then as it was.
+  [[nodiscard]] bool commit();
+  /// Lets go of what was written; the target stays as it was.
+  void abandon();
+
+  bool isOpen() const { return road_ != Road::none; }
+  Road road() const { return road_; }
+  /// The errno of the first failure, 0 while there was none.
+  int error() const { return error_; }
+
+ private:
+  [[nodiscard]] bool fail(int error);
+  [[nodiscard]] bool openReplacing(const struct stat* old);
+  [[nodiscard]] bool openInPlace();
+  [[nodiscard]] bool commitReplacing();
+  [[nodiscard]] bool commitInPlace();
+  void dropTemporary();
+  void release();  // lets go of the file descriptor and any new file
+
+  Road road_ = Road::none;
+  Options options_;
+  int fd_ = -1;
+  int error_ = 0;
+  std::string target_;     // the file written: the name, or where its links lead
+  std::string temporary_;  // a named new file beside it, while there is one
+  int slot_ = -1;          // its place among the names removed on a signal
+  bool anonymous_ = false;  // the new file has no name until the commit
+  std::string staged_;     // the new bytes of an in-place write
+};
+
+/// Removes the named temporary files of the writers still open. Safe in a
+/// signal handler: for a signal that ends the process.
+void removeTemporaries() noexcept;
+
+/// For a command whose SIGINT, SIGTERM, SIGHUP and SIGQUIT end it: those
+/// that are not ignored remove the temporary files first, then end the
+/// process as they would have.
+void removeTemporariesOnSignals();
+
+/// Whether anonymous new files are used where the system has them (they are
+/// unless told otherwise); tests turn them off to try the named road.
+void useAnonymousTemporaries(bool use);
+
+}  // namespace eluvir::savefile
