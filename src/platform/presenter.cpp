@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "tamil/font.h"
+
 namespace eluvir::platform {
 
 namespace {
@@ -161,10 +163,40 @@ int Presenter::tamilRunEnd(const CellGrid& grid, int row, int col) const {
   return end;
 }
 
-void Presenter::markDirty(const CellGrid& grid, int row, std::array<bool, kScreenCols>& dirty) const {
+void Presenter::slicesOf(const CellGrid& grid, int row, RowSlices& slices) const {
+  slices.fill(0);
+  if (!glyphs_.tamilSyllable) return;
+  const Cell* line = &grid[row * kScreenCols];
+  std::array<char, kScreenCols> codes;
+  for (int col = 0; col < kScreenCols; ++col) codes[col] = static_cast<char>(line[col].code);
+  // A syllable spans Tamil cells whatever their colours: the letters are the
+  // text's, the colours each cell's own. Syllables are taken from the left,
+  // each the longest the plan has, as the eye reads them.
+  for (int col = 0; col < kScreenCols;) {
+    if (!glyphs_[line[col].code].tamil) {
+      ++col;
+      continue;
+    }
+    int end = col + 1;
+    while (end < kScreenCols && glyphs_[line[end].code].tamil) ++end;
+    while (col < end) {
+      const std::string_view rest(codes.data() + col, static_cast<std::size_t>(end - col));
+      const std::size_t n = glyphs_.tamilSyllable(rest, &slices[static_cast<std::size_t>(col)]);
+      col += n == 0 ? 1 : static_cast<int>(std::min(n, rest.size()));
+    }
+  }
+}
+
+void Presenter::markDirty(const CellGrid& grid, int row, const RowSlices& slices,
+                          std::array<bool, kScreenCols>& dirty) const {
   const Cell* now = &grid[row * kScreenCols];
   const Cell* was = &last_[row * kScreenCols];
-  for (int col = 0; col < kScreenCols; ++col) dirty[col] = !screenKnown_ || now[col] != was[col];
+  // A cell's slice depends on its neighbours: a change beside a syllable
+  // changes what its unchanged cells show, and they are sent again.
+  const RowSlices& shown = lastSlices_[static_cast<std::size_t>(row)];
+  for (int col = 0; col < kScreenCols; ++col) {
+    dirty[col] = !screenKnown_ || now[col] != was[col] || slices[col] != shown[col];
+  }
   if (!screenKnown_) return;
 
   if (glyphs_.tamilRun) {
@@ -198,7 +230,21 @@ void Presenter::markDirty(const CellGrid& grid, int row, std::array<bool, kScree
   }
 }
 
-void Presenter::paintRow(const CellGrid& grid, int row, const std::array<bool, kScreenCols>& dirty) {
+void Presenter::appendGlyph(const Cell& cell, char32_t slice) {
+  if (slice != 0) {
+    tamil::appendUtf8(out_, slice);
+  } else {
+    out_ += glyphs_[cell.code].bytes;
+  }
+}
+
+std::size_t Presenter::glyphSize(const Cell& cell, char32_t slice) const {
+  if (slice == 0) return glyphs_[cell.code].bytes.size();
+  return slice < 0x80 ? 1 : slice < 0x800 ? 2 : slice < 0x10000 ? 3 : 4;
+}
+
+void Presenter::paintRow(const CellGrid& grid, int row, const RowSlices& slices,
+                         const std::array<bool, kScreenCols>& dirty) {
   const Cell* line = &grid[row * kScreenCols];
   int col = 0;
   while (col < kScreenCols) {
@@ -223,13 +269,14 @@ void Presenter::paintRow(const CellGrid& grid, int row, const std::array<bool, k
         while (plain && gapEnd < kScreenCols && !dirty[gapEnd]) {
           const Cell& cell = line[gapEnd];
           const GlyphTable::Entry& e = glyphs_[cell.code];
+          const std::size_t size = glyphSize(cell, slices[gapEnd]);
           plain = e.width == 1 && e.acs == acs_ && !isRunTamil(cell) && looks_[cell.attr] == look_ &&
-                  cost + e.bytes.size() < caps_.cursorTo(row, col).size();
-          cost += e.bytes.size();
+                  cost + size < caps_.cursorTo(row, col).size();
+          cost += size;
           ++gapEnd;
         }
         if (!plain || gapEnd == kScreenCols || cost >= caps_.cursorTo(row, gapEnd).size()) break;
-        for (; col < gapEnd; ++col) out_ += glyphs_[line[col].code].bytes;
+        for (; col < gapEnd; ++col) appendGlyph(line[col], slices[col]);
         continue;
       }
       if (!placed) {
@@ -258,7 +305,7 @@ void Presenter::paintRow(const CellGrid& grid, int row, const std::array<bool, k
       const GlyphTable::Entry& e = glyphs_[cell.code];
       setLook(looks_[cell.attr]);
       setAcs(e.acs);
-      out_ += e.bytes;
+      appendGlyph(cell, slices[col]);
       if (e.width != 1) placed = false;
       ++col;
     }
@@ -276,9 +323,12 @@ std::string_view Presenter::present(const CellGrid& grid, Cursor cursor) {
     lookKnown_ = true;
   }
   std::array<bool, kScreenCols> dirty;
+  RowSlices slices;
   for (int row = 0; row < kScreenRows; ++row) {
-    markDirty(grid, row, dirty);
-    paintRow(grid, row, dirty);
+    slicesOf(grid, row, slices);
+    markDirty(grid, row, slices, dirty);
+    paintRow(grid, row, slices, dirty);
+    lastSlices_[static_cast<std::size_t>(row)] = slices;
   }
   cursor.row = std::clamp(cursor.row, 0, kScreenRows - 1);
   cursor.col = std::clamp(cursor.col, 0, kScreenCols - 1);

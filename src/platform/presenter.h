@@ -67,6 +67,11 @@ struct GlyphTable {
   /// Appends the logical-order text of a run of Tamil codes. Set: runs of
   /// Tamil cells are drawn as one string each; empty: glyph by glyph.
   std::function<void(std::string_view codes, std::string& out)> tamilRun;
+  /// The screen font's syllables: writes the code point of each cell's slice
+  /// of the syllable at the start of `codes` and returns how many cells it
+  /// covers, 0 when none starts there. Set: in a stretch of Tamil cells each
+  /// syllable is drawn as its slices, every other code as its own entry.
+  std::function<std::size_t(std::string_view codes, char32_t* cells)> tamilSyllable;
 
   const Entry& operator[](std::uint8_t code) const { return entries[code]; }
 };
@@ -107,9 +112,19 @@ class Presenter {
   };
   enum : std::uint8_t { kBold = 1, kBlink = 2, kReverse = 4, kUnderline = 8 };
 
+  /// What a row's cells show where their neighbours decide it: the slice
+  /// each cell of a syllable gets, 0 where the cell's own entry is sent.
+  using RowSlices = std::array<char32_t, kScreenCols>;
+
   Look lookFor(std::uint8_t attr) const;
-  void markDirty(const CellGrid& grid, int row, std::array<bool, kScreenCols>& dirty) const;
-  void paintRow(const CellGrid& grid, int row, const std::array<bool, kScreenCols>& dirty);
+  void slicesOf(const CellGrid& grid, int row, RowSlices& slices) const;
+  void markDirty(const CellGrid& grid, int row, const RowSlices& slices,
+                 std::array<bool, kScreenCols>& dirty) const;
+  void paintRow(const CellGrid& grid, int row, const RowSlices& slices,
+                const std::array<bool, kScreenCols>& dirty);
+  /// Sends a cell's glyph: its slice when it has one, else its entry.
+  void appendGlyph(const Cell& cell, char32_t slice);
+  std::size_t glyphSize(const Cell& cell, char32_t slice) const;
   void setLook(const Look& look);
   void setAcs(bool on);
   bool isRunTamil(const Cell& cell) const;
@@ -120,6 +135,7 @@ class Presenter {
   std::array<Look, 256> looks_{};
   std::string out_;
   CellGrid last_{};
+  std::array<RowSlices, kScreenRows> lastSlices_{};  // the slices of last_
   Cursor cursor_{};
   bool screenKnown_ = false;
   bool lookKnown_ = false;

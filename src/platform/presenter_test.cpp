@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/glyph_map.h"
+#include "platform/terminal_caps.h"
+#include "tamil/font.h"
+#include "tamil/glyph_plan.h"
+
 namespace eluvir::platform {
 namespace {
 
@@ -457,6 +462,128 @@ TEST(Presenter, GlyphModeDrawsTamilCellByCell) {
   (void)presenter.present(grid, Cursor{});
   grid[11].code = 165;
   EXPECT_EQ(presenter.present(grid, Cursor{}), "\x1b[1;12HT");
+}
+
+// ---------------------------------------------------------------------------
+// The screen font: every Tamil code a private-use code point of one cell,
+// syllables as their slices.
+
+GlyphTable fontGlyphs(TamilDrawing drawing) {
+  return buildGlyphTable(GlyphMap::tamilFont(), OutputCharset{"UTF-8", true}, "", drawing);
+}
+
+std::string utf8(char32_t cp) {
+  std::string s;
+  tamil::appendUtf8(s, cp);
+  return s;
+}
+
+// The slice of cell `i` of the syllable that `codes` is.
+std::string sliceOf(const std::string& codes, std::size_t i) {
+  char32_t cells[tamil::kMaxSyllableCells] = {};
+  EXPECT_EQ(tamil::fontSyllable(codes, cells), codes.size()) << "no syllable of the plan";
+  return utf8(cells[i]);
+}
+
+std::string glyphOf(std::uint8_t code) { return utf8(tamil::fontGlyph(code)); }
+
+void putCodes(CellGrid& grid, int row, int col, const std::string& codes, std::uint8_t attr) {
+  for (char c : codes) grid[row * kScreenCols + col++] = Cell{static_cast<std::uint8_t>(c), attr};
+}
+
+const std::uint8_t kKa = tamil::consonantCode(tamil::cKa);
+const std::uint8_t kMa = tamil::consonantCode(tamil::cMa);
+const std::string kKu = {char(kKa), char(tamil::signCode(tamil::Sign::u))};
+const std::string kKaa = {char(kKa), char(tamil::signCode(tamil::Sign::aa))};
+const std::string kKo = {char(tamil::signCode(tamil::Sign::e)), char(kKa),
+                         char(tamil::signCode(tamil::Sign::aa))};
+
+TEST(PresenterFont, SyllablesGoOutAsSlicesOneCellEach) {
+  Presenter presenter(TerminalCaps::ansi(16), fontGlyphs(TamilDrawing::font));
+  CellGrid grid = filled(' ', 0x07);
+  (void)presenter.present(grid, Cursor{});
+  // கொ then ம alone, then a frame piece.
+  putCodes(grid, 2, 10, kKo + char(kMa), 0x07);
+  grid[2 * kScreenCols + 14] = Cell{'|', 0x07};
+  EXPECT_EQ(presenter.present(grid, Cursor{}),
+            "\x1b[3;11H" + sliceOf(kKo, 0) + sliceOf(kKo, 1) + sliceOf(kKo, 2) + glyphOf(kMa) + "|");
+}
+
+// A cell's code point depends on its neighbours: a change beside or inside
+// a syllable sends again every cell whose code point it changes, and only those.
+TEST(PresenterFont, ChangeNextToASyllableResendsTheCellsItAffects) {
+  const std::uint8_t aa = tamil::signCode(tamil::Sign::aa);
+  const std::uint8_t e = tamil::signCode(tamil::Sign::e);
+  struct Case {
+    const char* name;
+    int col;
+    std::uint8_t code;
+    std::string expected;
+  };
+  const std::string at10 = "\x1b[1;11H";
+  const std::vector<Case> cases = {
+      // கு becomes கா: both cells take the slices of the new syllable.
+      {"SignChanged", 11, aa, at10 + sliceOf(kKaa, 0) + sliceOf(kKaa, 1)},
+      // The sign goes: க is its own glyph again, though its cell is unchanged.
+      {"SignRemoved", 11, ' ', at10 + glyphOf(kKa) + " "},
+      // A prefix sign before க joins it: கெ, and the ு it had stands alone.
+      {"PrefixAdded", 9, e,
+       "\x1b[1;10H" + sliceOf({char(e), char(kKa)}, 0) + sliceOf({char(e), char(kKa)}, 1) +
+           glyphOf(tamil::signCode(tamil::Sign::u))},
+      // A change two cells away from the syllable leaves it alone.
+      {"ApartFromIt", 12, kKa, "\x1b[1;13H" + glyphOf(kKa)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Presenter presenter(TerminalCaps::ansi(16), fontGlyphs(TamilDrawing::font));
+    CellGrid grid = filled(' ', 0x07);
+    putCodes(grid, 0, 10, kKu + char(kMa), 0x07);
+    (void)presenter.present(grid, Cursor{});
+    grid[static_cast<std::size_t>(c.col)].code = c.code;
+    EXPECT_EQ(presenter.present(grid, Cursor{}), c.expected);
+  }
+}
+
+// Random edits of rows of Tamil codes: the screen the presenter keeps up to
+// date bit by bit is always the screen it would draw from nothing.
+TEST(PresenterFont, ScreenKeptUpToDateIsTheScreenDrawnAnew) {
+  const TerminalCaps caps = TerminalCaps::ansi(16);
+  for (TamilDrawing drawing : {TamilDrawing::font, TamilDrawing::fontSingles}) {
+    const GlyphTable glyphs = fontGlyphs(drawing);
+    Presenter presenter(caps, glyphs);
+    ModelTerminal term;
+    std::mt19937 rng(77);
+    std::vector<std::uint8_t> codes = {' ', 'a', 196};
+    for (int code = 128; code < 256; ++code) {
+      if (tamil::isTamilCode(std::uint8_t(code))) codes.push_back(std::uint8_t(code));
+    }
+    CellGrid grid = filled(' ', 0x07);
+    for (int frame = 0; frame < 300; ++frame) {
+      for (int e = 0; e < 6; ++e) {
+        const int row = int(rng() % 4), col = int(rng() % kScreenCols);
+        const std::uint8_t attr = rng() % 5 == 0 ? 0x1e : 0x07;
+        grid[row * kScreenCols + col] = Cell{codes[rng() % codes.size()], attr};
+      }
+      term.feed(presenter.present(grid, Cursor{}));
+      Presenter fresh(caps, glyphs);
+      ModelTerminal anew;
+      anew.feed(fresh.present(grid, Cursor{}));
+      for (int i = 0; i < 4 * kScreenCols; ++i) {
+        ASSERT_EQ(term.at(i / kScreenCols, i % kScreenCols).text, anew.at(i / kScreenCols, i % kScreenCols).text)
+            << "frame " << frame << " cell " << i;
+        ASSERT_EQ(term.at(i / kScreenCols, i % kScreenCols).pen, anew.at(i / kScreenCols, i % kScreenCols).pen);
+      }
+    }
+  }
+}
+
+TEST(PresenterFont, SinglesOnlyWithoutSlices) {
+  Presenter presenter(TerminalCaps::ansi(16), fontGlyphs(TamilDrawing::fontSingles));
+  CellGrid grid = filled(' ', 0x07);
+  (void)presenter.present(grid, Cursor{});
+  putCodes(grid, 0, 0, kKo, 0x07);
+  EXPECT_EQ(presenter.present(grid, Cursor{}),
+            "\x1b[1;1H" + glyphOf(std::uint8_t(kKo[0])) + glyphOf(kKa) + glyphOf(std::uint8_t(kKo[2])));
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <cwchar>
 
+#include "tamil/font.h"
+#include "tamil/glyph_plan.h"
+
 namespace eluvir::platform {
 
 // The terminfo database, read through ncurses' low-level functions. They
@@ -126,12 +129,29 @@ bool takesDirectColour(const EnvLookup& env, bool terminfoRgb) {
   return terminfoRgb || colorterm == "truecolor" || colorterm == "24bit";
 }
 
-TamilDrawing chooseTamilDrawing(const EnvLookup& env) {
+bool validTamilDrawing(const EnvLookup& env) {
+  const auto value = env("ELUVIR_TAMIL");
+  return !value || *value == "runs" || *value == "glyphs" || *value == "font";
+}
+
+TamilDrawing chooseTamilDrawing(const EnvLookup& env, const ScreenFontProbes& probes) {
+  const std::string term = env("TERM").value_or("");
+  // The Linux console's font holds 512 glyphs at most: room for each code's
+  // own glyph, none for the slices of syllables.
+  const bool linuxConsole = term.rfind("linux", 0) == 0;
+  const TamilDrawing font = linuxConsole ? TamilDrawing::fontSingles : TamilDrawing::font;
   if (auto forced = env("ELUVIR_TAMIL")) {
     if (*forced == "runs") return TamilDrawing::runs;
     if (*forced == "glyphs") return TamilDrawing::glyphs;
+    if (*forced == "font") return font;
   }
-  const std::string term = env("TERM").value_or("");
+  if (linuxConsole) return probes.consoleHasFont() ? font : TamilDrawing::glyphs;
+  // Over ssh the fonts found here are not the ones the far terminal draws
+  // with; a terminal without a display to draw on (a serial line, a
+  // container's) has none of them either.
+  const bool remote = env("SSH_CONNECTION") || env("SSH_CLIENT") || env("SSH_TTY");
+  const bool graphical = env("DISPLAY") || env("WAYLAND_DISPLAY");
+  if (graphical && !remote && probes.fontInstalled()) return font;
   const std::string program = env("TERM_PROGRAM").value_or("");
   // foot names itself in TERM, which only the terminal that runs us sets:
   // it comes before the variables a terminal inherits from the one it was
@@ -282,6 +302,14 @@ GlyphTable buildGlyphTable(const GlyphMap& map, const OutputCharset& charset,
       entry = {glyph, 1, false, false};
       continue;
     }
+    const bool inFont = tamil == TamilDrawing::font || tamil == TamilDrawing::fontSingles;
+    if (charset.utf8 && inFont && map.isTamil(code) && tamil::fontGlyph(code) != 0) {
+      // A private-use code point: one column for every terminal.
+      std::string bytes;
+      tamil::appendUtf8(bytes, tamil::fontGlyph(code));
+      entry = {bytes, 1, false, true};
+      continue;
+    }
     if (charset.utf8) {
       const int width = displayWidth(glyph);
       entry.bytes = width == 0 ? " " + glyph : glyph;  // a lone mark gets a blank to sit on
@@ -314,6 +342,9 @@ GlyphTable buildGlyphTable(const GlyphMap& map, const OutputCharset& charset,
     table.tamilRun = [map](std::string_view codes, std::string& out) {
       map.appendTamilRun(codes, out);
     };
+  }
+  if (charset.utf8 && tamil == TamilDrawing::font && map.hasTamil()) {
+    table.tamilSyllable = tamil::fontSyllable;
   }
   return table;
 }

@@ -50,9 +50,12 @@ struct OutputCharset {
   static OutputCharset fromLocale();
 };
 
-/// How runs of Tamil cells are drawn: as one logical-order string each (for
-/// terminals that shape Tamil) or glyph by glyph in visual order.
-enum class TamilDrawing { runs, glyphs };
+/// How Tamil cells are drawn: as one logical-order string per run (for
+/// terminals that shape Tamil), glyph by glyph in visual order, or in the
+/// screen font: each code as its private-use code point, one cell each, and
+/// each syllable as its slices (`font`) or every code as its own glyph
+/// (`fontSingles`, for the Linux console, whose font has no slices).
+enum class TamilDrawing { runs, glyphs, font, fontSingles };
 
 /// Reads one environment variable (nullopt: not set).
 using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
@@ -62,12 +65,27 @@ EnvLookup processEnvironment();
 /// (what the terminals that take it set), or `terminfoRgb`.
 bool takesDirectColour(const EnvLookup& env, bool terminfoRgb);
 
-/// Runs where the terminal shapes Tamil or at least orders it (Konsole, kitty,
-/// mlterm, WezTerm, iTerm2, foot, and inside tmux or screen unless the outer
-/// terminal is known not to), glyphs elsewhere (xterm, VTE, the Linux
-/// console, anything unknown);
-/// ELUVIR_TAMIL=runs or =glyphs decides instead.
-TamilDrawing chooseTamilDrawing(const EnvLookup& env);
+/// What the choice of the Tamil drawing asks about the screen font, only
+/// when it needs to know (each question costs a look at the system).
+struct ScreenFontProbes {
+  /// The Linux console's loaded font maps the screen font's code points.
+  std::function<bool()> consoleHasFont = [] { return false; };
+  /// fontconfig finds an installed family of the screen font.
+  std::function<bool()> fontInstalled = [] { return false; };
+};
+
+/// The screen font where it will work: on the Linux console when its font
+/// maps the font's code points (singles), on a local graphical terminal (not
+/// over ssh) when fontconfig finds the font. Elsewhere runs where the
+/// terminal shapes Tamil or at least orders it (Konsole, kitty, mlterm,
+/// WezTerm, iTerm2, foot, and inside tmux or screen unless the outer terminal
+/// is known not to), glyphs elsewhere (xterm, VTE, the Linux console,
+/// anything unknown). ELUVIR_TAMIL=runs, =glyphs or =font decides instead
+/// (font is singles on the Linux console).
+TamilDrawing chooseTamilDrawing(const EnvLookup& env, const ScreenFontProbes& probes = {});
+
+/// True when ELUVIR_TAMIL is unset or one of the values it may have.
+bool validTamilDrawing(const EnvLookup& env);
 
 /// Columns glibc gives a UTF-8 string (its wcswidth in a UTF-8 locale); -1
 /// when it holds a character glibc does not know.

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "tamil/font.h"
+#include "tamil/glyph_plan.h"
 
 namespace eluvir::platform {
 namespace {
@@ -94,6 +95,8 @@ struct DrawingCase {
   const char* name;
   std::map<std::string, std::string> env;
   TamilDrawing expected;
+  bool consoleHasFont = false;  // what the screen font probes find
+  bool fontInstalled = false;
 };
 
 class TamilDrawingChoice : public ::testing::TestWithParam<DrawingCase> {};
@@ -105,7 +108,10 @@ TEST_P(TamilDrawingChoice, FollowsWhatTheTerminalIs) {
     if (it == env.end()) return std::nullopt;
     return it->second;
   };
-  EXPECT_EQ(chooseTamilDrawing(lookup), GetParam().expected);
+  ScreenFontProbes probes;
+  probes.consoleHasFont = [&] { return GetParam().consoleHasFont; };
+  probes.fontInstalled = [&] { return GetParam().fontInstalled; };
+  EXPECT_EQ(chooseTamilDrawing(lookup, probes), GetParam().expected);
 }
 
 void PrintTo(const DrawingCase& c, std::ostream* os) { *os << c.name; }
@@ -138,8 +144,58 @@ INSTANTIATE_TEST_SUITE_P(
         DrawingCase{"ForcedRunsOnVte", {{"VTE_VERSION", "7006"}, {"ELUVIR_TAMIL", "runs"}}, TD::runs},
         DrawingCase{"ForcedGlyphs", {{"KONSOLE_VERSION", "1"}, {"ELUVIR_TAMIL", "glyphs"}}, TD::glyphs},
         DrawingCase{"ForcedRuns", {{"XTERM_VERSION", "XTerm(379)"}, {"ELUVIR_TAMIL", "runs"}}, TD::runs},
-        DrawingCase{"BadForceIgnored", {{"ELUVIR_TAMIL", "fancy"}, {"KONSOLE_VERSION", "1"}}, TD::runs}),
+        DrawingCase{"BadForceIgnored", {{"ELUVIR_TAMIL", "fancy"}, {"KONSOLE_VERSION", "1"}}, TD::runs},
+        // The screen font: forced, or where the font is found.
+        DrawingCase{"ForcedFont", {{"ELUVIR_TAMIL", "font"}, {"XTERM_VERSION", "XTerm(379)"}}, TD::font},
+        DrawingCase{"ForcedFontOnTheConsole", {{"ELUVIR_TAMIL", "font"}, {"TERM", "linux"}}, TD::fontSingles},
+        DrawingCase{"ConsoleWithTheFont", {{"TERM", "linux"}}, TD::fontSingles, true},
+        DrawingCase{"ConsoleWithAnotherFont", {{"TERM", "linux"}, {"DISPLAY", ":0"}}, TD::glyphs, false, true},
+        DrawingCase{"LocalXtermWithTheFont",
+                    {{"TERM", "xterm-256color"}, {"DISPLAY", ":0"}, {"XTERM_VERSION", "XTerm(379)"}},
+                    TD::font, false, true},
+        DrawingCase{"LocalWaylandWithTheFont", {{"TERM", "foot"}, {"WAYLAND_DISPLAY", "wayland-0"}},
+                    TD::font, false, true},
+        DrawingCase{"LocalTmuxWithTheFont", {{"TERM", "tmux-256color"}, {"TMUX", "x"}, {"DISPLAY", ":0"}},
+                    TD::font, false, true},
+        DrawingCase{"LocalWithoutTheFont", {{"DISPLAY", ":0"}, {"VTE_VERSION", "7006"}}, TD::glyphs},
+        DrawingCase{"OverSsh",
+                    {{"DISPLAY", "localhost:10.0"}, {"SSH_CONNECTION", "10.0.0.2 50000 10.0.0.1 22"},
+                     {"KONSOLE_VERSION", "1"}},
+                    TD::runs, false, true},
+        DrawingCase{"NoDisplay", {{"TERM", "xterm-256color"}}, TD::glyphs, false, true},
+        DrawingCase{"ForcedGlyphsWithTheFont", {{"ELUVIR_TAMIL", "glyphs"}, {"DISPLAY", ":0"}}, TD::glyphs,
+                    false, true}),
     [](const auto& p) { return std::string(p.param.name); });
+
+TEST(TamilDrawingChoice, ForcedChoicesAskNothingOfTheSystem) {
+  ScreenFontProbes probes;
+  probes.consoleHasFont = [] {
+    ADD_FAILURE() << "console asked";
+    return true;
+  };
+  probes.fontInstalled = [] {
+    ADD_FAILURE() << "fontconfig asked";
+    return true;
+  };
+  for (const char* value : {"runs", "glyphs", "font"}) {
+    for (const char* term : {"linux", "xterm"}) {
+      const EnvLookup env = [&](const char* name) -> std::optional<std::string> {
+        if (std::string_view(name) == "ELUVIR_TAMIL") return value;
+        if (std::string_view(name) == "TERM") return term;
+        if (std::string_view(name) == "DISPLAY") return ":0";
+        return std::nullopt;
+      };
+      (void)chooseTamilDrawing(env, probes);
+      EXPECT_TRUE(validTamilDrawing(env)) << value;
+    }
+  }
+  const EnvLookup bad = [](const char* name) -> std::optional<std::string> {
+    if (std::string_view(name) == "ELUVIR_TAMIL") return "fonts";
+    return std::nullopt;
+  };
+  EXPECT_FALSE(validTamilDrawing(bad));
+  EXPECT_TRUE(validTamilDrawing([](const char*) -> std::optional<std::string> { return std::nullopt; }));
+}
 
 TEST(DisplayWidth, FollowsGlibc) {
   EXPECT_EQ(displayWidth("a"), 1);
@@ -185,6 +241,35 @@ TEST(GlyphTableUtf8, RunsModeMarksTamilCodes) {
   EXPECT_EQ(displayWidth(out), 2);
   // The plain PC set has no Tamil, so no runs.
   EXPECT_FALSE(buildGlyphTable(GlyphMap::pcCharset(), kUtf8, "", TamilDrawing::runs).tamilRun);
+}
+
+TEST(GlyphTableUtf8, FontModeSendsEachTamilCodeAsItsPrivateUseGlyph) {
+  for (TamilDrawing drawing : {TamilDrawing::font, TamilDrawing::fontSingles}) {
+    const GlyphTable table = buildGlyphTable(GlyphMap::tamilFont(), kUtf8, "", drawing);
+    for (int code = 128; code < 256; ++code) {
+      const auto c = std::uint8_t(code);
+      if (!tamil::isTamilCode(c)) {
+        EXPECT_FALSE(table[c].tamil) << code;
+        continue;
+      }
+      std::string expected;
+      tamil::appendUtf8(expected, tamil::fontGlyph(c));
+      ASSERT_EQ(table[c].bytes, expected) << code;
+      EXPECT_EQ(table[c].width, 1);
+      EXPECT_TRUE(table[c].tamil);
+    }
+    EXPECT_EQ(table[196].bytes, "─") << "frames stay box drawing";
+    EXPECT_FALSE(table.tamilRun);
+    EXPECT_EQ(bool(table.tamilSyllable), drawing == TamilDrawing::font) << "slices only with the font's syllables";
+  }
+  // The plain PC set has no Tamil for the font to draw; an ASCII terminal
+  // gets its stand-ins.
+  const GlyphTable plain = buildGlyphTable(GlyphMap::pcCharset(), kUtf8, "", TamilDrawing::font);
+  EXPECT_EQ(plain[0xb5].bytes, "╡");
+  EXPECT_FALSE(plain.tamilSyllable);
+  const GlyphTable ascii = buildGlyphTable(GlyphMap::tamilFont(), kAscii, "", TamilDrawing::font);
+  EXPECT_EQ(ascii[tamil::consonantCode(tamil::cKa)].bytes, "?");
+  EXPECT_FALSE(ascii.tamilSyllable);
 }
 
 TEST(GlyphTableUtf8, OddWidthsAreRecorded) {

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/break_signal.h"
+#include "platform/screen_font.h"
 
 namespace eluvir::platform {
 
@@ -82,10 +83,9 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) {
     error = std::string("the terminal type \"") + term + "\" cannot place the cursor";
     return nullptr;
   }
-  if (const char* drawing = std::getenv("ELUVIR_TAMIL");
-      drawing != nullptr && std::string_view(drawing) != "runs" &&
-      std::string_view(drawing) != "glyphs") {
-    error = std::string("ELUVIR_TAMIL must be runs or glyphs, not \"") + drawing + "\"";
+  const EnvLookup env = processEnvironment();
+  if (!validTamilDrawing(env)) {
+    error = "ELUVIR_TAMIL must be runs, glyphs or font, not \"" + env("ELUVIR_TAMIL").value_or("") + "\"";
     return nullptr;
   }
   auto map = GlyphMap::fromEnvironment(error);
@@ -96,8 +96,16 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) {
     return nullptr;
   }
   TerminalModes modes = modesFromTerminfo();
-  const EnvLookup env = processEnvironment();
-  const TamilDrawing drawing = chooseTamilDrawing(env);
+  ScreenFontProbes probes;
+  probes.consoleHasFont = [] {
+    const auto mapped = consoleUnicodeMap(STDOUT_FILENO);
+    return mapped && unimapHasScreenFont(*mapped);
+  };
+  probes.fontInstalled = screenFontInstalled;
+  // The screen font draws only the Tamil font's codes; with another font
+  // map there is nothing for it to do.
+  const TamilDrawing drawing = map->hasTamil() ? chooseTamilDrawing(env, probes)
+                                               : chooseTamilDrawing(env);
   GlyphTable glyphs = buildGlyphTable(*map, OutputCharset::fromLocale(), modes.acsPairs, drawing);
   TerminalCaps caps = capsFromTerminfo();
   // A terminal without colour stays monochrome whatever COLORTERM says: its

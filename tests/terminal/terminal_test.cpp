@@ -11,6 +11,7 @@
 #include "probe_layout.h"
 #include "pty_harness.h"
 #include "tamil/font.h"
+#include "tamil/glyph_plan.h"
 
 namespace eluvir::terminal_test {
 namespace {
@@ -221,6 +222,71 @@ TEST_P(TamilRows, FrameOnATamilRowKeepsItsRightEdge) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drawings, TamilRows, ::testing::Values("glyphs", "runs"));
+
+std::string utf8(char32_t cp) {
+  std::string s;
+  tamil::appendUtf8(s, cp);
+  return s;
+}
+
+// The screen font's code points for the probe's Tamil row, cell by cell:
+// with slices each syllable's slices, without them each code's own glyph.
+std::vector<std::string> fontCells(bool slices) {
+  using namespace tamil;
+  const std::string run = probe::tamilRun();
+  std::vector<std::string> cells;
+  for (char c : run) cells.push_back(utf8(fontGlyph(std::uint8_t(c))));
+  if (!slices) return cells;
+  // கெ கி (க் கீ த stand alone) மி (ழ்) and ளெ are syllables of the plan.
+  for (std::size_t at : {0u, 2u, 7u, 10u}) {
+    char32_t slice[kMaxSyllableCells] = {};
+    EXPECT_EQ(fontSyllable(run.substr(at, 2), slice), 2u) << at;
+    cells[at] = utf8(slice[0]);
+    cells[at + 1] = utf8(slice[1]);
+  }
+  return cells;
+}
+
+struct FontRowCase {
+  const char* name;
+  const char* term;
+  bool slices;
+};
+
+class FontRows : public ::testing::TestWithParam<FontRowCase> {};
+
+TEST_P(FontRows, EveryTamilCodeIsOneCellOfTheScreenFont) {
+  Probe p({.term = GetParam().term}, {{"ELUVIR_TAMIL", "font"}});
+  ASSERT_TRUE(p.started);
+  ASSERT_TRUE(p.drawn());
+  const PtySession& s = p.session;
+  const std::vector<std::string> expected = fontCells(GetParam().slices);
+  const int n = int(expected.size());
+  for (int i = 0; i < n; ++i) {
+    EXPECT_EQ(s.cellText(probe::kTamilRow, probe::kTamilCol + i), expected[std::size_t(i)]) << "cell " << i;
+    EXPECT_EQ(s.attributes(probe::kTamilRow, probe::kTamilCol + i).width, 1) << "cell " << i;
+  }
+  EXPECT_EQ(s.cellText(probe::kTamilRow, probe::kTamilCol + n), " ");
+  EXPECT_EQ(cells(s, probe::kTamilRow, probe::kTamilCol + n + 1, 4), "|end");
+  EXPECT_EQ(s.cellText(probe::kTamilRow, 0), "│");
+  EXPECT_EQ(s.cellText(probe::kTamilRow, 79), "│");
+  EXPECT_EQ(s.cellText(probe::kTamilRow, 78), " ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, FontRows,
+                         ::testing::Values(FontRowCase{"Graphical", "xterm-256color", true},
+                                           FontRowCase{"LinuxConsole", "linux", false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(TerminalStart, UnknownTamilDrawingIsRefused) {
+  PtySession session;
+  ASSERT_TRUE(session.start(kProbe, {}, {{"ELUVIR_TAMIL", "fonts"}}));
+  const auto status = session.waitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
+  EXPECT_NE(session.output().find("ELUVIR_TAMIL must be runs, glyphs or font, not \"fonts\""), std::string::npos)
+      << session.output();
+}
 
 TEST(TerminalSize, TooSmallShowsTheRequestUntilLargeEnough) {
   Probe p({.term = "xterm-256color", .rows = 20, .cols = 70});

@@ -1,0 +1,87 @@
+#include "platform/screen_font.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+#if defined(__linux__)
+#include <linux/kd.h>
+#include <sys/ioctl.h>
+#endif
+
+#if defined(ELUVIR_HAVE_FONTCONFIG)
+#include <fontconfig/fontconfig.h>
+#endif
+
+#include "tamil/glyph_plan.h"
+
+namespace eluvir::platform {
+
+bool unimapHasScreenFont(std::span<const char32_t> mapped) {
+  std::vector<char32_t> sorted(mapped.begin(), mapped.end());
+  std::sort(sorted.begin(), sorted.end());
+  bool any = false;
+  for (int code = 128; code < 256; ++code) {
+    const char32_t cp = tamil::fontGlyph(static_cast<std::uint8_t>(code));
+    if (cp == 0) continue;
+    any = true;
+    if (!std::binary_search(sorted.begin(), sorted.end(), cp)) return false;
+  }
+  return any;
+}
+
+std::optional<std::vector<char32_t>> consoleUnicodeMap(int fd) {
+#if defined(__linux__)
+  // Asked with no room first: the kernel says how many pairs it has.
+  std::vector<unipair> pairs;
+  unimapdesc desc{0, nullptr};
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    pairs.resize(desc.entry_ct);
+    desc.entries = pairs.empty() ? nullptr : pairs.data();
+    const unsigned short room = desc.entry_ct;
+    if (ioctl(fd, GIO_UNIMAP, &desc) == 0) {
+      std::vector<char32_t> mapped;
+      mapped.reserve(desc.entry_ct);
+      for (unsigned short i = 0; i < desc.entry_ct && i < room; ++i) mapped.push_back(pairs[i].unicode);
+      return mapped;
+    }
+    // ENOMEM with the count filled in means "more room"; anything else is
+    // no console.
+    if (errno != ENOMEM || desc.entry_ct <= room) return std::nullopt;
+  }
+  return std::nullopt;
+#else
+  (void)fd;
+  return std::nullopt;
+#endif
+}
+
+bool screenFontInstalled() {
+#if defined(ELUVIR_HAVE_FONTCONFIG)
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (config == nullptr) return false;
+  bool found = false;
+  for (const char* family : {tamil::kMonoFontFamily, tamil::kTamilFontFamily}) {
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, static_cast<char*>(nullptr));
+    if (pattern != nullptr && objects != nullptr &&
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family))) {
+      // A list, not a match: a match always finds some font, a list only
+      // the fonts of that very family.
+      if (FcFontSet* fonts = FcFontList(config, pattern, objects)) {
+        found = fonts->nfont > 0;
+        FcFontSetDestroy(fonts);
+      }
+    }
+    if (objects != nullptr) FcObjectSetDestroy(objects);
+    if (pattern != nullptr) FcPatternDestroy(pattern);
+    if (found) break;
+  }
+  FcConfigDestroy(config);
+  return found;
+#else
+  return false;
+#endif
+}
+
+}  // namespace eluvir::platform

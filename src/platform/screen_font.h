@@ -1,0 +1,24 @@
+#pragma once
+// Whether the ELUVIR screen font is there to draw with: the font loaded into
+// the Linux console, and the fonts that fontconfig knows for graphical
+// terminals. The Tamil drawing's automatic choice asks these.
+
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace eluvir::platform {
+
+/// True when a console's Unicode map (the code points it has glyphs for)
+/// holds the code point of every Tamil code's own glyph in the screen font.
+[[nodiscard]] bool unimapHasScreenFont(std::span<const char32_t> mapped);
+
+/// The code points the Linux console on `fd` has glyphs for (GIO_UNIMAP);
+/// nullopt where `fd` is no Linux console.
+[[nodiscard]] std::optional<std::vector<char32_t>> consoleUnicodeMap(int fd);
+
+/// True when fontconfig finds an installed family of the screen font;
+/// always false in a build without fontconfig.
+[[nodiscard]] bool screenFontInstalled();
+
+}  // namespace eluvir::platform
