@@ -1,6 +1,8 @@
 #include "savefile/savefile.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -115,6 +117,53 @@ TEST(Writer, RefusesWhatItMayNotWrite) {
   EXPECT_EQ(w.road(), Road::direct);
   EXPECT_TRUE(w.write("x") && w.commit());
 }
+
+// A process killed in the middle of a write leaves the target as it was and
+// no new file beside it: an anonymous new file goes with the process, even
+// on SIGKILL; a named one is removed by the handler of a signal that ends it.
+struct KilledCase {
+  std::string name;
+  bool anonymous;
+  int signal;
+};
+
+class Killed : public testing::TestWithParam<KilledCase> {};
+
+TEST_P(Killed, LeavesNothingBehind) {
+  const KilledCase c = GetParam();
+  testing_support::ScratchDir dir("killed");
+  writeBytes(dir / "doc", "old");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    useAnonymousTemporaries(c.anonymous);
+    removeTemporariesOnSignals();
+    Writer w;
+    if (w.open((dir / "doc").string()) && w.write(std::string(100'000, 'n'))) (void)!::write(ready[1], "r", 1);
+    for (;;) ::pause();
+  }
+  char r = 0;
+  ASSERT_EQ(::read(ready[0], &r, 1), 1);
+  const std::size_t namesWhileWriting = entries(dir.path()).size();
+  ::kill(pid, c.signal);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  if (c.anonymous && namesWhileWriting != 1) GTEST_SKIP() << "no anonymous files on this system";
+  EXPECT_EQ(namesWhileWriting, c.anonymous ? 1u : 2u);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"doc"});
+  EXPECT_EQ(readBytes(dir / "doc"), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(Writer, Killed,
+                         testing::Values(KilledCase{"AnonymousBySigkill", true, SIGKILL},
+                                         KilledCase{"NamedBySigterm", false, SIGTERM},
+                                         KilledCase{"NamedBySighup", false, SIGHUP}),
+                         [](const testing::TestParamInfo<KilledCase>& p) { return p.param.name; });
 
 }  // namespace
 }  // namespace eluvir::savefile

@@ -1,21 +1,20 @@
 // The `scrivex` command. Input is read in pieces and output written in
 // pieces, so memory stays the same however large the file; a named output
-// file is written beside its target and renamed over it only when complete.
+// file takes the place of the old one only when it is complete.
 
 #include "scrivex/cli.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
 
+#include "savefile/savefile.h"
 #include "scrivex/engine.h"
 #include "scrivex/table.h"
 #include "tamil/font.h"
@@ -45,84 +44,28 @@ constexpr std::size_t kPiece = 1 << 17;
 
 void say(int fd, const std::string& line) { (void)writeAll(fd, "scrivex: " + line + "\n"); }
 
-// An output: standard output, a device written directly, or a regular file
-// written as a temporary file beside it and renamed over it at the end.
+// An output: standard output, or a named file written through
+// savefile::Writer, which puts the new content in place of the old only when
+// all of it was written (so `scrivex F F` reads all of F first), and never
+// leaves a temporary file behind.
 class Output {
  public:
-  Output(std::string path, int stdoutFd) : path_(std::move(path)), target_(path_), fd_(stdoutFd) {}
-  Output(const Output&) = delete;
-  Output& operator=(const Output&) = delete;
-  ~Output() {
-    if (!temp_.empty()) {
-      ::close(fd_);
-      ::unlink(temp_.c_str());
-    } else if (opened_) {
-      ::close(fd_);
-    }
-  }
+  Output(std::string path, int stdoutFd) : path_(std::move(path)), fd_(stdoutFd) {}
 
   [[nodiscard]] bool open() {
     if (path_ == "-") return true;
-    struct stat st {};
-    const bool found = ::stat(path_.c_str(), &st) == 0;
-    if (found && !S_ISREG(st.st_mode)) {
-      fd_ = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-      opened_ = fd_ >= 0;
-      return opened_;
-    }
-    // A read-only output is refused, also for root, as the editor refuses
-    // to save over a read-only document.
-    if (found && ((st.st_mode & S_IWUSR) == 0 || ::access(path_.c_str(), W_OK) != 0)) {
-      errno = EACCES;
-      return false;
-    }
-    // A symbolic link is followed: the file it names is replaced.
-    char resolved[PATH_MAX];
-    if (found && ::realpath(path_.c_str(), resolved) != nullptr) target_ = resolved;
-    temp_ = target_ + ".scrivex-XXXXXX";
-    // A file with other names keeps them only when written in place; so
-    // does one in a directory where no new file may be made.
-    fd_ = found && st.st_nlink > 1 ? -1 : ::mkstemp(temp_.data());
-    if (fd_ < 0) {
-      temp_.clear();
-      if (!found) return false;
-      fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-      opened_ = fd_ >= 0;
-      return opened_;
-    }
-    // A new file gets the permissions any new file would get.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    (void)::fchmod(fd_, (::stat(path_.c_str(), &st) == 0 ? st.st_mode & 07777 : 0666) & ~mask);
-    return true;
+    savefile::Options options;
+    options.direct = true;  // a device or a pipe named as the output is written as it comes
+    return file_.open(path_, options);
   }
-
-  [[nodiscard]] bool write(std::string_view data) { return writeAll(fd_, data); }
-
-  [[nodiscard]] bool commit() {
-    if (temp_.empty()) {
-      if (!opened_) return true;
-      opened_ = false;
-      return ::close(fd_) == 0;
-    }
-    const bool closed = ::close(fd_) == 0;
-    if (!closed || ::rename(temp_.c_str(), target_.c_str()) != 0) {
-      ::unlink(temp_.c_str());
-      temp_.clear();
-      return false;
-    }
-    temp_.clear();
-    return true;
-  }
-
+  [[nodiscard]] bool write(std::string_view data) { return path_ == "-" ? writeAll(fd_, data) : file_.write(data); }
+  [[nodiscard]] bool commit() { return path_ == "-" || file_.commit(); }
   [[nodiscard]] const std::string& path() const { return path_; }
 
  private:
   std::string path_;
-  std::string target_;  // the file replaced: path_, or where its links lead
   int fd_;
-  bool opened_ = false;
-  std::string temp_;
+  savefile::Writer file_;
 };
 
 // A buffer for one piece of a stream, grown when a piece needs more and

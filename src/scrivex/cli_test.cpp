@@ -1,6 +1,8 @@
 #include "scrivex/cli.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,8 @@
 
 #include "scrivex/engine.h"
 #include "scrivex/table.h"
+#include "support/privilege.h"
+#include "support/scratch.h"
 #include "tamil/font.h"
 
 namespace eluvir::scrivex {
@@ -175,6 +179,52 @@ TEST_F(CommandTest, OutputsAreReplacedAsTheEditorSavesDocuments) {
   EXPECT_EQ(tamil::codesToNfc(readFile(path("other.tam"))), "தமிழ்");
 }
 
+// `scrivex F F`: all of F is read before F is replaced, whether F is
+// replaced by a new file or, where no new file can stand in for it (another
+// name, a directory closed to new files), rewritten in place.
+struct SameFileCase {
+  std::string name;
+  bool otherName;
+  bool closedDirectory;
+  bool throughLink;
+};
+
+class SameFile : public CommandTest, public ::testing::WithParamInterface<SameFileCase> {};
+
+TEST_P(SameFile, ReadsAllOfItBeforeReplacingIt) {
+  const SameFileCase c = GetParam();
+  std::string text;  // more than one piece of input
+  while (text.size() < 300'000) text += "vaNakkam thangam ##Hello## nandri\r\n";
+  fs::create_directories(path("docs"));
+  writeFile(path("docs/f"), text);
+  if (c.otherName) fs::create_hard_link(path("docs/f"), path("docs/g"));
+  if (c.throughLink) fs::create_symlink("f", path("docs/link"));
+  std::vector<std::string> before;
+  for (const auto& e : fs::directory_iterator(path("docs"))) before.push_back(e.path().filename().string());
+  testing_support::OwnerPermissionsOnly asOwner;  // root too finds the directory closed
+  if (c.closedDirectory) fs::permissions(path("docs"), fs::perms::owner_read | fs::perms::owner_exec);
+  const int status = run({path("docs/f").string(), path(c.throughLink ? "docs/link" : "docs/f").string()});
+  fs::permissions(path("docs"), fs::perms::owner_all);
+  ASSERT_EQ(status, 0) << err_;
+  const std::string expected = transliterate(text, phoneticScheme());
+  EXPECT_EQ(readFile(path("docs/f")), expected);
+  if (c.otherName) {
+    EXPECT_EQ(readFile(path("docs/g")), expected);
+  }
+  std::vector<std::string> after;
+  for (const auto& e : fs::directory_iterator(path("docs"))) after.push_back(e.path().filename().string());
+  std::sort(before.begin(), before.end());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Command, SameFile,
+                         ::testing::Values(SameFileCase{"Alone", false, false, false},
+                                           SameFileCase{"OtherName", true, false, false},
+                                           SameFileCase{"ClosedDirectory", false, true, false},
+                                           SameFileCase{"ThroughALink", true, false, true}),
+                         [](const ::testing::TestParamInfo<SameFileCase>& p) { return p.param.name; });
+
 TEST_F(CommandTest, ABadSchemeSettingStopsOnlyWhatUsesAScheme) {
   writeFile(path("in.tam"), "\x86");
   EXPECT_EQ(run({"--version"}, "", "klingon"), 0);
@@ -232,6 +282,59 @@ TEST(BuiltTreeTest, ProgramTableAndFontMapSitTogether) {
   EXPECT_EQ(tamil::codesToNfc(readFile(work / "backup.tam")), "வணக்கம்\r\n");
   fs::remove_all(work);
 }
+
+// The built scrivex killed in the middle of a conversion (its input is a
+// pipe that has given 2 MB and stays open): the output is as it was, and no
+// part of the new one is left beside it.
+class KilledBuiltProgram : public ::testing::TestWithParam<int> {};
+
+TEST_P(KilledBuiltProgram, LeavesNothingBehind) {
+  const char* build = std::getenv("ELUVIR_BUILD_DIR");
+  if (build == nullptr) GTEST_SKIP() << "ELUVIR_BUILD_DIR not set";
+  const std::string program = (fs::path(build) / "scrivex").string();
+  testing_support::ScratchDir work("scrivex-killed");
+  writeFile(work / "out.tam", "earlier");
+  int input[2];
+  ASSERT_EQ(::pipe(input), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(input[0], 0);
+    ::close(input[0]);
+    ::close(input[1]);
+    if (::chdir(work.path().c_str()) == 0) ::execl(program.c_str(), "scrivex", "-", "out.tam", nullptr);
+    ::_exit(127);
+  }
+  ::close(input[0]);
+  // Should scrivex end early, the writes fail instead of ending the test.
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &old);
+  std::string piece;
+  while (piece.size() < (1 << 16)) piece += "vaNakkam thangam manjaL nandri\r\n";
+  std::size_t sent = 0;
+  while (sent < (2u << 20)) {
+    const ssize_t n = ::write(input[1], piece.data(), piece.size());
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+  ::sigaction(SIGPIPE, &old, nullptr);
+  ::kill(pid, GetParam());
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(input[1]);
+  EXPECT_GE(sent, 2u << 20);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << status;
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(work.path())) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"out.tam"});
+  EXPECT_EQ(readFile(work / "out.tam"), "earlier");
+}
+
+INSTANTIATE_TEST_SUITE_P(Command, KilledBuiltProgram, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return std::string(p.param == SIGTERM ? "Term" : p.param == SIGINT ? "Int" : "Hangup");
+                         });
 
 }  // namespace
 }  // namespace eluvir::scrivex
