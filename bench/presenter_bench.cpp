@@ -333,10 +333,12 @@ class BenchConsole : public platform::Console {
     grid_ = grid;
     cursor_ = cursor;
   }
-  std::optional<Key> readKey(bool wait) override {
+  std::optional<platform::Input> readInput(bool wait) override {
     if (!wait) return std::nullopt;
-    return onWait();
+    if (auto key = onWait()) return *key;
+    return std::nullopt;
   }
+  const platform::Typing& typing() const override { return typing_; }
   bool breakPending() override { return false; }
   void bell() override {}
   void suspend() override {}
@@ -362,6 +364,7 @@ class BenchConsole : public platform::Console {
   std::vector<double> presentNs_;
   std::size_t least_ = 0;
   std::size_t frames_ = 0;
+  platform::Typing typing_{platform::GlyphMap::tamilFont()};
   CellGrid grid_{};
   Cursor cursor_{};
 };

@@ -353,22 +353,23 @@ void Display::checkBreak() {
 // While text is written, keys are collected for later reads; Ctrl-S holds the
 // output until the next key and Ctrl-P switches the printer echo.
 void Display::collectKeys() {
-  while (auto key = console_.readKey(false)) {
-    if (key->ch == platform::ctl::kCtrlS) {
+  while (auto input = console_.readInput(false)) {
+    const Key* key = std::get_if<Key>(&*input);
+    if (key != nullptr && key->ch == platform::ctl::kCtrlS) {
       present();
-      auto resume = console_.readKey(true);
+      auto resume = console_.readInput(true);
       if (!resume) checkBreak();
-    } else if (key->ch == platform::ctl::kCtrlP) {
+    } else if (key != nullptr && key->ch == platform::ctl::kCtrlP) {
       togglePrinterEcho();
     } else {
-      typedAhead_.push_back(*key);
+      typedAhead_.push_back(std::move(*input));
     }
   }
   checkBreak();
 }
 
 void Display::discardTypeAhead() {
-  while (console_.readKey(false)) {
+  while (console_.readInput(false)) {
   }
   typedAhead_.clear();
   pendingScan_.reset();
@@ -381,24 +382,47 @@ void Display::ringbell() {
   discardTypeAhead();
 }
 
-Key Display::waitKey(platform::Cursor shown) {
+Input Display::waitInput(platform::Cursor shown) {
   checkBreak();
   if (!typedAhead_.empty()) {
-    const Key key = typedAhead_.front();
+    Input input = std::move(typedAhead_.front());
     typedAhead_.pop_front();
-    return key;
+    return input;
   }
   const platform::Cursor before = cursor_;
   cursor_ = shown;
   present();
-  std::optional<Key> key = console_.readKey(true);
+  std::optional<Input> input = console_.readInput(true);
   cursor_ = before;
   cursor_.visible = false;
-  if (!key) {
+  if (!input) {
     if (breakTaken_) return Key{platform::ctl::kEsc, 0};
     throw BreakInterrupt();
   }
-  return *key;
+  return std::move(*input);
+}
+
+Key Display::waitKey(platform::Cursor shown) {
+  for (;;) {
+    Input input = waitInput(shown);
+    if (const Key* key = std::get_if<Key>(&input)) return *key;
+    // Where text is not inserted, its codes are keys like any typed byte.
+    const platform::TypedCodes typed = typedCodes({}, std::get<Text>(input));
+    for (auto it = typed.codes.rbegin(); it != typed.codes.rend(); ++it) {
+      if (*it != 0) typedAhead_.push_front(platform::charKey(static_cast<std::uint8_t>(*it)));
+    }
+  }
+}
+
+platform::TypedCodes Display::typedCodes(std::string_view before, const Text& text) {
+  platform::TypedCodes typed = console_.typing().codesFor(before, text.utf8);
+  if (typed.refused) refuse();
+  return typed;
+}
+
+void Display::refuse() {
+  present();
+  console_.bell();
 }
 
 Key Display::waitKeyAtCursor() {
@@ -495,7 +519,23 @@ std::optional<std::string> Display::inputline() {
 
   enum class Prefix { None, CtrlK, CtrlQ } prefix = Prefix::None;
   for (;;) {
-    const Key key = waitKey(placeCursor());
+    const Input input = waitInput(placeCursor());
+    if (const Text* text = std::get_if<Text>(&input)) {
+      prefix = Prefix::None;
+      // Typed Tamil rewrites the syllable before the cursor; a text that
+      // would not fit whole goes in not at all, as a key at the limit.
+      const platform::TypedCodes typed = typedCodes(std::string_view(line).substr(0, pos), *text);
+      if (typed.codes.empty() && typed.replaced == 0) continue;
+      if (line.size() - typed.replaced + typed.codes.size() > kMaxInputLine) {
+        if (!typed.refused) refuse();
+        continue;
+      }
+      line.replace(pos - typed.replaced, typed.replaced, typed.codes);
+      pos += typed.codes.size() - typed.replaced;
+      redrawInput(line, shown, startRow, startCol);
+      continue;
+    }
+    const Key key = std::get<Key>(input);
     bool changed = false;
     if (prefix != Prefix::None) {
       const Prefix was = prefix;

@@ -23,7 +23,9 @@ class DeviceOpener;
 namespace eluvir::display {
 
 using platform::Cell;
+using platform::Input;
 using platform::Key;
+using platform::Text;
 
 /// The screen layer's own windows.
 inline constexpr int kMessageLine = 245;
@@ -84,8 +86,18 @@ class Display {
   [[nodiscard]] std::optional<std::uint8_t> readkey();
   /// Waits for the next whole key with the text cursor shown at `shown`
   /// (absolute screen position); typed-ahead keys come first. Every key is
-  /// delivered, Ctrl-P included. Throws BreakInterrupt on a break.
+  /// delivered, Ctrl-P included. Text arrives as the keys of its codes, one
+  /// by one. Throws BreakInterrupt on a break.
   Key waitKey(platform::Cursor shown);
+  /// The same, but text (typed beyond ASCII, or pasted) arrives whole, for
+  /// the places that insert it: the editor and line input.
+  Input waitInput(platform::Cursor shown);
+  /// The codes `text` becomes when typed after `before` (the codes left of
+  /// the cursor on its line); rings the bell when a character had to be
+  /// left out.
+  platform::TypedCodes typedCodes(std::string_view before, const Text& text);
+  /// Sounds the bell for a key that was refused; keys typed ahead stay.
+  void refuse();
   /// Waits for the next whole key with the cursor at the active output cursor.
   Key waitKeyAtCursor();
   /// Throws BreakInterrupt when a break is pending, until the break has been
@@ -158,7 +170,7 @@ class Display {
   std::vector<WindowRecord> windows_;
   std::uint64_t activeSerial_ = 0;
   std::uint64_t nextSerial_ = 1;
-  std::deque<Key> typedAhead_;
+  std::deque<Input> typedAhead_;
   std::optional<std::uint8_t> pendingScan_;
   std::string lastInput_;
   bool echo_ = false;

@@ -4,6 +4,7 @@
 
 #include "display/errors.h"
 #include "platform/scripted_console.h"
+#include "tamil/font.h"
 #include "support/screen.h"
 
 namespace eluvir::display {
@@ -372,6 +373,22 @@ TEST(InputLine, F8RecallsThePreviousLineFromTheCursor) {
   // A current line as long as the previous one recalls nothing.
   s.console.type(std::string(9, 'y')).type(scanKey(sc::kF8)).type(charKey(13));
   EXPECT_EQ(s.display.inputline(), std::string(9, 'y'));
+}
+
+TEST(InputLine, TextGoesInWholeOrNotAtAll) {
+  Screen s;
+  s.display.createwindow(3, 7, 7, "", 5, 5, 20, 70);
+  // Tamil one code point at a time, in the middle of the line: the sign
+  // typed after its consonant rewrites the syllable there.
+  s.console.type("ab.txt").type(scanKey(sc::kLeft)).type(scanKey(sc::kLeft)).type(scanKey(sc::kLeft));
+  s.console.type(scanKey(sc::kLeft));
+  for (const char* cp : {"க", "ொ"}) s.console.typeText(cp);
+  s.console.type(charKey(13));
+  EXPECT_EQ(s.display.inputline(), "ab" + tamil::unicodeToCodes("கொ") + ".txt");
+  // Text that would pass the 127 characters is refused whole, with the bell.
+  s.console.type(std::string(125, 'x')).typeText("கொ").typeText("é").type(charKey(13));
+  EXPECT_EQ(s.display.inputline(), std::string(125, 'x') + "\x82");
+  EXPECT_EQ(s.console.bells(), 1);
 }
 
 TEST(InputLine, EchoesWrapsAndEndsWithANewLine) {

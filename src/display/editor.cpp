@@ -18,7 +18,9 @@ namespace eluvir::display {
 namespace {
 
 using platform::Cursor;
+using platform::Input;
 using platform::Key;
+using platform::Text;
 namespace ctl = platform::ctl;
 namespace sc = platform::scan;
 
@@ -237,6 +239,7 @@ class Editor {
   PopupPlace place() const { return placeOverActive(display_, screenCursor().row); }
 
   Key nextKey();
+  Input nextInput();
   Command decode(Key key, std::uint8_t& typed);
   void execute(Command command, std::uint8_t typed);
 
@@ -254,6 +257,7 @@ class Editor {
   void scroll(int lines);
 
   void type(std::uint8_t byte);
+  void typeText(const Text& typedText);
   void enter();
   void deleteWord();
   void deleteWordLeft();
@@ -293,8 +297,13 @@ std::string Editor::run() {
   layout();
   for (;;) {
     draw();
+    const Input input = nextInput();
+    if (const Text* typedText = std::get_if<Text>(&input)) {
+      typeText(*typedText);
+      continue;
+    }
     std::uint8_t typed = 0;
-    const Command command = decode(nextKey(), typed);
+    const Command command = decode(std::get<Key>(input), typed);
     if (command != Command::Type) buffer_.breakTyping();
     if (command == Command::End) break;
     execute(command, typed);
@@ -367,6 +376,15 @@ Key Editor::nextKey() {
     return key;
   }
   return display_.waitKey(screenCursor());
+}
+
+Input Editor::nextInput() {
+  if (pending_) {
+    const Key key = *pending_;
+    pending_.reset();
+    return key;
+  }
+  return display_.waitInput(screenCursor());
 }
 
 Command Editor::decode(Key key, std::uint8_t& typed) {
@@ -617,6 +635,32 @@ void Editor::type(std::uint8_t byte) {
     return;
   }
   moveTo(pos + 1);
+}
+
+// Text arrives whole: typed Tamil may rewrite the syllable left of the
+// cursor, and a paste goes in as it is, one undo step, or not at all when
+// the copy has no room for it.
+void Editor::typeText(const Text& typedText) {
+  const std::size_t pos = cursor();
+  const std::size_t start = lineStart(text(), pos);
+  const platform::TypedCodes typed = display_.typedCodes(text().substr(start, pos - start), typedText);
+  if (typed.codes.empty() && typed.replaced == 0) return;
+  const std::size_t from = pos - typed.replaced;
+  std::size_t over = 0;
+  if (typedText.pasted) {
+    buffer_.beginStep();
+  } else {
+    buffer_.beginStep(true);
+    // Overwriting takes one character of the line for each new code; a
+    // syllable being rewritten is the user's own last typing.
+    if (!insert_ && typed.replaced == 0) over = std::min(typed.codes.size(), lineEnd(text(), pos) - pos);
+  }
+  if (!buffer_.replace(from, typed.replaced + over, typed.codes)) {
+    tooLarge();
+    return;
+  }
+  moveTo(from + typed.codes.size());
+  if (typedText.pasted) buffer_.breakTyping();
 }
 
 void Editor::enter() {

@@ -10,6 +10,7 @@
 #include "display/view_popup.h"
 #include "platform/scripted_console.h"
 #include "support/screen.h"
+#include "tamil/font.h"
 
 namespace eluvir::display {
 namespace {
@@ -707,6 +708,65 @@ TEST(EditFiles, CtrlKWWritesTheBlock) {
   screen.keys("out\r").keys({kEsc});
   EXPECT_EQ(screen.edit("abc\nd", &files), "abc\nd");
   EXPECT_EQ(files.saved.at("out"), "bc");
+}
+
+}  // namespace
+}  // namespace eluvir::display
+
+namespace eluvir::display {
+namespace {
+
+// --- Text from the terminal: typed Tamil, characters without a code ----------------
+
+// Each code point of `word` as an input method sends it, one after the other.
+void typeByCodePoint(ScriptedConsole& console, std::string_view word) {
+  const std::u32string points = platform::decodeUtf8(word).value();
+  for (char32_t cp : points) {
+    std::string one;
+    tamil::appendUtf8(one, cp);
+    console.typeText(one);
+  }
+}
+
+TEST(EditTypedText, TamilTypedByCodePointIsStoredAsTheTransliteratorWritesIt) {
+  EditScreen screen;
+  screen.keys("x ");
+  typeByCodePoint(screen.console, "பேசுவேன் கொண்டு");
+  screen.keys({kEsc});
+  EXPECT_EQ(screen.edit(""), "x " + tamil::unicodeToCodes("பேசுவேன் கொண்டு"));
+}
+
+TEST(EditTypedText, SearchForTamilTypedAtThePromptFindsIt) {
+  const std::string text = "naan " + tamil::unicodeToCodes("தமிழ்") + " pEsuvEn";
+  EditScreen screen;
+  screen.keys({key(sc::kF3)});
+  typeByCodePoint(screen.console, "தமிழ்");
+  screen.keys("\r").keys("#").keys({kEsc});
+  EXPECT_EQ(screen.edit(text), "naan #" + tamil::unicodeToCodes("தமிழ்") + " pEsuvEn");
+  EXPECT_EQ(screen.console.bells(), 0);
+}
+
+TEST(EditTypedText, TypedWordIsOneUndoStepWithItsRewrites) {
+  EditScreen screen;
+  typeByCodePoint(screen.console, "கொ");
+  screen.keys({kUndo, kEsc});
+  EXPECT_EQ(screen.edit("ab"), "ab");
+}
+
+TEST(EditTypedText, ACharacterWithoutACodeRingsTheBellAndTheRestGoesIn) {
+  EditScreen screen;
+  screen.console.typeText("\u201Cok\u201D \u20B9");
+  screen.keys("5").keys({kEsc});
+  EXPECT_EQ(screen.edit(""), "\"ok\" 5");
+  EXPECT_EQ(screen.console.bells(), 1);
+}
+
+TEST(EditTypedText, OverwriteTakesACharacterForEachCode) {
+  EditScreen screen;
+  screen.keys({key(sc::kIns)});
+  screen.console.typeText("\u00E9\u00FC");
+  screen.keys({kEsc});
+  EXPECT_EQ(screen.edit("abc\nd"), "\x82\x81" "c\nd");
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #pragma once
-// The one door between the program and its terminal: PC keys in, the cell
-// grid out, the bell, and handing the terminal to a child process and back.
+// The one door between the program and its terminal: PC keys and text in,
+// the cell grid out, the bell, and handing the terminal to a child process
+// and back.
 
 #include <optional>
 
 #include "platform/cells.h"
 #include "platform/keys.h"
+#include "platform/typing.h"
 
 namespace eluvir::platform {
 
@@ -19,10 +21,14 @@ class Console {
   /// keep what they showed last and send only the difference.
   virtual void present(const CellGrid& grid, Cursor cursor) = 0;
 
-  /// The next key. With `wait` false, returns at once (nullopt when no key is
-  /// ready); with `wait` true, blocks until a key arrives or a break is
-  /// noted (then nullopt, and breakPending() is true).
-  virtual std::optional<Key> readKey(bool wait) = 0;
+  /// The next key or text. With `wait` false, returns at once (nullopt when
+  /// nothing is ready); with `wait` true, blocks until something arrives or
+  /// a break is noted (then nullopt, and breakPending() is true).
+  virtual std::optional<Input> readInput(bool wait) = 0;
+
+  /// How text read from this terminal becomes codes, by the glyph map it
+  /// draws with, and how typed codes go back to the system as text.
+  virtual const Typing& typing() const = 0;
 
   /// True once a break (Ctrl-Break: SIGINT, SIGQUIT, SIGTERM, SIGHUP) has been
   /// noted; it stays true, since a break always ends the run.

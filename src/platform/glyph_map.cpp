@@ -125,23 +125,6 @@ void GlyphMap::appendTamilRun(std::string_view codes, std::string& out) const {
   out += tamil::codesToUnicode(codes);
 }
 
-std::optional<std::uint8_t> GlyphMap::codeFor(char32_t codepoint) const {
-  if (hasTamil()) {
-    // The font knows which code a lone vowel sign typed on its own stands for.
-    if (auto code = tamil::codeForCodepoint(codepoint); code && tamil_[*code]) return code;
-  }
-  std::string utf8;
-  tamil::appendUtf8(utf8, codepoint);
-  // The upper half first: that is where typed letters beyond ASCII live.
-  for (int code = 128; code < 256; ++code) {
-    if (glyphs_[static_cast<std::size_t>(code)] == utf8) return static_cast<std::uint8_t>(code);
-  }
-  for (int code = 32; code < 127; ++code) {
-    if (glyphs_[static_cast<std::size_t>(code)] == utf8) return static_cast<std::uint8_t>(code);
-  }
-  return std::nullopt;
-}
-
 std::optional<GlyphMap> GlyphMap::parseFontMap(std::string_view text, std::string& error) {
   GlyphMap map = pcCharset();
   std::bitset<256> seen;

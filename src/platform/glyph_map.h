@@ -45,11 +45,6 @@ class GlyphMap {
   /// Appends a run of Tamil codes (visual order) as logical-order Unicode.
   void appendTamilRun(std::string_view codes, std::string& out) const;
 
-  /// The code whose glyph is exactly that one code point, for turning a
-  /// typed character into a code. Codes 0..31 and 127 are never given: their
-  /// pictures stand for control keys on the keyboard.
-  std::optional<std::uint8_t> codeFor(char32_t codepoint) const;
-
  private:
   std::array<std::string, 256> glyphs_;
   std::bitset<256> tamil_;

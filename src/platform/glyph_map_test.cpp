@@ -64,18 +64,6 @@ TEST(GlyphMapTamil, OverlaysTheUpperHalfButKeepsTheFrames) {
   EXPECT_EQ(out, "x" + tamil::codesToUnicode(run));
 }
 
-TEST(GlyphMapTamil, TypedCharactersFindTheirCodes) {
-  const GlyphMap map = GlyphMap::tamilFont();
-  EXPECT_EQ(map.codeFor(U'க'), tamil::consonantCode(tamil::cKa));
-  EXPECT_EQ(map.codeFor(U'அ'), tamil::vowelCode(tamil::vA));
-  // Pictures of control codes never stand for the control key.
-  EXPECT_EQ(map.codeFor(U'←'), std::nullopt);
-  EXPECT_EQ(map.codeFor(U'☺'), std::nullopt);
-  EXPECT_EQ(map.codeFor(U'ж'), std::nullopt);
-  EXPECT_EQ(GlyphMap::pcCharset().codeFor(U'é'), 130);
-  EXPECT_EQ(GlyphMap::pcCharset().codeFor(U'─'), 196);
-}
-
 TEST(GlyphMapFile, ParsesCodesCodePointsAndComments) {
   std::string error;
   const auto map = GlyphMap::parseFontMap(
@@ -93,7 +81,6 @@ TEST(GlyphMapFile, ParsesCodesCodePointsAndComments) {
   EXPECT_EQ(map->glyph('B'), "B");
   EXPECT_EQ(map->glyph(0x81), GlyphMap::pcCharset().glyph(0x81));
   EXPECT_FALSE(map->hasTamil());
-  EXPECT_EQ(map->codeFor(U'க'), 0x80);
 }
 
 TEST(GlyphMapFile, TheTamilFontsOwnMapReadsBackAsTheFont) {

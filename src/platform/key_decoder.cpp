@@ -1,12 +1,16 @@
 #include "platform/key_decoder.h"
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <utility>
+
+#include "tamil/font.h"
 
 namespace eluvir::platform {
 
@@ -338,13 +342,9 @@ Parsed parseEscape(std::string_view b) {
   return {Unit::LoneEsc};
 }
 
-/// One UTF-8 character at the start of the pending bytes, or why there is none.
-struct Utf8 {
-  enum Kind { NeedMore, Bad, Ok } kind;
-  std::size_t length = 0;  // bytes to consume (Ok) or drop (Bad)
-  char32_t codepoint = 0;
-};
+using Utf8 = InputCharset::Char;
 
+// One UTF-8 character at the start of `b`, or why there is none.
 Utf8 parseUtf8(std::string_view b) {
   const auto c0 = static_cast<unsigned char>(b[0]);
   std::size_t n = 0;
@@ -378,11 +378,53 @@ Utf8 parseUtf8(std::string_view b) {
   return {Utf8::Ok, n, cp};
 }
 
+bool isUtf8Name(std::string_view codeset) {
+  std::string n;
+  for (char c : codeset) {
+    if (c != '-' && c != '_') n += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  }
+  return n == "UTF8";
+}
+
 }  // namespace
 
-KeyDecoder::KeyDecoder(std::vector<Sequence> table, CharMapper mapChar,
-                       std::chrono::milliseconds escTimeout)
-    : mapChar_(std::move(mapChar)), escTimeout_(escTimeout) {
+InputCharset InputCharset::named(const std::string& codeset) {
+  InputCharset charset;
+  if (codeset.empty() || isUtf8Name(codeset)) return charset;
+  iconv_t cd = iconv_open("UTF-32LE", codeset.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return charset;
+  charset.converter_ = std::shared_ptr<void>(cd, [](void* p) { iconv_close(static_cast<iconv_t>(p)); });
+  return charset;
+}
+
+InputCharset::Char InputCharset::read(std::string_view bytes) const {
+  if (!converter_) return parseUtf8(bytes);
+  const auto cd = static_cast<iconv_t>(converter_.get());
+  // The shortest start of the bytes that makes one character.
+  for (std::size_t n = 1; n <= std::min<std::size_t>(bytes.size(), 4); ++n) {
+    (void)iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::string in(bytes.substr(0, n));
+    char out[8];
+    char* inPtr = in.data();
+    std::size_t inLeft = n;
+    char* outPtr = out;
+    std::size_t outLeft = sizeof out;
+    const std::size_t done = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    if (done != static_cast<std::size_t>(-1) && inLeft == 0) {
+      if (outPtr - out < 4) return {Char::Bad, n};  // a shift sequence, no character
+      const auto* u = reinterpret_cast<const unsigned char*>(out);
+      const char32_t cp = u[0] | (u[1] << 8) | (u[2] << 16) | (static_cast<char32_t>(u[3]) << 24);
+      return {Char::Ok, n, cp};
+    }
+    if (errno == EILSEQ) return {Char::Bad, 1};
+    // EINVAL: an incomplete character; one byte more may finish it.
+  }
+  return bytes.size() < 4 ? Char{Char::NeedMore} : Char{Char::Bad, 1};
+}
+
+KeyDecoder::KeyDecoder(std::vector<Sequence> table, std::chrono::milliseconds escTimeout,
+                       InputCharset charset)
+    : escTimeout_(escTimeout), charset_(std::move(charset)) {
   for (auto& row : table) {
     longest_ = std::max(longest_, row.bytes.size());
     table_.emplace(std::move(row.bytes), row.key);
@@ -472,17 +514,30 @@ void KeyDecoder::decodeFrom(std::string_view& rest, bool timedOut) {
       rest.remove_prefix(1);
       continue;
     }
-    const Utf8 u = parseUtf8(rest);
+    const Utf8 u = charset_.read(rest);
     if (u.kind == Utf8::NeedMore) {
       if (!timedOut) return;
       rest = {};
       continue;
     }
-    if (u.kind == Utf8::Ok && mapChar_) {
-      if (const auto code = mapChar_(u.codepoint); code && *code != 0) emit(charKey(*code));
-    }
+    if (u.kind == Utf8::Ok) emitChar(u.codepoint);
     rest.remove_prefix(u.length);
   }
+}
+
+// Characters that arrive together stay together: an input method that
+// sends a whole syllable at once delivers it as one text.
+void KeyDecoder::emitChar(char32_t cp) {
+  if (cp < 0x80 || (cp >= 0x80 && cp < 0xa0)) return;  // control characters of the set
+  if (!keys_.empty()) {
+    if (Text* text = std::get_if<Text>(&keys_.back()); text != nullptr && !text->pasted) {
+      tamil::appendUtf8(text->utf8, cp);
+      return;
+    }
+  }
+  Text text;
+  tamil::appendUtf8(text.utf8, cp);
+  keys_.push_back(std::move(text));
 }
 
 void KeyDecoder::feed(std::string_view bytes, Clock::time_point now) {
@@ -497,12 +552,12 @@ void KeyDecoder::feed(std::string_view bytes, Clock::time_point now) {
   decode(false);
 }
 
-std::optional<Key> KeyDecoder::next(Clock::time_point now) {
+std::optional<Input> KeyDecoder::next(Clock::time_point now) {
   if (keys_.empty() && !pending_.empty() && now >= lastArrival_ + escTimeout_) decode(true);
   if (keys_.empty()) return std::nullopt;
-  const Key key = keys_.front();
+  Input input = std::move(keys_.front());
   keys_.pop_front();
-  return key;
+  return input;
 }
 
 std::optional<KeyDecoder::Clock::time_point> KeyDecoder::deadline() const {

@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +21,31 @@
 
 namespace eluvir::platform {
 
-/// Turns the bytes a terminal sends into PC keys (table-driven; bytes and time in, keys out).
+/// How the terminal's bytes beyond ASCII are read: as UTF-8, or in the
+/// character set the locale names (ISO-8859-1, KOI8-R, ...), so that what
+/// is typed is read in the same set the screen is written in.
+class InputCharset {
+ public:
+  static InputCharset utf8() { return InputCharset(); }
+  /// The set named as nl_langinfo(CODESET) names it; UTF-8 when iconv does
+  /// not know the name.
+  static InputCharset named(const std::string& codeset);
+  bool isUtf8() const { return !converter_; }
+
+  /// One character at the start of `bytes` (whose first byte is above 127).
+  struct Char {
+    enum Kind { NeedMore, Bad, Ok } kind;
+    std::size_t length = 0;  // bytes to consume (Ok) or drop (Bad)
+    char32_t codepoint = 0;
+  };
+  Char read(std::string_view bytes) const;
+
+ private:
+  std::shared_ptr<void> converter_;  // an iconv descriptor; empty for UTF-8
+};
+
+/// Turns the bytes a terminal sends into PC keys and text (table-driven;
+/// bytes and time in, keys and text out).
 ///
 /// Decoding rules:
 /// - A byte string in the table becomes its key. When the bytes so far could
@@ -32,8 +57,8 @@ namespace eluvir::platform {
 ///   console's `\e[[X`, Esc plus a printable byte) is dropped whole, so no
 ///   part of it ever arrives as typed keys.
 /// - Bytes 1..127 that start no table entry are their own keys; byte 0 is dropped.
-/// - A UTF-8 character becomes `mapChar(codepoint)`, or nothing when that gives
-///   nothing; malformed UTF-8 bytes are dropped.
+/// - Characters beyond ASCII (read in the input charset) become Text, the
+///   characters of one arrival together; malformed bytes are dropped.
 class KeyDecoder {
  public:
   using Clock = std::chrono::steady_clock;
@@ -42,13 +67,13 @@ class KeyDecoder {
     std::string bytes;
     Key key;
   };
-  using CharMapper = std::function<std::optional<std::uint8_t>(char32_t)>;
   /// The string terminfo gives for a key capability name ("" when it has none).
   using KeyStringLookup = std::function<std::string(const char* capName)>;
 
   /// When two rows have the same bytes, the first one counts.
-  KeyDecoder(std::vector<Sequence> table, CharMapper mapChar,
-             std::chrono::milliseconds escTimeout = std::chrono::milliseconds(50));
+  KeyDecoder(std::vector<Sequence> table,
+             std::chrono::milliseconds escTimeout = std::chrono::milliseconds(50),
+             InputCharset charset = InputCharset::utf8());
 
   /// The table for the running terminal: terminfo's key strings (setupterm must have been
   /// called) plus the xterm modifier forms and the other terminals' common forms.
@@ -69,8 +94,8 @@ class KeyDecoder {
   static std::optional<std::vector<Sequence>> tableForTerminalType(const std::string& termName);
 
   void feed(std::string_view bytes, Clock::time_point now);
-  /// The next decoded key; nullopt: nothing decodable yet.
-  std::optional<Key> next(Clock::time_point now);
+  /// The next decoded key or text; nullopt: nothing decodable yet.
+  std::optional<Input> next(Clock::time_point now);
   /// When a pending prefix is decided (nullopt when nothing is pending).
   std::optional<Clock::time_point> deadline() const;
 
@@ -84,15 +109,16 @@ class KeyDecoder {
   void decode(bool timedOut);
   void decodeFrom(std::string_view& rest, bool timedOut);
   void emit(Key key) { keys_.push_back(key); }
+  void emitChar(char32_t cp);
 
   std::map<std::string, Key, std::less<>> table_;
   std::size_t longest_ = 0;
-  CharMapper mapChar_;
   std::chrono::milliseconds escTimeout_;
+  InputCharset charset_;
   std::string pending_;  // bytes received but not yet decided
   Clock::time_point lastArrival_{};
   bool skippingTail_ = false;  // inside an overlong sequence that is being dropped
-  std::deque<Key> keys_;
+  std::deque<Input> keys_;
 };
 
 }  // namespace eluvir::platform

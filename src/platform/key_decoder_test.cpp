@@ -8,6 +8,10 @@
 
 namespace eluvir::platform {
 
+void PrintTo(const Text& text, std::ostream* os) {
+  *os << (text.pasted ? "paste \"" : "text \"") << text.utf8 << "\"";
+}
+
 void PrintTo(const Key& key, std::ostream* os) {
   if (key.extended())
     *os << "scan " << int{key.scan};
@@ -35,48 +39,35 @@ std::string printable(std::string_view bytes) {
   return out;
 }
 
-// A glyph map stand-in: two Tamil letters and one accented Latin letter have codes.
-std::optional<std::uint8_t> testGlyphs(char32_t cp) {
-  switch (cp) {
-    case U'\u0BA4':
-      return 0xab;  // TA
-    case U'\u0B95':
-      return 0xa8;  // KA
-    case U'\u00e9':
-      return 130;  // e acute, as on the PC
-    default:
-      return std::nullopt;
-  }
-}
-
 KeyDecoder decoderFor(const std::string& term) {
   auto table = KeyDecoder::tableForTerminalType(term);
   // ncurses-base ships every entry used here; without it the test cannot say anything.
   EXPECT_TRUE(table.has_value()) << "terminfo has no " << term;
-  return KeyDecoder(table.value_or(std::vector<KeyDecoder::Sequence>{}), testGlyphs);
+  return KeyDecoder(table.value_or(std::vector<KeyDecoder::Sequence>{}));
 }
 
 KeyDecoder bareDecoder(std::chrono::milliseconds timeout = 50ms) {
-  return KeyDecoder(KeyDecoder::tableFor("", [](const char*) { return std::string(); }), testGlyphs,
-                    timeout);
+  return KeyDecoder(KeyDecoder::tableFor("", [](const char*) { return std::string(); }), timeout);
 }
 
 // Every key ready at `now`, without letting time pass.
-std::vector<Key> ready(KeyDecoder& d, Clock::time_point now) {
-  std::vector<Key> keys;
+std::vector<Input> ready(KeyDecoder& d, Clock::time_point now) {
+  std::vector<Input> keys;
   while (auto k = d.next(now)) keys.push_back(*k);
   return keys;
 }
 
 // Feeds `bytes` at once and collects every key, letting the timeout run out.
-std::vector<Key> decodeAll(KeyDecoder& d, std::string_view bytes) {
+std::vector<Input> decodeAll(KeyDecoder& d, std::string_view bytes) {
   d.feed(bytes, t0);
   return ready(d, t0 + 1s);
 }
 
-std::vector<Key> keys(std::initializer_list<Key> list) {
+std::vector<Input> keys(std::initializer_list<Input> list) {
   return list;
 }
+
+Input text(const char* utf8) { return Text{utf8, false}; }
 
 struct TerminalKeys {
   const char* term;  // the terminfo entry the terminal runs under
@@ -293,7 +284,7 @@ TEST(KeyDecoderTerminals, EveryTableRowDecodesToItsOwnKey) {
     ASSERT_TRUE(table.has_value()) << term;
     std::map<std::string, Key> firstRow;
     for (const auto& row : *table) firstRow.emplace(row.bytes, row.key);
-    KeyDecoder d(*table, testGlyphs);
+    KeyDecoder d(*table);
     for (const auto& [bytes, key] : firstRow) {
       SCOPED_TRACE(std::string(term) + ": " + printable(bytes));
       EXPECT_EQ(decodeAll(d, bytes), keys({key}));
@@ -303,7 +294,7 @@ TEST(KeyDecoderTerminals, EveryTableRowDecodesToItsOwnKey) {
 
 TEST(KeyDecoderTerminals, RunningTerminalTableWithoutSetupStillHasTheCommonForms) {
   // No setupterm in this process: terminfo gives nothing, the shared forms remain.
-  KeyDecoder d(KeyDecoder::terminalTable(), testGlyphs);
+  KeyDecoder d(KeyDecoder::terminalTable());
   EXPECT_EQ(decodeAll(d, "\x1b[1;5D\x7f"),
             keys({scanKey(scan::kCtrlLeft), charKey(ctl::kBackspace)}));
 }
@@ -331,18 +322,18 @@ TEST(KeyDecoderBytes, LongPasteArrivesWholeAndInOrder) {
   std::string paste;
   for (int i = 0; i < 20000; ++i) paste += "abc\r";
   d.feed(paste + "\x1b[A", t0);
-  const std::vector<Key> got = ready(d, t0);
+  const std::vector<Input> got = ready(d, t0);
   ASSERT_EQ(got.size(), paste.size() + 1);
-  EXPECT_EQ(got[4], charKey('a'));
-  EXPECT_EQ(got[paste.size() - 1], charKey(ctl::kEnter));
-  EXPECT_EQ(got.back(), scanKey(scan::kUp));
+  EXPECT_EQ(got[4], Input(charKey('a')));
+  EXPECT_EQ(got[paste.size() - 1], Input(charKey(ctl::kEnter)));
+  EXPECT_EQ(got.back(), Input(scanKey(scan::kUp)));
 }
 
 TEST(KeyDecoderTerminals, Vt100KeypadKeysAreDigitsNotFunctionKeys) {
   // vt100's entry names the application keypad's \EOt..\EOx as F5..F10.
   const auto table = KeyDecoder::tableForTerminalType("vt100");
   ASSERT_TRUE(table.has_value());
-  KeyDecoder d(*table, testGlyphs);
+  KeyDecoder d(*table);
   EXPECT_EQ(decodeAll(d, "\x1bOx\x1bOt\x1bOw"), keys({charKey('8'), charKey('4'), charKey('7')}));
   EXPECT_EQ(decodeAll(d, "\x1bOP\x1bOS"), keys({scanKey(scan::kF1), scanKey(scan::kF1 + 3)}));
 }
@@ -370,8 +361,7 @@ TEST(KeyDecoderBytes, BackspaceFollowsTheEraseCharacterThenTerminfoKbs) {
                                       [&](const char* cap) {
                                         return std::string_view(cap) == "kbs" ? kbs : std::string();
                                       },
-                                      c.erase),
-                 testGlyphs);
+                                      c.erase));
     EXPECT_EQ(decodeAll(d, "\x7f"), keys({c.fromDel}));
     EXPECT_EQ(decodeAll(d, "\b"), keys({c.fromCtrlH}));
   }
@@ -396,11 +386,11 @@ TEST(KeyDecoderTiming, TimeoutIsConfigurable) {
 }
 
 TEST(KeyDecoderTiming, SequenceSplitAcrossReadsAtEveryPoint) {
-  const std::vector<std::pair<std::string, Key>> cases{
+  const std::vector<std::pair<std::string, Input>> cases{
       {"\x1b[1;5D", scanKey(scan::kCtrlLeft)}, {"\x1b[21;2~", scanKey(scan::kShiftF10)},
       {"\x1bOA", scanKey(scan::kUp)},          {"\x1b\x1b[11~", scanKey(scan::kAltF1)},
       {"\x1b[[A", scanKey(scan::kF1)},         {"\x1bx", scanKey(scan::kAltX)},
-      {"\xe0\xae\xa4", charKey(0xab)},
+      {"\xe0\xae\xa4", text("த")},
   };
   for (const auto& [bytes, key] : cases) {
     for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
@@ -465,7 +455,7 @@ TEST(KeyDecoderTiming, AltLetterVersusEscThenLetterLate) {
 }
 
 TEST(KeyDecoderTiming, EscPrefixesThatAreAlsoKeys) {
-  const std::vector<std::pair<std::string, std::vector<Key>>> cases{
+  const std::vector<std::pair<std::string, std::vector<Input>>> cases{
       // `\eO` starts SS3 sequences and is Alt-Shift-O: the timeout decides.
       {"\x1bO", {scanKey(scan::kAltO)}},
       {"\x1b\x1b", {charKey(ctl::kEsc), charKey(ctl::kEsc)}},
@@ -516,7 +506,7 @@ TEST(KeyDecoderUnknown, SequenceCutShortByTheTimeoutLeaksNothing) {
     SCOPED_TRACE(printable(bytes));
     KeyDecoder d = bareDecoder();
     d.feed(bytes, t0);
-    const std::vector<Key> got = ready(d, t0 + 50ms);
+    const std::vector<Input> got = ready(d, t0 + 50ms);
     const bool leadingEsc = bytes.starts_with("\x1b\x1b");
     EXPECT_EQ(got, leadingEsc ? keys({charKey(ctl::kEsc)}) : keys({}));
     d.feed("a", t0 + 60ms);
@@ -524,21 +514,51 @@ TEST(KeyDecoderUnknown, SequenceCutShortByTheTimeoutLeaksNothing) {
   }
 }
 
-TEST(KeyDecoderUtf8, CharactersBecomeGlyphMapCodes) {
-  const std::vector<std::pair<std::string, std::vector<Key>>> cases{
-      {"\xe0\xae\xa4", {charKey(0xab)}},  // TA
-      {"\xe0\xae\x95\xe0\xae\xa4", {charKey(0xa8), charKey(0xab)}},
-      {"\xc3\xa9", {charKey(130)}},  // e acute
-      {"\xe2\x82\xac", {}},          // euro sign: no code
+TEST(KeyDecoderUtf8, CharactersArriveAsTextTogetherWithTheirNeighbours) {
+  const std::vector<std::pair<std::string, std::vector<Input>>> cases{
+      {"\xe0\xae\xa4", {text("த")}},
+      // An input method's whole syllable, and the characters of one read, stay one text.
+      {"\xe0\xae\x95\xe0\xaf\x8a", {text("கொ")}},
+      {"\xc3\xa9\xe2\x82\xac", {text("é€")}},
       {"a\xf0\x9f\x98\x80"
        "b",
-       {charKey('a'), charKey('b')}},  // emoji: no code
+       {charKey('a'), text("😀"), charKey('b')}},
+      {"\xc2\x85x", {charKey('x')}},  // a C1 control is no character
   };
   for (const auto& [bytes, expected] : cases) {
     SCOPED_TRACE(printable(bytes));
     KeyDecoder d = bareDecoder();
     EXPECT_EQ(decodeAll(d, bytes), expected);
   }
+}
+
+TEST(KeyDecoderCharset, BytesAreReadInTheLocalesCharacterSet) {
+  struct Case {
+    const char* codeset;
+    std::string bytes;
+    std::vector<Input> expected;
+  };
+  const std::vector<Case> cases{
+      {"ISO-8859-1", "\xe9\xfc!", {text("éü"), charKey('!')}},
+      {"ISO-8859-1", "\x85x", {charKey('x')}},  // C1 control
+      {"KOI8-R", "\xc4\xc1", {text("да")}},
+      {"EUC-JP", "\xa4\xa2", {text("あ")}},
+      {"UTF-8", "\xc3\xa9", {text("é")}},
+      {"no-such-charset", "\xc3\xa9", {text("é")}},  // unknown: read as UTF-8
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.codeset) + " " + printable(c.bytes));
+    KeyDecoder d(KeyDecoder::tableFor("", [](const char*) { return std::string(); }), 50ms,
+                 InputCharset::named(c.codeset));
+    EXPECT_EQ(decodeAll(d, c.bytes), c.expected);
+  }
+  // A character of two bytes that arrive in two reads.
+  KeyDecoder d(KeyDecoder::tableFor("", [](const char*) { return std::string(); }), 50ms,
+               InputCharset::named("EUC-JP"));
+  d.feed("\xa4", t0);
+  EXPECT_EQ(ready(d, t0), keys({}));
+  d.feed("\xa2", t0 + 1ms);
+  EXPECT_EQ(ready(d, t0 + 1ms), keys({text("あ")}));
 }
 
 TEST(KeyDecoderUtf8, MalformedBytesAreDropped) {
@@ -562,11 +582,6 @@ TEST(KeyDecoderUtf8, MalformedBytesAreDropped) {
   d.feed("\xe0\xae", t0);  // the rest never comes
   EXPECT_EQ(ready(d, t0 + 50ms), keys({}));
   EXPECT_EQ(d.deadline(), std::nullopt);
-}
-
-TEST(KeyDecoderUtf8, NoMapperDropsEveryCharacter) {
-  KeyDecoder d(KeyDecoder::tableFor("", [](const char*) { return std::string(); }), nullptr);
-  EXPECT_EQ(decodeAll(d, "\xe0\xae\xa4z"), keys({charKey('z')}));
 }
 
 }  // namespace

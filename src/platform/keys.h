@@ -4,6 +4,8 @@
 // followed by its scan code.
 
 #include <cstdint>
+#include <string>
+#include <variant>
 
 namespace eluvir::platform {
 
@@ -17,6 +19,19 @@ struct Key {
 
 constexpr Key charKey(std::uint8_t ch) { return Key{ch, 0}; }
 constexpr Key scanKey(std::uint8_t scan) { return Key{0, scan}; }
+
+/// Text that arrives whole rather than key by key: characters beyond ASCII as
+/// the keyboard or an input method sends them, or everything of a paste. It
+/// stays Unicode (UTF-8) until the display layer turns it into codes, since
+/// a Tamil sign typed after its consonant changes that syllable's codes.
+struct Text {
+  std::string utf8;
+  bool pasted = false;
+  friend bool operator==(const Text&, const Text&) = default;
+};
+
+/// What the keyboard delivers: a key, or text.
+using Input = std::variant<Key, Text>;
 
 /// Control bytes the program gives a meaning.
 namespace ctl {

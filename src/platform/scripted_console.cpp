@@ -12,6 +12,16 @@ ScriptedConsole& ScriptedConsole::type(const std::string& bytes) {
   return *this;
 }
 
+ScriptedConsole& ScriptedConsole::typeText(const std::string& utf8) {
+  script_.push_back({Text{utf8, false}, false, false, {}});
+  return *this;
+}
+
+ScriptedConsole& ScriptedConsole::paste(const std::string& utf8) {
+  script_.push_back({Text{utf8, true}, false, false, {}});
+  return *this;
+}
+
 ScriptedConsole& ScriptedConsole::typeAhead(Key key) {
   script_.push_back({key, true, false, {}});
   return *this;
@@ -39,7 +49,7 @@ ScriptedConsole& ScriptedConsole::then(std::function<void()> action) {
   return *this;
 }
 
-std::optional<Key> ScriptedConsole::readKey(bool wait) {
+std::optional<Input> ScriptedConsole::readInput(bool wait) {
   while (wait && !script_.empty() && script_.front().action) {
     std::function<void()> action = std::move(script_.front().action);
     script_.pop_front();

@@ -5,6 +5,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/console.h"
@@ -26,6 +27,10 @@ class ScriptedConsole : public Console {
  public:
   ScriptedConsole& type(Key key);
   ScriptedConsole& type(const std::string& bytes);  // one key per byte
+  /// UTF-8 text as the terminal delivers what an input method sends.
+  ScriptedConsole& typeText(const std::string& utf8);
+  /// UTF-8 text as a paste arrives.
+  ScriptedConsole& paste(const std::string& utf8);
   ScriptedConsole& typeAhead(Key key);
   ScriptedConsole& typeAhead(const std::string& bytes);
   ScriptedConsole& pressBreak();  // a break signal noted at that wait
@@ -33,8 +38,12 @@ class ScriptedConsole : public Console {
   /// removed while the program waits, say), then goes on with the next key.
   ScriptedConsole& then(std::function<void()> action);
 
+  /// The conversion of typed text; the Tamil font in a UTF-8 locale unless set.
+  void setTyping(Typing typing) { typing_ = std::move(typing); }
+
   void present(const CellGrid& grid, Cursor cursor) override;
-  std::optional<Key> readKey(bool wait) override;
+  std::optional<Input> readInput(bool wait) override;
+  const Typing& typing() const override { return typing_; }
   bool breakPending() override { return break_; }
   void bell() override { ++bells_; }
   void suspend() override;
@@ -59,12 +68,13 @@ class ScriptedConsole : public Console {
 
  private:
   struct Entry {
-    Key key;
+    Input key;
     bool ahead = false;
     bool isBreak = false;
     std::function<void()> action;
   };
   std::deque<Entry> script_;
+  Typing typing_{GlyphMap::tamilFont()};
   CellGrid grid_{};
   Cursor cursor_{};
   std::vector<CellGrid> atSuspend_;

@@ -106,26 +106,30 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) {
   // map there is nothing for it to do.
   const TamilDrawing drawing = map->hasTamil() ? chooseTamilDrawing(env, probes)
                                                : chooseTamilDrawing(env);
-  GlyphTable glyphs = buildGlyphTable(*map, OutputCharset::fromLocale(), modes.acsPairs, drawing);
+  const OutputCharset charset = OutputCharset::fromLocale();
+  GlyphTable glyphs = buildGlyphTable(*map, charset, modes.acsPairs, drawing);
   TerminalCaps caps = capsFromTerminfo();
   // A terminal without colour stays monochrome whatever COLORTERM says: its
   // type was chosen for that.
   if (caps.colours() >= 8 && takesDirectColour(env, terminfoDirectColour())) caps.useDirectColour();
-  std::unique_ptr<TerminalConsole> console(new TerminalConsole(
-      std::move(*map), std::move(caps), std::move(modes), std::move(glyphs), drawing, saved));
+  std::unique_ptr<TerminalConsole> console(new TerminalConsole(std::move(*map), charset,
+                                                               std::move(caps), std::move(modes),
+                                                               std::move(glyphs), drawing, saved));
   console->installHandlers();
   console->enterProgramModes();
   (void)console->sizeChanged();
   return console;
 }
 
-TerminalConsole::TerminalConsole(GlyphMap map, TerminalCaps caps, TerminalModes modes,
-                                 GlyphTable glyphs, TamilDrawing drawing, const termios& saved)
-    : map_(std::move(map)),
+TerminalConsole::TerminalConsole(GlyphMap map, const OutputCharset& charset, TerminalCaps caps,
+                                 TerminalModes modes, GlyphTable glyphs, TamilDrawing drawing,
+                                 const termios& saved)
+    : typing_(map, charset.codeset),
       modes_(std::move(modes)),
       presenter_(std::move(caps), std::move(glyphs)),
+      // Keys are read in the character set the screen is written in.
       decoder_(KeyDecoder::terminalTable(static_cast<char>(saved.c_cc[VERASE])),
-               [this](char32_t cp) { return map_.codeFor(cp); }),
+               std::chrono::milliseconds(50), InputCharset::named(charset.codeset)),
       tamilDrawing_(drawing),
       saved_(saved) {}
 
@@ -258,7 +262,7 @@ void TerminalConsole::present(const CellGrid& grid, Cursor cursor) {
   refresh(sizeChanged() || (firstTime && tooSmall_));
 }
 
-void TerminalConsole::readInput(bool wait) {
+void TerminalConsole::pollTerminal(bool wait) {
   const KeyDecoder::Clock::time_point now = KeyDecoder::Clock::now();
   timespec timeout{0, 0};
   timespec* timeoutPtr = &timeout;
@@ -299,7 +303,7 @@ void TerminalConsole::readInput(bool wait) {
   }
 }
 
-std::optional<Key> TerminalConsole::readKey(bool wait) {
+std::optional<Input> TerminalConsole::readInput(bool wait) {
   for (;;) {
     if (auto key = decoder_.next(KeyDecoder::Clock::now())) {
       // While the terminal is too small the screen cannot be seen: keys
@@ -308,7 +312,7 @@ std::optional<Key> TerminalConsole::readKey(bool wait) {
       continue;
     }
     if (breakPending()) return std::nullopt;
-    readInput(wait);
+    pollTerminal(wait);
     if (!wait) return decoder_.next(KeyDecoder::Clock::now());
   }
 }

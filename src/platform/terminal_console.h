@@ -32,7 +32,8 @@ class TerminalConsole : public Console {
   TerminalConsole& operator=(const TerminalConsole&) = delete;
 
   void present(const CellGrid& grid, Cursor cursor) override;
-  std::optional<Key> readKey(bool wait) override;
+  std::optional<Input> readInput(bool wait) override;
+  const Typing& typing() const override { return typing_; }
   bool breakPending() override;
   void bell() override;
   void suspend() override;
@@ -43,8 +44,9 @@ class TerminalConsole : public Console {
   TamilDrawing tamilDrawing() const { return tamilDrawing_; }
 
  private:
-  TerminalConsole(GlyphMap map, TerminalCaps caps, TerminalModes modes, GlyphTable glyphs,
-                  TamilDrawing drawing, const termios& saved);
+  TerminalConsole(GlyphMap map, const OutputCharset& charset, TerminalCaps caps,
+                  TerminalModes modes, GlyphTable glyphs, TamilDrawing drawing,
+                  const termios& saved);
 
   void enterProgramModes();
   void leaveProgramModes();
@@ -57,9 +59,9 @@ class TerminalConsole : public Console {
   /// True when the terminal's size changed since it was last looked at.
   bool sizeChanged();
   void write(std::string_view bytes);
-  void readInput(bool wait);
+  void pollTerminal(bool wait);
 
-  GlyphMap map_;
+  Typing typing_;
   TerminalModes modes_;
   Presenter presenter_;
   KeyDecoder decoder_;

@@ -77,16 +77,34 @@ int main() {
   console->present(grid, cursor);
   int count = 0;
   for (;;) {
-    const auto key = console->readKey(true);
-    if (!key) {
+    const auto input = console->readInput(true);
+    if (!input) {
       console->finish(Cursor{23, 0, true});
       return 2;
     }
     ++count;
-    char line[64];
-    std::snprintf(line, sizeof line, "key %d: ch=%d scan=%d", count, key->ch, key->scan);
+    char line[80];
+    const Key* key = std::get_if<Key>(&*input);
+    if (key != nullptr) {
+      std::snprintf(line, sizeof line, "key %d: ch=%d scan=%d", count, key->ch, key->scan);
+    } else {
+      // Text shows as its code points, so that the echo is plain ASCII.
+      const Text& text = std::get<Text>(*input);
+      std::string points;
+      for (char32_t cp : decodeUtf8(text.utf8).value_or(U"?")) {
+        char one[16];
+        std::snprintf(one, sizeof one, " U+%04X", static_cast<unsigned>(cp));
+        points += one;
+      }
+      std::snprintf(line, sizeof line, "key %d: %s%s", count, text.pasted ? "paste" : "text",
+                    points.c_str());
+    }
     for (int col = 0; col < kScreenCols; ++col) grid[probe::kEchoRow * kScreenCols + col] = Cell{' ', 0x07};
     put(grid, probe::kEchoRow, 0, line, 0x07);
+    if (key == nullptr) {
+      console->present(grid, cursor);
+      continue;
+    }
     if (key->ch == 'Q') {
       console->present(grid, cursor);
       console->finish(Cursor{23, 0, true});

@@ -434,7 +434,7 @@ std::vector<KeyCase> keyCases(const std::string& term) {
       {ch('q', VTERM_MOD_CTRL), "ch=17 scan=0", "Ctrl-Q"},
       {ch('z', VTERM_MOD_CTRL), "ch=26 scan=0", "Ctrl-Z"},
       {ch('p', VTERM_MOD_CTRL), "ch=16 scan=0", "Ctrl-P"},
-      {ch(U'க'), "ch=" + std::to_string(tamil::consonantCode(tamil::cKa)) + " scan=0", "Tamil ka"},
+      {ch(U'க'), "text U+0B95", "Tamil ka"},
   };
   if (term != "vt100") {
     // vt100's Backspace key sends ^H; libvterm's sends DEL.

@@ -1,0 +1,224 @@
+#include "platform/typing.h"
+
+#include <iconv.h>
+
+#include <utility>
+#include <vector>
+
+#include "tamil/font.h"
+
+namespace eluvir::platform {
+
+namespace {
+
+constexpr char32_t kTamilFirst = 0x0B80, kTamilEnd = 0x0C00;
+constexpr char32_t kDottedCircle = 0x25CC;
+
+bool isTamil(char32_t cp) { return cp >= kTamilFirst && cp < kTamilEnd; }
+
+// The vowel signs and the pulli: typed after a consonant, they belong to its
+// syllable.
+bool isDependentSign(char32_t cp) {
+  return (cp >= 0x0BBE && cp <= 0x0BC2) || (cp >= 0x0BC6 && cp <= 0x0BC8) ||
+         (cp >= 0x0BCA && cp <= 0x0BCD) || cp == 0x0BD7;
+}
+
+/// A character without a code of its own and what reads the same.
+struct StandIn {
+  char32_t cp;
+  const char* text;
+};
+
+// Typographic forms of ASCII characters, as word processors and web pages
+// put them into text. The invisible ones read the same as nothing.
+constexpr StandIn kStandIns[] = {
+    {0x2018, "'"},  {0x2019, "'"},  {0x201A, "'"},   {0x201B, "'"},  {0x2032, "'"},
+    {0x2035, "'"},  {0x02BC, "'"},  {0x201C, "\""},  {0x201D, "\""}, {0x201E, "\""},
+    {0x201F, "\""}, {0x2033, "\""}, {0x2036, "\""},  {0x2010, "-"},  {0x2011, "-"},
+    {0x2012, "-"},  {0x2013, "-"},  {0x2014, "-"},   {0x2015, "-"},  {0x2212, "-"},
+    {0x2026, "..."}, {0x00A0, " "}, {0x2000, " "},   {0x2001, " "},  {0x2002, " "},
+    {0x2003, " "},  {0x2004, " "},  {0x2005, " "},   {0x2006, " "},  {0x2007, " "},
+    {0x2008, " "},  {0x2009, " "},  {0x200A, " "},   {0x202F, " "},  {0x205F, " "},
+    {0x3000, " "},  {0x200B, ""},   {0x200C, ""},    {0x200D, ""},   {0x2060, ""},
+    {0xFEFF, ""},   {0x00AD, ""},   {0xFB01, "fi"},  {0xFB02, "fl"},
+};
+
+const char* standInFor(char32_t cp) {
+  for (const StandIn& s : kStandIns) {
+    if (s.cp == cp) return s.text;
+  }
+  return nullptr;
+}
+
+// Where the last syllable of `codes` begins, in the font's visual order: a
+// prefix sign, the consonant (க்ஷ counting as one), a sign after it. Returns
+// codes.size() when the codes end in no consonant, since a sign then starts
+// nothing it could join.
+std::size_t syllableStart(std::string_view codes) {
+  using tamil::GlyphKind;
+  auto kind = [&](std::size_t i) { return tamil::glyphOf(static_cast<std::uint8_t>(codes[i])); };
+  auto isSign = [&](std::size_t i, std::initializer_list<tamil::Sign> signs) {
+    const tamil::Glyph g = kind(i);
+    if (g.kind != GlyphKind::sign) return false;
+    for (tamil::Sign s : signs) {
+      if (g.index == static_cast<std::uint8_t>(s)) return true;
+    }
+    return false;
+  };
+  std::size_t j = codes.size();
+  using tamil::Sign;
+  if (j > 0 && isSign(j - 1, {Sign::aa, Sign::i, Sign::u, Sign::uu, Sign::auLength})) --j;
+  if (j == 0) return codes.size();
+  const tamil::Glyph consonant = kind(j - 1);
+  if (consonant.kind != GlyphKind::consonant && consonant.kind != GlyphKind::pulli &&
+      consonant.kind != GlyphKind::withIi) {
+    return codes.size();
+  }
+  --j;
+  if (consonant.kind != GlyphKind::pulli && consonant.index == tamil::cSsa && j > 0 &&
+      static_cast<std::uint8_t>(codes[j - 1]) == tamil::pulliCode(tamil::cKa)) {
+    --j;
+  }
+  if (j > 0 && isSign(j - 1, {Sign::e, Sign::ee, Sign::ai})) --j;
+  return j;
+}
+
+}  // namespace
+
+Typing::Typing(const GlyphMap& map, std::string codeset)
+    : map_(map), codeset_(std::move(codeset)) {
+  for (int code = 32; code < 256; ++code) {
+    const auto c = static_cast<std::uint8_t>(code);
+    if (code == 127 || map_.isTamil(c)) continue;
+    const auto points = decodeUtf8(map_.glyph(c));
+    // The upper half wins: that is where typed letters beyond ASCII live.
+    if (points && points->size() == 1) codeOf_[(*points)[0]] = c;
+  }
+  if (map_.hasTamil()) {
+    for (char32_t cp = kTamilFirst; cp < kTamilEnd; ++cp) {
+      std::string alone;
+      tamil::appendUtf8(alone, cp);
+      tamilKnown_[cp - kTamilFirst] = tamil::unicodeToCodes(alone) != alone;
+    }
+  }
+}
+
+bool Typing::appendOther(char32_t cp, std::string& out) const {
+  if ((cp >= 0x20 && cp < 0x7f) || cp == '\t' || cp == '\n') {
+    out += static_cast<char>(cp);
+    return true;
+  }
+  if (const char* standIn = standInFor(cp)) {
+    out += standIn;
+    return true;
+  }
+  if (auto it = codeOf_.find(cp); it != codeOf_.end() && cp >= 0x80) {
+    out += static_cast<char>(it->second);
+    return true;
+  }
+  return false;
+}
+
+TypedCodes Typing::codesFor(std::string_view before, std::string_view utf8) const {
+  TypedCodes result;
+  std::vector<char32_t> points;
+  points.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    // One character at a time, so that a malformed byte costs only itself.
+    std::size_t n = 1;
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (b >= 0xf0) n = 4;
+    else if (b >= 0xe0) n = 3;
+    else if (b >= 0xc0) n = 2;
+    const auto cp = decodeUtf8(utf8.substr(i, n));
+    if (cp && cp->size() == 1) {
+      points.push_back((*cp)[0]);
+      i += n;
+    } else {
+      result.refused = true;
+      ++i;
+    }
+  }
+
+  const bool tamil = map_.hasTamil();
+  std::string run;  // Tamil waiting to be converted as a whole
+  auto flush = [&] {
+    if (run.empty()) return;
+    result.codes += tamil::unicodeToCodes(run);
+    run.clear();
+  };
+  if (tamil && !points.empty() && isDependentSign(points[0])) {
+    const std::size_t start = syllableStart(before);
+    if (start < before.size()) {
+      run = tamil::codesToUnicode(before.substr(start));
+      result.replaced = before.size() - start;
+    }
+  }
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const char32_t cp = points[k];
+    const bool lineEnd = cp == '\r' || cp == '\n';
+    if (lineEnd) {
+      // CR LF, a lone CR and a lone LF are all one line end.
+      if (cp == '\r' && k + 1 < points.size() && points[k + 1] == '\n') ++k;
+      flush();
+      result.codes += '\n';
+      continue;
+    }
+    const bool circleOnSign = cp == kDottedCircle && k + 1 < points.size() &&
+                              isDependentSign(points[k + 1]);
+    if (tamil && (isTamil(cp) || circleOnSign)) {
+      if (circleOnSign || tamilKnown_[cp - kTamilFirst]) {
+        tamil::appendUtf8(run, cp);
+      } else {
+        result.refused = true;
+      }
+      continue;
+    }
+    flush();
+    if (!appendOther(cp, result.codes)) result.refused = true;
+  }
+  flush();
+  return result;
+}
+
+std::optional<std::string> Typing::systemText(std::string_view codes) const {
+  std::string utf8;
+  std::string run;
+  auto flush = [&] {
+    if (run.empty()) return;
+    utf8 += tamil::codesToNfc(run);
+    run.clear();
+  };
+  for (char c : codes) {
+    const auto code = static_cast<std::uint8_t>(c);
+    if (map_.isTamil(code)) {
+      run += c;
+      continue;
+    }
+    flush();
+    if (code < 0x80) {
+      utf8 += c;
+    } else {
+      utf8 += map_.glyph(code);
+    }
+  }
+  flush();
+  if (codeset_ == "UTF-8" || codeset_ == "utf8") return utf8;
+
+  iconv_t cd = iconv_open(codeset_.c_str(), "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out(utf8.size() * 4 + 16, '\0');
+  char* in = utf8.data();
+  std::size_t inLeft = utf8.size();
+  char* o = out.data();
+  std::size_t outLeft = out.size();
+  const std::size_t done = iconv(cd, &in, &inLeft, &o, &outLeft);
+  const bool whole = done != static_cast<std::size_t>(-1) &&
+                     iconv(cd, nullptr, nullptr, &o, &outLeft) != static_cast<std::size_t>(-1);
+  iconv_close(cd);
+  if (!whole || inLeft != 0) return std::nullopt;
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+}  // namespace eluvir::platform
