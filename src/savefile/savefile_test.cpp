@@ -4,12 +4,17 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/privilege.h"
@@ -117,6 +122,115 @@ TEST(Writer, RefusesWhatItMayNotWrite) {
   EXPECT_EQ(w.road(), Road::direct);
   EXPECT_TRUE(w.write("x") && w.commit());
 }
+
+#ifdef __linux__
+std::optional<std::string> attribute(const fs::path& file, const char* name) {
+  char value[256];
+  const ssize_t n = ::getxattr(file.c_str(), name, value, sizeof value);
+  if (n < 0) return std::nullopt;
+  return std::string(value, static_cast<std::size_t>(n));
+}
+
+// An access ACL as the kernel stores it: user rw, the named user 1234 r,
+// group r, mask r, others nothing (mode 0640).
+std::string accessAcl() {
+  std::string acl;
+  auto put = [&acl](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) acl.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+  };
+  put(2, 4);  // version
+  const std::uint32_t none = 0xffffffff;
+  for (auto [tag, perm, id] : {std::tuple{0x01u, 6u, none}, std::tuple{0x02u, 4u, 1234u},
+                               std::tuple{0x04u, 4u, none}, std::tuple{0x10u, 4u, none},
+                               std::tuple{0x20u, 0u, none}}) {
+    put(tag, 2);
+    put(perm, 2);
+    put(id, 4);
+  }
+  return acl;
+}
+
+// A replacing write gives the new file the old one's extended attributes:
+// a user attribute, and the access ACL with the mode it goes with.
+TEST(Writer, ReplacingKeepsExtendedAttributesAndTheAcl) {
+  testing_support::ScratchDir dir("xattr");
+  writeBytes(dir / "doc", "old");
+  if (::setxattr((dir / "doc").c_str(), "user.origin", "typed", 5, 0) != 0) {
+    GTEST_SKIP() << "no user attributes on this file system";
+  }
+  const std::string acl = accessAcl();
+  const bool withAcl =
+      ::setxattr((dir / "doc").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+  const fs::perms mode = fs::status(dir / "doc").permissions();
+  struct stat before {};
+  ::stat((dir / "doc").c_str(), &before);
+  Road road = Road::none;
+  ASSERT_TRUE(writeFile(dir / "doc", "new", &road));
+  EXPECT_EQ(road, Road::replace);
+  struct stat after {};
+  ::stat((dir / "doc").c_str(), &after);
+  EXPECT_NE(after.st_ino, before.st_ino);  // a new file took its place
+  EXPECT_EQ(readBytes(dir / "doc"), "new");
+  EXPECT_EQ(attribute(dir / "doc", "user.origin"), "typed");
+  if (withAcl) {
+    EXPECT_EQ(attribute(dir / "doc", "system.posix_acl_access"), acl);
+  }
+  EXPECT_EQ(fs::status(dir / "doc").permissions(), mode);
+}
+#endif
+
+// Another user's file keeps its owner, group and mode. Root gives them to
+// the new file; a saver who cannot (here root without its powers over
+// owners) writes the file in place instead, also in a sticky directory,
+// where another user's file cannot be renamed over at all.
+struct OwnerCase {
+  std::string name;
+  bool ownerPowers;
+  bool stickyDirectory;
+  Road road;
+};
+
+class OtherUsersFile : public testing::TestWithParam<OwnerCase> {};
+
+TEST_P(OtherUsersFile, KeepsItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's file needs root to make";
+  const OwnerCase c = GetParam();
+  testing_support::ScratchDir scratch("owner");
+  const fs::path dir = scratch / "shared";
+  fs::create_directories(dir);
+  constexpr uid_t kOther = 65534;
+  if (c.stickyDirectory) {
+    ASSERT_EQ(::chown(dir.c_str(), kOther, kOther), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 01777), 0);
+  }
+  writeBytes(dir / "doc", "old");
+  ASSERT_EQ(::chown((dir / "doc").c_str(), kOther, kOther), 0);
+  ASSERT_EQ(::chmod((dir / "doc").c_str(), 0666), 0);
+  struct stat before {};
+  ::stat((dir / "doc").c_str(), &before);
+  Road road = Road::none;
+  {
+    std::optional<testing_support::OwnerPermissionsOnly> asOwner;
+    if (!c.ownerPowers) asOwner.emplace();
+    ASSERT_TRUE(writeFile(dir / "doc", "new", &road));
+  }
+  EXPECT_EQ(road, c.road);
+  struct stat after {};
+  ::stat((dir / "doc").c_str(), &after);
+  EXPECT_EQ(readBytes(dir / "doc"), "new");
+  EXPECT_EQ(after.st_uid, kOther);
+  EXPECT_EQ(after.st_gid, kOther);
+  EXPECT_EQ(after.st_mode & 07777, 0666u);
+  EXPECT_EQ(after.st_ino == before.st_ino, c.road == Road::inPlace);
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"doc"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Writer, OtherUsersFile,
+                         testing::Values(OwnerCase{"Root", true, false, Road::replace},
+                                         OwnerCase{"RootInAStickyDirectory", true, true, Road::replace},
+                                         OwnerCase{"AnotherUser", false, false, Road::inPlace},
+                                         OwnerCase{"AnotherUserInAStickyDirectory", false, true, Road::inPlace}),
+                         [](const testing::TestParamInfo<OwnerCase>& p) { return p.param.name; });
 
 // A process killed in the middle of a write leaves the target as it was and
 // no new file beside it: an anonymous new file goes with the process, even
