@@ -1,6 +1,7 @@
 // Throughput and peak memory of `scrivex` on a large realistic document and
 // on a 1 GB input, beside the m17n input-method engine with its ta-itrans
-// method on the same text in ITRANS spelling.
+// method on the same text in ITRANS spelling (where the benchmark was built
+// with m17n; without it, or with --m17n-mb 0, the peer is left out).
 //
 // The document is made from a Tamil word list (the aspell-ta dictionary when
 // `aspell` has it, else a short built-in list), romanized in both schemes,
@@ -11,7 +12,9 @@
 //        scrivex_bench --documents DIR [--mb N]   (only writes doc.txt and
 //        doc-itrans.txt into DIR, for profiling the program on them)
 
+#ifdef SCRIVEX_BENCH_M17N
 #include <m17n.h>
+#endif
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -215,6 +218,7 @@ int measure(char** argv) {
   return 0;
 }
 
+#ifdef SCRIVEX_BENCH_M17N
 std::string mtextUtf8(MText* mt) {
   std::string buf(static_cast<std::size_t>(mtext_len(mt)) * 4 + 8, '\0');
   const int n = mconv_encode_buffer(msymbol("utf-8"), mt,
@@ -260,6 +264,7 @@ std::string runM17n(const std::string& text, double& seconds) {
   minput_close_im(im);
   return out;
 }
+#endif
 
 void writeFile(const fs::path& p, const std::string& text) {
   std::ofstream out(p, std::ios::binary);
@@ -352,6 +357,11 @@ int main(int argc, char** argv) {
     fs::remove(big);
   }
 
+#ifdef SCRIVEX_BENCH_M17N
+  if (m17nMb == 0) {
+    fs::remove_all(dir);
+    return 0;
+  }
   // The peer, on the start of the same ITRANS text (cut at a line end).
   double m17nSeconds = 0;
   M17N_INIT();
@@ -390,6 +400,11 @@ int main(int argc, char** argv) {
     b = eb + 1;
   }
   std::printf("lines without English alike with m17n: %zu of %zu\n", same, lines);
+#else
+  (void)it;
+  (void)sample;
+  std::printf("m17n peer: not built in\n");
+#endif
   fs::remove_all(dir);
   return 0;
 }

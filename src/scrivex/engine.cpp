@@ -14,6 +14,9 @@ constexpr int kPulli = kVowelCount;
 
 bool isLetter(unsigned char b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
 
+// Whether a byte after a spelling ends its word (byte 0: the end of the text).
+bool endsWord(unsigned char b) { return !isLetter(b) && b != '_' && b != '^'; }
+
 }  // namespace
 
 Transliterator::Transliterator(const Scheme& scheme) : scheme_(scheme) {
@@ -28,6 +31,9 @@ Transliterator::Transliterator(const Scheme& scheme) : scheme_(scheme) {
     foldStart_[static_cast<unsigned char>(c)] = static_cast<unsigned char>(c - 'A' + 'a');
   }
   for (char c : scheme.vowelStarts) vowelStart_[static_cast<unsigned char>(c)] = true;
+  for (const Rule& r : scheme.rules) {
+    if (r.afterVowelCount != kSameLetters) afterVowel_ = kVowelLast;
+  }
   next_.assign(128, -1);
   nodeDepth_.assign(1, 0);
   std::vector<Accept> accept(1);
@@ -64,24 +70,31 @@ Transliterator::Transliterator(const Scheme& scheme) : scheme_(scheme) {
   nodes_ = accept.size();
   for (const Rule* r : ruleList_) {
     Action a{static_cast<std::uint8_t>(r->latin.size()), kOther, -1};
-    if (r->count == 1 && r->letters[0].kind == Letter::consonant) {
+    const bool same = r->afterVowelCount == kSameLetters && r->afterConsonantCount == kSameLetters;
+    if (same && r->count == 1 && r->letters[0].kind == Letter::consonant) {
       a.letter = r->letters[0].index;
       a.after = static_cast<std::int8_t>(a.letter);
     }
-    if (r->count == 1 && r->letters[0].kind == Letter::vowel) {
+    if (same && r->count == 1 && r->letters[0].kind == Letter::vowel) {
       a.letter = static_cast<std::uint8_t>(kVowelBase + r->letters[0].index);
+      a.after = static_cast<std::int8_t>(afterVowel_);
     }
     actions_.push_back(a);
   }
   // Byte classes: byte 0 and every byte that follows nothing in the trie
-  // share column 0; vowel starts that continue nothing share column 1.
-  columns_ = 2;
+  // and ends a word share column 0; vowel starts that continue nothing share
+  // column 1, the other small letters column 2, the rest of a word 3.
+  columns_ = 4;
   for (std::size_t b1 = 1; b1 < 256; ++b1) {
     bool continues = false;
     for (std::size_t node = 1; b1 < 128 && node < nodes_ && !continues; ++node) {
       continues = next_[node * 128 + b1] >= 0;
     }
-    column_[b1] = continues ? static_cast<std::uint8_t>(columns_++) : vowelStart_[b1] ? 1 : 0;
+    column_[b1] = continues                   ? static_cast<std::uint8_t>(columns_++)
+                  : vowelStart_[b1]           ? 1
+                  : b1 >= 'a' && b1 <= 'z'    ? 2
+                  : !endsWord(static_cast<unsigned char>(b1)) ? 3
+                                              : 0;
   }
   decide_.assign(2 * nodes_ * columns_, 0);
   for (std::size_t ws = 0; ws < 2; ++ws) {
@@ -95,6 +108,8 @@ Transliterator::Transliterator(const Scheme& scheme) : scheme_(scheme) {
           if (r->where == Where::wordStart && ws == 0) continue;
           if (r->where == Where::inWord && ws != 0) continue;
           if (r->before == Before::vowel && !vowelStart_[b1]) continue;
+          if (r->before == Before::smallLetter && !(b1 >= 'a' && b1 <= 'z')) continue;
+          if (r->before == Before::wordEnd && !endsWord(static_cast<unsigned char>(b1))) continue;
           found = r;
           break;
         }
@@ -158,11 +173,14 @@ Transliterator::Transliterator(const Scheme& scheme) : scheme_(scheme) {
   }
   for (int v = 0; v < kVowelCount; ++v) {
     vowels_[static_cast<std::size_t>(v)] = static_cast<char>(vowelCode(static_cast<Vowel>(v)));
+    Syllable& alone = syllables_[kVowelLast][static_cast<std::size_t>(v)];
+    alone.size = 1;
+    alone.codes[0] = vowels_[static_cast<std::size_t>(v)];
   }
   for (int d = 0; d < 10; ++d) digits_[static_cast<std::size_t>(d)] = static_cast<char>(digitCode(d));
   aytham_ = static_cast<char>(aythamCode());
-  steps_.resize(static_cast<std::size_t>(kConsonantCount + 2) * kLetters);
-  for (int pending = -1; pending <= kConsonantCount; ++pending) {
+  steps_.resize(static_cast<std::size_t>(kVowelLast + 2) * kLetters);
+  for (int pending = -1; pending <= kVowelLast; ++pending) {
     for (int l = 0; l < kLetters; ++l) {
       State st{pending, false, false};
       Rule r;
@@ -189,9 +207,9 @@ void Transliterator::buildAutomaton() {
   const int kHalf = static_cast<int>(ruleList_.size()) + 1;
   const int none = kHalf - 1;
   autoColumns_ = static_cast<std::size_t>(2 * kHalf);
-  autoSteps_.resize(static_cast<std::size_t>(kConsonantCount + 2) * autoColumns_);
+  autoSteps_.resize(static_cast<std::size_t>(kVowelLast + 2) * autoColumns_);
   std::vector<bool> fits(static_cast<std::size_t>(kHalf), true);
-  for (int pending = -1; pending <= kConsonantCount; ++pending) {
+  for (int pending = -1; pending <= kVowelLast; ++pending) {
     for (int col = 0; col < 2 * kHalf; ++col) {
       State st{pending, false, false};
       std::array<char, 32> buffer{};
@@ -292,9 +310,19 @@ inline char* Transliterator::flush(State& st, char* out) const {
 }
 
 inline char* Transliterator::put(const Rule& rule, State& st, char* out) const {
-  if (rule.count == 0) out = flush(st, out);
-  for (std::uint8_t i = 0; i < rule.count; ++i) {
-    const Letter l = rule.letters[i];
+  const Letter* letters = rule.letters.data();
+  std::uint8_t count = rule.count;
+  if (st.pending == kVowelLast && rule.afterVowelCount != kSameLetters) {
+    letters = rule.afterVowel.data();
+    count = rule.afterVowelCount;
+  } else if (st.pending >= 0 && st.pending < kVowelLast &&
+             rule.afterConsonantCount != kSameLetters) {
+    letters = rule.afterConsonant.data();
+    count = rule.afterConsonantCount;
+  }
+  if (count == 0) out = flush(st, out);
+  for (std::uint8_t i = 0; i < count; ++i) {
+    const Letter l = letters[i];
     switch (l.kind) {
       case Letter::consonant:
         out = flush(st, out);
@@ -305,10 +333,10 @@ inline char* Transliterator::put(const Rule& rule, State& st, char* out) const {
           const Syllable& s = syllables_[static_cast<std::size_t>(st.pending)][l.index];
           std::memcpy(out, s.codes.data(), s.codes.size());
           out += s.size;
-          st.pending = -1;
         } else {
           *out++ = vowels_[l.index];
         }
+        st.pending = afterVowel_;
         break;
       case Letter::aytham:
         out = flush(st, out);
@@ -538,7 +566,7 @@ std::string Transliterator::spell(const Rule& rule) {
   State st{-1, true, false};
   std::array<char, 32> buffer{};
   char* o = put(rule, st, buffer.data());
-  if (st.pending >= 0) {
+  if (st.pending >= 0 && st.pending < kVowelLast) {
     const Syllable& s = syllables_[static_cast<std::size_t>(st.pending)][vA];
     std::memcpy(o, s.codes.data(), s.codes.size());
     o += s.size;

@@ -92,6 +92,11 @@ class Transliterator {
     std::int8_t after;    // for a single letter, the consonant pending after it, or -1
   };
   static constexpr std::uint8_t kVowelBase = tamil::kConsonantCount + 1;
+  // What is "pending" after a vowel in a scheme with spellings that read
+  // differently there: no consonant waits, but the next letter knows.
+  static constexpr int kVowelLast = tamil::kConsonantCount + 1;
+  // The pending value after a vowel: kVowelLast where the scheme needs it.
+  int afterVowel_ = -1;
   static constexpr std::uint8_t kLetters = kVowelBase + tamil::kVowelCount;
   static constexpr std::uint8_t kOther = 0xFF;
   std::vector<Action> actions_;
@@ -135,7 +140,8 @@ class Transliterator {
   std::array<bool, 256> vowelStart_{};
   std::size_t longest_ = 1;
   // syllables_[c][v]: the codes of consonant c with vowel v; v == 12 is the pulli.
-  std::array<std::array<Syllable, tamil::kVowelCount + 1>, tamil::kConsonantCount + 1> syllables_{};
+  // The last row, kVowelLast, holds the vowels alone and an empty pulli.
+  std::array<std::array<Syllable, tamil::kVowelCount + 1>, tamil::kConsonantCount + 2> syllables_{};
   std::array<char, tamil::kVowelCount> vowels_{};
   std::array<char, 10> digits_{};
   char aytham_ = 0;

@@ -53,7 +53,7 @@ TEST(PhoneticTest, WordsAsTamilWritersSpellThem) {
       {"xaththiriyan", "க்ஷத்திரியன்"},
       {"kshE", "க்ஷே"},
       {"fan", "ஃபன்"},
-      {"jeyam shanmugam SaraSvathi Zri", "ஜெயம் ஷன்முகம் ஸரஸ்வதி ஶ்ரி"},
+      {"jeyam shanmugam SaraSvathi Zri", "ஜெயம் ஷன்முகம் சரஸ்வதி ஶ்ரி"},
       {"nhaan ^naan", "நான் னான்"},
       {"gnaanam nGa", "ஞானம் ங"},
       {"njaayiRu", "ஞாயிறு"},
@@ -65,6 +65,37 @@ TEST(PhoneticTest, WordsAsTamilWritersSpellThem) {
       {"vazhi vazi", "வழி வழி"},
       {"paer vaendum", "பேர் வேண்டும்"},
       {"2024 varai", "2024 வரை"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tamilOf(c.latin, phoneticScheme()), c.tamil) << c.latin;
+}
+
+TEST(PhoneticTest, HabitsOfInformalSpelling) {
+  const Case cases[] = {
+      // A vowel then i is y; ow and ou are au.
+      {"seithaar poi roobaai", "செய்தார் பொய் ரூபாய்"},
+      {"gowravam pouthiram", "கௌரவம் பௌதிரம்"},
+      // Aspirates are the plain letters; ph is f.
+      {"Bharathi ghee khaan phalam", "பரதி கீ கான் ஃபலம்"},
+      // tr is the double R only after a vowel.
+      {"katru rashtram Sthree train", "கற்று ரஷ்ட்ரம் ஸ்த்ரீ ட்ரைன்"},
+      // A capital vowel starting a word before a small letter is short,
+      // unless the next letter makes it long.
+      {"Amma Inge Ungal Aadhi Ezhu Ooty A", "அம்ம இங்கே உங்கள் ஆதி ஏழு ஊட்ய் ஆ"},
+      // S starting a word before a vowel is the ordinary s.
+      {"Sari Sthalam ^Saami", "சரி ஸ்தலம் ஸாமி"},
+      // h between a vowel and k or th is the aytham.
+      {"ehku ahthu ahdhu", "எஃகு அஃது அஃது"},
+      {"Srii srii Sri", "ஸ்ரீ ஸ்ரீ ஸ்ரீ"},
+      // The letters no word starts with, and Tamil digits, behind a caret.
+      {"^Nakaram ^L ^Ra, ^La", "ணகரம் ள் ற, ள"},
+      {"^2^0^2^6 2026", "௨௦௨௬ 2026"},
+      // ch inside a word is double; gal is the plural.
+      {"machaan achu magizhchi panchu Chennai", "மச்சான் அச்சு மகிழ்ச்சி பஞ்சு சென்னை"},
+      {"avargal ungal gangai", "அவர்கள் உங்கள் கங்கை"},
+      // e ending a word is long, and so is en; gir before a vowel is the
+      // present tense.
+      {"inge varuven en varugiren", "இங்கே வருவேன் என் வருகிறேன்"},
+      {"e, en_", "எ, என்"},
   };
   for (const Case& c : cases) EXPECT_EQ(tamilOf(c.latin, phoneticScheme()), c.tamil) << c.latin;
 }
@@ -164,8 +195,17 @@ std::string plainTransliterate(std::string_view s, const Scheme& scheme) {
   auto vowelStart = [&scheme](std::size_t at, std::string_view t) {
     return at < t.size() && scheme.vowelStarts.find(t[at]) != std::string_view::npos;
   };
+  auto smallLetter = [](std::size_t at, std::string_view t) {
+    return at < t.size() && t[at] >= 'a' && t[at] <= 'z';
+  };
+  auto wordEnd = [&isLetter](std::size_t at, std::string_view t) {
+    if (at >= t.size()) return true;
+    const auto b = static_cast<unsigned char>(t[at]);
+    return !isLetter(b) && b != '_' && b != '^';
+  };
   std::string out;
   int pending = -1;
+  bool vowelLast = false;  // the last letter written was a vowel
   auto consonantUnit = [](int c, std::string& u) {
     if (c == kKssa) {
       u += static_cast<char>(pulliCode(cKa));
@@ -194,6 +234,7 @@ std::string plainTransliterate(std::string_view s, const Scheme& scheme) {
     }
   };
   auto flush = [&] {
+    vowelLast = false;
     if (pending < 0) return;
     std::string u;
     const Consonant last = consonantUnit(pending, u);
@@ -241,6 +282,8 @@ std::string plainTransliterate(std::string_view s, const Scheme& scheme) {
         if (particular != nullptr) continue;
         if ((r.where == Where::wordStart && !ws) || (r.where == Where::inWord && ws)) continue;
         if (r.before == Before::vowel && !vowelStart(i + len, s)) continue;
+        if (r.before == Before::smallLetter && !smallLetter(i + len, s)) continue;
+        if (r.before == Before::wordEnd && !wordEnd(i + len, s)) continue;
         particular = &r;
       }
       const Rule* found = particular != nullptr ? particular : plain;
@@ -248,9 +291,18 @@ std::string plainTransliterate(std::string_view s, const Scheme& scheme) {
       if (!prefix) break;
     }
     if (best != nullptr) {
-      if (best->count == 0) flush();
-      for (std::uint8_t k = 0; k < best->count; ++k) {
-        const Letter l = best->letters[k];
+      const Letter* letters = best->letters.data();
+      std::uint8_t count = best->count;
+      if (vowelLast && best->afterVowelCount != kSameLetters) {
+        letters = best->afterVowel.data();
+        count = best->afterVowelCount;
+      } else if (pending >= 0 && best->afterConsonantCount != kSameLetters) {
+        letters = best->afterConsonant.data();
+        count = best->afterConsonantCount;
+      }
+      if (count == 0) flush();
+      for (std::uint8_t k = 0; k < count; ++k) {
+        const Letter l = letters[k];
         if (l.kind == Letter::consonant) {
           flush();
           pending = l.index;
@@ -261,6 +313,7 @@ std::string plainTransliterate(std::string_view s, const Scheme& scheme) {
           } else {
             out += static_cast<char>(vowelCode(static_cast<Vowel>(l.index)));
           }
+          vowelLast = true;
         } else {
           flush();
           out += static_cast<char>(l.kind == Letter::aytham ? aythamCode() : digitCode(l.index));

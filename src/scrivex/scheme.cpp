@@ -38,6 +38,26 @@ void vowels(std::vector<Rule>& r) {
   }
 }
 
+// A spelling that gives other letters after a vowel or after a consonant
+// of its word; the table explains it with its note and example.
+Rule habit(Rule r, std::string_view example, std::string_view note) {
+  r.example = example;
+  r.note = note;
+  return r;
+}
+
+Rule afterVowel(Rule r, std::initializer_list<Letter> letters) {
+  r.afterVowelCount = 0;
+  for (Letter l : letters) r.afterVowel[r.afterVowelCount++] = l;
+  return r;
+}
+
+Rule afterConsonant(Rule r, std::initializer_list<Letter> letters) {
+  r.afterConsonantCount = 0;
+  for (Letter l : letters) r.afterConsonant[r.afterConsonantCount++] = l;
+  return r;
+}
+
 Scheme makePhonetic() {
   Scheme s;
   s.name = "phonetic";
@@ -48,12 +68,35 @@ Scheme makePhonetic() {
   s.separator = true;
   auto& r = s.rules;
   vowels(r);
+  // A vowel then i is the consonant y, as in "seithaar" and "poi".
+  for (Rule& v : r) {
+    if (v.latin == "i") {
+      v = habit(afterVowel(v, {C(cYa)}), "seithaar", "i after a vowel is \u0BAF\u0BCD");
+    }
+  }
   for (auto [latin, v] : std::initializer_list<std::pair<std::string_view, Vowel>>{
-           {"ee", vIi}, {"oo", vUu}, {"E", vEe}, {"ae", vEe}}) {
+           {"ee", vIi}, {"oo", vUu}, {"E", vEe}, {"ae", vEe}, {"ou", vAu}, {"ow", vAu}}) {
     r.push_back(rule(latin, {V(v)}));
+  }
+  // A capital that starts a word, then its vowel: as if written small.
+  for (auto [latin, v] : std::initializer_list<std::pair<std::string_view, Vowel>>{
+           {"Aa", vAa}, {"Ai", vAi}, {"Au", vAu}, {"Ae", vEe}, {"Ii", vIi}, {"Uu", vUu},
+           {"Ee", vIi}, {"Oo", vUu}}) {
+    Rule cap = rule(latin, {V(v)});
+    cap.where = Where::wordStart;
+    r.push_back(cap);
   }
   r.push_back(rule("q", {Aytham()}));
   r.push_back(rule("H", {Aytham()}));
+  // h between a vowel and k or th is the aytham, as in "ehku" and "ahthu".
+  // (Spelled as h and k elsewhere, so not letters of their own in the table.)
+  for (auto [latin, c] : std::initializer_list<std::pair<std::string_view, std::uint8_t>>{
+           {"hk", cKa}, {"hth", cTa}, {"hdh", cTa}}) {
+    Rule h = afterVowel(rule(latin, {C(cHa), C(c)}), {Aytham(), C(c)});
+    h.contextual = true;
+    if (latin == "hk") h = habit(h, "ehku", "hk, hth, hdh after a vowel: the h is \u0B83");
+    r.push_back(h);
+  }
   const std::initializer_list<std::pair<std::string_view, std::uint8_t>> consonants{
       {"k", cKa},   {"g", cKa},    {"nG", cNga}, {"c", cCa},  {"ch", cCa},  {"s", cCa},
       {"gn", cNya}, {"t", cTta},   {"d", cTta},  {"N", cNna}, {"th", cTa},  {"dh", cTa},
@@ -62,9 +105,33 @@ Scheme makePhonetic() {
       {"R", cRra},  {"^n", cNnna}, {"j", cJa},   {"sh", cSsa}, {"Sh", cSsa}, {"S", cSa},
       {"Z", cSha},  {"h", cHa},    {"x", kKssa}, {"ksh", kKssa}};
   for (auto [latin, c] : consonants) r.push_back(rule(latin, {C(c)}));
-  r.push_back(rule("sri", {C(cSa), C(cRa), V(vIi)}));
-  r.push_back(rule("Sri", {C(cSa), C(cRa), V(vIi)}));
+  // ch between vowels is said and written double, as in "machan"; a single
+  // one there is written s ("pasi").
+  for (Rule& ch : r) {
+    if (ch.latin == "ch") {
+      ch = habit(afterConsonant(afterVowel(ch, {C(cCa), C(cCa)}), {C(cCa), C(cCa)}), "machaan",
+                 "ch in a word is \u0B9A\u0BCD\u0B9A");
+    }
+  }
+  // The aspirates of names and loanwords are the plain letters.
+  for (auto [latin, c] : std::initializer_list<std::pair<std::string_view, std::uint8_t>>{
+           {"bh", cPa}, {"gh", cKa}, {"kh", cKa}}) {
+    r.push_back(rule(latin, {C(c)}));
+  }
+  // The letters that a capital cannot give at the start of a word, and a
+  // word-starting S before a vowel, written as they are with a caret.
+  for (auto [latin, c] : std::initializer_list<std::pair<std::string_view, std::uint8_t>>{
+           {"^N", cNna}, {"^L", cLla}, {"^R", cRra}, {"^S", cSa}}) {
+    r.push_back(rule(latin, {C(c)}));
+  }
+  for (std::string_view latin : {"sri", "Sri", "srii", "Srii"}) {
+    r.push_back(rule(latin, {C(cSa), C(cRa), V(vIi)}));
+  }
   r.push_back(rule("f", {Aytham(), C(cPa)}));
+  r.push_back(rule("ph", {Aytham(), C(cPa)}));
+  static constexpr std::string_view kDigits[] = {"^0", "^1", "^2", "^3", "^4",
+                                                 "^5", "^6", "^7", "^8", "^9"};
+  for (std::uint8_t d = 0; d < 10; ++d) r.push_back(rule(kDigits[d], {Digit(d)}));
   // The context rules, in the order the table explains them.
   using W = Where;
   using B = Before;
@@ -91,9 +158,28 @@ Scheme makePhonetic() {
   r.push_back(context("ng", {C(cNga)}, W::anywhere, B::anything, "",
                       "ng, nj elsewhere give \u0B99, \u0B9E; nG and gn always do"));
   r.push_back(context("nj", {C(cNya)}, W::anywhere, B::anything, "", ""));
-  r.push_back(context("tr", {C(cRra), C(cRra)}, W::inWord, B::anything, "katru",
-                      "tr, dr in a word give \u0BB1\u0BCD\u0BB1"));
-  r.push_back(context("dr", {C(cRra), C(cRra)}, W::inWord, B::anything, "", ""));
+  r.push_back(afterConsonant(context("tr", {C(cRra), C(cRra)}, W::inWord, B::anything, "katru",
+                                     "tr, dr after a vowel give \u0BB1\u0BCD\u0BB1"),
+                             {C(cTta), C(cRa)}));
+  r.push_back(afterConsonant(context("dr", {C(cRra), C(cRra)}, W::inWord, B::anything, "", ""),
+                             {C(cTta), C(cRa)}));
+  r.push_back(context("tr", {C(cTta), C(cRa)}, W::anywhere, B::anything, "raashtram",
+                      "and \u0B9F\u0BCD\u0BB0 elsewhere"));
+  r.push_back(context("e", {V(vEe)}, W::inWord, B::wordEnd, "inge",
+                      "e ending a word is long, as no Tamil word ends short"));
+  r.push_back(context("en", {V(vEe), C(cNnna)}, W::inWord, B::wordEnd, "varuven",
+                      "and so is en ending a word"));
+  r.push_back(context("gal", {C(cKa), V(vA), C(cLla)}, W::inWord, B::anything, "avargal",
+                      "gal, ngal in a word give \u0B95\u0BB3, \u0B99\u0BCD\u0B95\u0BB3"));
+  r.push_back(context("ngal", {C(cNga), C(cKa), V(vA), C(cLla)}, W::inWord, B::anything, "ungal", ""));
+  r.push_back(context("gir", {C(cKa), V(vI), C(cRra)}, W::inWord, B::vowel, "varugiren",
+                      "gir in a word before a vowel gives \u0B95\u0BBF\u0BB1"));
+  r.push_back(context("S", {C(cCa)}, W::wordStart, B::vowel, "Sari",
+                      "S starting a word, before a vowel, is \u0B9A (^S is \u0BB8)"));
+  r.push_back(context("A", {V(vA)}, W::wordStart, B::smallLetter, "Amma",
+                      "A, I, U starting a word, before a small letter, are short"));
+  r.push_back(context("I", {V(vI)}, W::wordStart, B::smallLetter, "Inge", ""));
+  r.push_back(context("U", {V(vU)}, W::wordStart, B::smallLetter, "", ""));
   return s;
 }
 

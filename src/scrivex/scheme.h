@@ -28,18 +28,29 @@ struct Letter {
 /// Where in a word a spelling applies.
 enum class Where : std::uint8_t { anywhere, wordStart, inWord };
 /// What must follow a spelling for it to apply.
-enum class Before : std::uint8_t { anything, vowel };
+/// (wordEnd: anything but a letter, "_" or "^".)
+enum class Before : std::uint8_t { anything, vowel, smallLetter, wordEnd };
+
+/// A rule's count of other letters that says it has none.
+inline constexpr std::uint8_t kSameLetters = 0xFF;
 
 /// One spelling: the Latin letters, the Tamil letters they give, when.
 struct Rule {
   std::string_view latin;
-  std::array<Letter, 3> letters{};
+  std::array<Letter, 4> letters{};
   std::uint8_t count = 0;  // 0: separates letters, writes nothing
   Where where = Where::anywhere;
   Before before = Before::anything;
   std::string_view example{};  // a word that shows a context rule
   std::string_view note{};     // the rule in words, for the table
   bool contextual = false;     // a context rule (explained, not listed as a letter)
+  // Other letters where the last letter written was a vowel (the spelling
+  // follows a vowel in its word), and where a consonant waits for its vowel
+  // (the spelling follows a consonant); kSameLetters: the letters above.
+  std::array<Letter, 4> afterVowel{};
+  std::uint8_t afterVowelCount = kSameLetters;
+  std::array<Letter, 4> afterConsonant{};
+  std::uint8_t afterConsonantCount = kSameLetters;
 };
 
 /// A whole scheme: its rules and how it reads capital letters.

@@ -148,7 +148,7 @@ void addSigns(Table& table, const Scheme& scheme) {
 void addContextRules(Table& table, const Scheme& scheme) {
   constexpr std::size_t kExample = 52;
   for (const Rule& r : scheme.rules) {
-    if (!r.contextual) continue;
+    if (!r.contextual && r.note.empty()) continue;
     if (r.note.empty() && r.example.empty()) continue;
     Line line;
     line.text("  ").unicode(r.note.empty() ? "" : r.note);
@@ -199,7 +199,7 @@ std::string tableCodes(const Scheme& scheme) {
   t.add(" VOWEL SIGNS: a vowel after a consonant joins it");
   addSigns(t, scheme);
   const bool hasContext = std::any_of(scheme.rules.begin(), scheme.rules.end(),
-                                      [](const Rule& r) { return r.contextual; });
+                                      [](const Rule& r) { return r.contextual || !r.note.empty(); });
   if (hasContext) {
     t.add("");
     t.add(" CONTEXT RULES");
@@ -219,6 +219,14 @@ std::string tableCodes(const Scheme& scheme) {
               .text(" at the start of a word are read as small letters, as no"));
     t.add(Line().text("  Tamil word begins with ").unicode("ண ள ற ஃ").text(": Naan -> ")
               .tamilOf("Naan", scheme).text(", Hari -> ").tamilOf("Hari", scheme).text("."));
+    const bool caret = std::any_of(scheme.rules.begin(), scheme.rules.end(),
+                                   [](const Rule& r) { return r.latin == "^N"; });
+    if (caret) {
+      t.add(Line().text("  ^N ^L ^R give them anywhere, alone too: ^Nakaram -> ")
+                .tamilOf("^Nakaram", scheme).text(", ^L -> ").tamilOf("^L", scheme).text(","));
+      t.add(Line().text("  ^Ra -> ").tamilOf("^Ra", scheme).text("; and ^S is ").unicode("ஸ")
+                .text(" there too: ^Saami -> ").tamilOf("^Saami", scheme).text("."));
+    }
   }
   t.add("");
   t.add(" ENGLISH AND OTHER TEXT");
@@ -234,10 +242,19 @@ std::string tableCodes(const Scheme& scheme) {
     t.add(Line().text("  .h after a consonant ends it with the pulli: ").text("k.ha  ->  ").tamilOf("k.ha", scheme));
   }
   const bool tamilDigits = std::any_of(scheme.rules.begin(), scheme.rules.end(), [](const Rule& r) {
-    return r.count == 1 && r.letters[0].kind == Letter::digit;
+    return r.count == 1 && r.letters[0].kind == Letter::digit && r.latin.size() == 1;
   });
-  t.add(tamilDigits ? "  Digits become Tamil digits; punctuation stays as it is."
-                    : "  Digits and punctuation stay as they are.");
+  const bool caretDigits = std::any_of(scheme.rules.begin(), scheme.rules.end(), [](const Rule& r) {
+    return r.count == 1 && r.letters[0].kind == Letter::digit && r.latin.size() == 2;
+  });
+  if (tamilDigits) {
+    t.add("  Digits become Tamil digits; punctuation stays as it is.");
+  } else if (caretDigits) {
+    t.add("  Digits and punctuation stay as they are; ^0 to ^9 are the Tamil digits:");
+    t.add(Line().text("    ^2^0^2^6  ->  ").tamilOf("^2^0^2^6", scheme));
+  } else {
+    t.add("  Digits and punctuation stay as they are.");
+  }
   t.add("  Letters the scheme does not know, and bytes above 127, are copied.");
   return t.text();
 }
