@@ -37,7 +37,8 @@ constexpr char kUsage[] =
     "Exit status: 0 after an ordinary run, 1 when the terminal cannot be used\n"
     "or a run-time error ended the run, 2 for a bad argument, 3 when a save or\n"
     "the hand-off failed (the text is then kept in an emergency file, named\n"
-    "on standard error), 130 after an interruption.\n";
+    "on standard error), 130 after an interruption, 129 after a hang-up and\n"
+    "143 after SIGTERM (the text being edited is kept as after a failed save).\n";
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include <csignal>
 #include <cstdio>
 
 #include "display/errors.h"
@@ -73,6 +74,26 @@ void reportRunTimeError(Context& ctx, const display::RunTimeError& error) {
   }
   (void)d.waitKey(platform::Cursor{d.outputRow(), d.outputCol(), true});
   d.writetext("\nProgram interrupted\n\n");
+}
+
+// A hang-up or a termination ends the run as Ctrl-Break does, but what was
+// typed is kept first, never over a document: every edit in progress (the
+// document's, and another file's edited with F8), else the newest text.
+void keepAtBreak(Context& ctx, const display::BreakInterrupt& interrupt, const std::string& event) {
+  const std::string* name = ctx.facts.filename.newest();
+  bool documentEdited = false;
+  for (const display::EditInProgress& edit : interrupt.edits()) {
+    if (!edit.file.empty()) {
+      ctx.losses.push_back(state::keepUnsaved(event, edit.file, edit.text));
+    } else if (name != nullptr) {
+      documentEdited = true;
+      ctx.losses.push_back(state::keepUnsaved(event, *name, edit.text));
+    }
+  }
+  const std::string* text = ctx.facts.filecontents.newest();
+  if (!documentEdited && name != nullptr && text != nullptr) {
+    ctx.losses.push_back(state::keepUnsaved(event, *name, *text));
+  }
 }
 
 }  // namespace
@@ -162,7 +183,9 @@ void startprogram(Context& ctx) {
 int exitStatus(RunEnd end, bool losses) {
   switch (end) {
     case RunEnd::ordinary: return losses ? kExitNotSaved : 0;
-    case RunEnd::interrupted: return 130;
+    case RunEnd::interrupted: return 128 + SIGINT;
+    case RunEnd::hungUp: return 128 + SIGHUP;
+    case RunEnd::terminated: return 128 + SIGTERM;
     case RunEnd::runtimeError: return 1;
   }
   return 1;
@@ -173,25 +196,35 @@ RunEnd runprogram(Context& ctx) {
   d.screensetup();
   // Ctrl-Break, noticed at a check: typed-ahead keys go, the message is
   // written in the active window, and the run ends without saving anything.
-  const auto interrupted = [&d] {
+  // A hang-up or a termination ends it the same way, after keeping the text
+  // (the terminal may be gone: the files come before the screen).
+  const auto interrupted = [&](const display::BreakInterrupt& interrupt) {
+    const platform::BreakCause cause = d.console().breakCause();
+    RunEnd how = RunEnd::interrupted;
+    if (cause == platform::BreakCause::hangup) {
+      keepAtBreak(ctx, interrupt, "the terminal hung up");
+      how = RunEnd::hungUp;
+    } else if (cause == platform::BreakCause::terminate) {
+      keepAtBreak(ctx, interrupt, "eluvir was told to end (SIGTERM)");
+      how = RunEnd::terminated;
+    }
     d.acknowledgeBreak();
     d.discardTypeAhead();
     d.writetext("\nProgram interrupted\n\n");
+    return how;
   };
   RunEnd end = RunEnd::ordinary;
   try {
     startprogram(ctx);
-  } catch (const display::BreakInterrupt&) {
-    interrupted();
-    end = RunEnd::interrupted;
+  } catch (const display::BreakInterrupt& interrupt) {
+    end = interrupted(interrupt);
   } catch (const display::RunTimeError& error) {
     end = RunEnd::runtimeError;
     try {
       reportRunTimeError(ctx, error);
-    } catch (const display::BreakInterrupt&) {
+    } catch (const display::BreakInterrupt& interrupt) {
       // A break while the report waits for its key is noticed there too.
-      interrupted();
-      end = RunEnd::interrupted;
+      end = interrupted(interrupt);
     }
   }
   // The end of every run: the cursor where the active window's output

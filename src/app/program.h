@@ -13,11 +13,12 @@ namespace eluvir::app {
 using state::Context;
 
 /// How a run ended, for the exit code.
-enum class RunEnd { ordinary, interrupted, runtimeError };
+enum class RunEnd { ordinary, interrupted, hungUp, terminated, runtimeError };
 
 /// The exit status of a run: 0 for an ordinary run, 3 when a text did not
 /// reach its file (a failed save or hand-off; `losses` not empty), 1 after a
-/// run-time error, 130 after Ctrl-Break.
+/// run-time error, 130 after Ctrl-Break, 129 after a hang-up and 143 after a
+/// termination (128 and the signal's number, as a shell shows them).
 int exitStatus(RunEnd end, bool losses);
 
 /// The exit status for a text that did not reach its file.

@@ -796,6 +796,58 @@ TEST_F(Run, CtrlBreakDuringTheEditLosesTheEdit) {
   bool found = false;
   for (int r = 0; r < 25; ++r) found = found || row(r).find("Program interrupted") != std::string::npos;
   EXPECT_TRUE(found);
+  EXPECT_TRUE(ctx.losses.empty());
+  EXPECT_FALSE(fs::exists(dir / "doc.txt.eluvir-rescue-1"));
+}
+
+// A hang-up or a termination ends the run as Ctrl-Break does, but keeps the
+// edit in progress, the editor's own buffer, beside the document.
+TEST_F(Run, AHangUpDuringTheEditKeepsWhatWasTypedSoFar) {
+  writeBytes(dir / "doc.txt", "abc");
+  line("doc.txt");
+  console.type("x").type(charKey(kEnter));
+  console.hangUp();
+  EXPECT_EQ(go(), RunEnd::hungUp);
+  EXPECT_EQ(readBytes(dir / "doc.txt"), "abc");
+  EXPECT_EQ(readBytes(dir / "doc.txt.eluvir-rescue-1"), "x\r\nabc");
+  ASSERT_EQ(ctx.losses.size(), 1u);
+  EXPECT_EQ(describe(ctx.losses[0]),
+            "the terminal hung up; the text of doc.txt is in doc.txt.eluvir-rescue-1");
+  EXPECT_EQ(exitStatus(RunEnd::hungUp, true), 129);
+}
+
+TEST_F(Run, ATerminationAtTheMenuKeepsTheUnsavedText) {
+  writeBytes(dir / "doc.txt", "abc");
+  line("doc.txt");
+  console.type("x").type(charKey(kEsc));
+  key(kEsc);
+  console.terminate();
+  EXPECT_EQ(go(), RunEnd::terminated);
+  EXPECT_EQ(readBytes(dir / "doc.txt.eluvir-rescue-1"), "xabc");
+  EXPECT_EQ(exitStatus(RunEnd::terminated, true), 143);
+}
+
+TEST_F(Run, AHangUpInAnotherFilesEditKeepsBothTexts) {
+  writeBytes(dir / "doc.txt", "abc");
+  writeBytes(dir / "other.txt", "def");
+  line("doc.txt");
+  console.type("x").type(scanKey(sc::kF8)).type("other.txt").type(charKey(kEnter));
+  console.type("y").hangUp();
+  EXPECT_EQ(go(), RunEnd::hungUp);
+  EXPECT_EQ(readBytes(dir / "doc.txt"), "abc");
+  EXPECT_EQ(readBytes(dir / "other.txt"), "def");
+  EXPECT_EQ(readBytes(dir / "doc.txt.eluvir-rescue-1"), "xabc");
+  EXPECT_EQ(readBytes(dir / "other.txt.eluvir-rescue-1"), "ydef");
+  EXPECT_EQ(ctx.losses.size(), 2u);
+}
+
+TEST_F(Run, AHangUpWithNothingUnsavedKeepsNothing) {
+  toFirstMenu();
+  console.hangUp();
+  EXPECT_EQ(go(), RunEnd::hungUp);
+  ASSERT_EQ(ctx.losses.size(), 1u);
+  EXPECT_TRUE(ctx.losses[0].unchanged);
+  EXPECT_FALSE(fs::exists(dir / "doc.txt.eluvir-rescue-1"));
 }
 
 TEST_F(Run, ABreakWhileARunTimeErrorWaitsForItsKeyEndsTheRunAsABreak) {

@@ -295,18 +295,24 @@ std::string Editor::run() {
   const std::vector<Cell> keyLine = display_.showKeyLine(kEditorKeyLine);
   const int window = display_.activeNumber();
   layout();
-  for (;;) {
-    draw();
-    const Input input = nextInput();
-    if (const Text* typedText = std::get_if<Text>(&input)) {
-      typeText(*typedText);
-      continue;
+  try {
+    for (;;) {
+      draw();
+      const Input input = nextInput();
+      if (const Text* typedText = std::get_if<Text>(&input)) {
+        typeText(*typedText);
+        continue;
+      }
+      std::uint8_t typed = 0;
+      const Command command = decode(std::get<Key>(input), typed);
+      if (command != Command::Type) buffer_.breakTyping();
+      if (command == Command::End) break;
+      execute(command, typed);
     }
-    std::uint8_t typed = 0;
-    const Command command = decode(std::get<Key>(input), typed);
-    if (command != Command::Type) buffer_.breakTyping();
-    if (command == Command::End) break;
-    execute(command, typed);
+  } catch (BreakInterrupt& interrupt) {
+    // The text typed so far leaves with the break: a hang-up keeps it.
+    interrupt.addEdit(name_, buffer_.text());
+    throw;
   }
   if (!name_.empty()) {
     if (buffer_.block().shown()) {

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace eluvir::display {
 
@@ -23,10 +24,25 @@ class RunTimeError : public std::exception {
   std::string text_;
 };
 
+/// A text being edited when a break was noticed: the editor's live buffer.
+struct EditInProgress {
+  std::string file;  // the other file of F8; empty for the document itself
+  std::string text;
+};
+
 /// Ctrl-Break noticed at a check (key wait, screen write, operation start).
+/// On its way out, every editor it passes adds the text it holds, innermost
+/// first, so that the end of the run can keep what was typed.
 class BreakInterrupt : public std::exception {
  public:
   const char* what() const noexcept override { return "Program interrupted"; }
+  void addEdit(std::string file, std::string text) {
+    edits_.push_back(EditInProgress{std::move(file), std::move(text)});
+  }
+  const std::vector<EditInProgress>& edits() const { return edits_; }
+
+ private:
+  std::vector<EditInProgress> edits_;
 };
 
 /// The message text of a run-time error number.

@@ -8,14 +8,17 @@ namespace {
 
 constexpr std::array<int, 4> kBreakSignals{SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
-// The program's only global: a signal handler can reach nothing else.
-// A lock-free atomic is async-signal-safe, and it keeps the compiler from
-// caching the flag across a blocking call.
-std::atomic<bool> breakFlag{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
+// The program's only global: a signal handler can reach nothing else. One
+// bit for each kind of break that arrived; a lock-free atomic is
+// async-signal-safe, and it keeps the compiler from caching the bits across
+// a blocking call.
+constexpr int kInterruptBit = 1, kTerminateBit = 2, kHangupBit = 4;
+std::atomic<int> breakBits{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-void noteBreak(int) {
-  breakFlag.store(true, std::memory_order_relaxed);
+void noteBreak(int sig) {
+  const int bit = sig == SIGHUP ? kHangupBit : sig == SIGTERM ? kTerminateBit : kInterruptBit;
+  breakBits.fetch_or(bit, std::memory_order_relaxed);
 }
 
 struct sigaction breakAction() {
@@ -37,11 +40,19 @@ void installBreakSignals() {
 }
 
 bool breakSignalled() {
-  return breakFlag.load(std::memory_order_relaxed);
+  return breakBits.load(std::memory_order_relaxed) != 0;
+}
+
+BreakCause signalledBreak() {
+  const int bits = breakBits.load(std::memory_order_relaxed);
+  if (bits & kHangupBit) return BreakCause::hangup;
+  if (bits & kTerminateBit) return BreakCause::terminate;
+  if (bits & kInterruptBit) return BreakCause::interrupt;
+  return BreakCause::none;
 }
 
 void clearBreakSignal() {
-  breakFlag.store(false, std::memory_order_relaxed);
+  breakBits.store(0, std::memory_order_relaxed);
 }
 
 BreakSignals::BreakSignals() {

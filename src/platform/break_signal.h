@@ -1,9 +1,11 @@
 #pragma once
-// Ctrl-Break on a terminal: SIGINT, SIGQUIT, SIGTERM and SIGHUP are noted in
-// one flag when they arrive and acted on at the display layer's next check.
+// Ctrl-Break on a terminal: SIGINT, SIGQUIT, SIGTERM and SIGHUP are noted
+// when they arrive and acted on at the display layer's next check.
 
 #include <array>
 #include <csignal>
+
+#include "platform/console.h"
 
 namespace eluvir::platform {
 
@@ -14,6 +16,10 @@ void installBreakSignals();
 
 /// True once a break signal has arrived since the start (or the last clear).
 bool breakSignalled();
+
+/// Which break the signals that arrived stand for: SIGHUP a hang-up, else
+/// SIGTERM a termination, else SIGINT or SIGQUIT an interruption.
+BreakCause signalledBreak();
 
 /// Forgets a noted break; for a fresh start, such as the next test.
 void clearBreakSignal();

@@ -20,14 +20,30 @@ class BreakSignalTest : public ::testing::Test {
 
 TEST_F(BreakSignalTest, EachBreakSignalIsNotedAndSurvived) {
   BreakSignals installed;
-  for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+  const std::pair<int, BreakCause> cases[] = {{SIGINT, BreakCause::interrupt},
+                                               {SIGQUIT, BreakCause::interrupt},
+                                               {SIGTERM, BreakCause::terminate},
+                                               {SIGHUP, BreakCause::hangup}};
+  for (auto [sig, cause] : cases) {
     SCOPED_TRACE(sig);
     clearBreakSignal();
     EXPECT_FALSE(breakSignalled());
+    EXPECT_EQ(signalledBreak(), BreakCause::none);
     ASSERT_EQ(::raise(sig), 0);
     EXPECT_TRUE(breakSignalled());
     EXPECT_TRUE(breakSignalled()) << "the flag stays set";
+    EXPECT_EQ(signalledBreak(), cause);
   }
+}
+
+TEST_F(BreakSignalTest, AHangUpOrTerminationCountsOverAnInterruption) {
+  BreakSignals installed;
+  ::raise(SIGINT);
+  ::raise(SIGTERM);
+  ::raise(SIGQUIT);
+  EXPECT_EQ(signalledBreak(), BreakCause::terminate);
+  ::raise(SIGHUP);
+  EXPECT_EQ(signalledBreak(), BreakCause::hangup);
 }
 
 TEST_F(BreakSignalTest, OtherSignalsAreNoBreak) {

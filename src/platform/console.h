@@ -11,6 +11,12 @@
 
 namespace eluvir::platform {
 
+/// What a noted break was: the user's Ctrl-Break (SIGINT, SIGQUIT), the
+/// terminal gone (SIGHUP, or its input ended), or the program told to end
+/// (SIGTERM). The run ends the same way after each, but only after the
+/// last two does it keep the edit in progress.
+enum class BreakCause { none, interrupt, hangup, terminate };
+
 /// What the program needs of a terminal. The terminal console implements it on
 /// a real tty; the scripted console implements it for tests.
 class Console {
@@ -33,6 +39,12 @@ class Console {
   /// True once a break (Ctrl-Break: SIGINT, SIGQUIT, SIGTERM, SIGHUP) has been
   /// noted; it stays true, since a break always ends the run.
   virtual bool breakPending() = 0;
+
+  /// What the pending break is; a hang-up or a termination counts over an
+  /// interruption noted with it, since the text must be kept then.
+  virtual BreakCause breakCause() {
+    return breakPending() ? BreakCause::interrupt : BreakCause::none;
+  }
 
   /// Sounds the bell.
   virtual void bell() = 0;

@@ -3,7 +3,7 @@
 namespace eluvir::platform {
 
 ScriptedConsole& ScriptedConsole::type(Key key) {
-  script_.push_back({key, false, false, {}});
+  script_.push_back({key, false, BreakCause::none, {}});
   return *this;
 }
 
@@ -13,17 +13,17 @@ ScriptedConsole& ScriptedConsole::type(const std::string& bytes) {
 }
 
 ScriptedConsole& ScriptedConsole::typeText(const std::string& utf8) {
-  script_.push_back({Text{utf8, false}, false, false, {}});
+  script_.push_back({Text{utf8, false}, false, BreakCause::none, {}});
   return *this;
 }
 
 ScriptedConsole& ScriptedConsole::paste(const std::string& utf8) {
-  script_.push_back({Text{utf8, true}, false, false, {}});
+  script_.push_back({Text{utf8, true}, false, BreakCause::none, {}});
   return *this;
 }
 
 ScriptedConsole& ScriptedConsole::typeAhead(Key key) {
-  script_.push_back({key, true, false, {}});
+  script_.push_back({key, true, BreakCause::none, {}});
   return *this;
 }
 
@@ -33,7 +33,17 @@ ScriptedConsole& ScriptedConsole::typeAhead(const std::string& bytes) {
 }
 
 ScriptedConsole& ScriptedConsole::pressBreak() {
-  script_.push_back({Key{}, false, true, {}});
+  script_.push_back({Key{}, false, BreakCause::interrupt, {}});
+  return *this;
+}
+
+ScriptedConsole& ScriptedConsole::hangUp() {
+  script_.push_back({Key{}, false, BreakCause::hangup, {}});
+  return *this;
+}
+
+ScriptedConsole& ScriptedConsole::terminate() {
+  script_.push_back({Key{}, false, BreakCause::terminate, {}});
   return *this;
 }
 
@@ -44,7 +54,7 @@ void ScriptedConsole::present(const CellGrid& grid, Cursor cursor) {
 }
 
 ScriptedConsole& ScriptedConsole::then(std::function<void()> action) {
-  Entry entry{Key{}, false, false, std::move(action)};
+  Entry entry{Key{}, false, BreakCause::none, std::move(action)};
   script_.push_back(std::move(entry));
   return *this;
 }
@@ -61,11 +71,11 @@ std::optional<Input> ScriptedConsole::readInput(bool wait) {
   }
   Entry entry = script_.front();
   if (!wait && entry.action) return std::nullopt;
-  if (!wait && !entry.ahead && !entry.isBreak) return std::nullopt;
-  if (!wait && entry.isBreak) return std::nullopt;
+  if (!wait && (!entry.ahead || entry.breaks != BreakCause::none)) return std::nullopt;
   script_.pop_front();
-  if (entry.isBreak) {
-    break_ = true;
+  if (entry.breaks != BreakCause::none) {
+    // A hang-up or termination counts over an interruption, as with signals.
+    if (cause_ == BreakCause::none || cause_ == BreakCause::interrupt) cause_ = entry.breaks;
     return std::nullopt;
   }
   return entry.key;

@@ -34,6 +34,9 @@ class ScriptedConsole : public Console {
   ScriptedConsole& typeAhead(Key key);
   ScriptedConsole& typeAhead(const std::string& bytes);
   ScriptedConsole& pressBreak();  // a break signal noted at that wait
+  /// The terminal hanging up, or a termination, noted at that wait.
+  ScriptedConsole& hangUp();
+  ScriptedConsole& terminate();
   /// Runs `action` when a wait reaches this point of the script (a file
   /// removed while the program waits, say), then goes on with the next key.
   ScriptedConsole& then(std::function<void()> action);
@@ -44,7 +47,8 @@ class ScriptedConsole : public Console {
   void present(const CellGrid& grid, Cursor cursor) override;
   std::optional<Input> readInput(bool wait) override;
   const Typing& typing() const override { return typing_; }
-  bool breakPending() override { return break_; }
+  bool breakPending() override { return cause_ != BreakCause::none; }
+  BreakCause breakCause() override { return cause_; }
   void bell() override { ++bells_; }
   void suspend() override;
   void resume() override;
@@ -70,7 +74,7 @@ class ScriptedConsole : public Console {
   struct Entry {
     Input key;
     bool ahead = false;
-    bool isBreak = false;
+    BreakCause breaks = BreakCause::none;
     std::function<void()> action;
   };
   std::deque<Entry> script_;
@@ -83,7 +87,7 @@ class ScriptedConsole : public Console {
   int suspends_ = 0;
   bool suspended_ = false;
   bool finished_ = false;
-  bool break_ = false;
+  BreakCause cause_ = BreakCause::none;
 };
 
 }  // namespace eluvir::platform

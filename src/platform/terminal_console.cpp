@@ -319,6 +319,11 @@ std::optional<Input> TerminalConsole::readInput(bool wait) {
 
 bool TerminalConsole::breakPending() { return breakSignalled() || hungUp_; }
 
+BreakCause TerminalConsole::breakCause() {
+  // Input that ended is a terminal gone, whether or not SIGHUP came with it.
+  return hungUp_ ? BreakCause::hangup : signalledBreak();
+}
+
 void TerminalConsole::bell() { write(modes_.bell.empty() ? std::string("\a") : modes_.bell); }
 
 void TerminalConsole::suspend() {

@@ -35,6 +35,7 @@ class TerminalConsole : public Console {
   std::optional<Input> readInput(bool wait) override;
   const Typing& typing() const override { return typing_; }
   bool breakPending() override;
+  BreakCause breakCause() override;
   void bell() override;
   void suspend() override;
   void resume() override;

@@ -2,7 +2,9 @@
 // kept, and the end of the run says what failed and where the text is.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <string>
 
@@ -19,20 +21,33 @@ bool saysOnTheTerminal(const Journey& j, const std::string& line) {
   return j.terminal().output().find(line) != std::string::npos;
 }
 
+// Starts the program on `name`, holding "naaL", and types "kept " in the
+// editor: the text that every failure below must keep.
+[[nodiscard]] testing::AssertionResult editing(Journey& j, const std::string& name = "doc.txt") {
+  if (!j.files().exists(name)) j.files().write(name, "naaL\r\n");
+  if (!j.start()) return testing::AssertionFailure() << "cannot start eluvir";
+  if (!j.open(name)) return testing::AssertionFailure() << "no editor" << j.screen();
+  j.type("kept ");
+  if (!j.waitFor(2, 1, "kept naaL")) return testing::AssertionFailure() << "no echo" << j.screen();
+  return testing::AssertionSuccess();
+}
+
+// The document is as it was, and the edit is in its emergency file.
+void expectKept(Journey& j, const std::string& name = "doc.txt") {
+  EXPECT_EQ(j.files().read(name), "naaL\r\n");
+  EXPECT_EQ(j.files().read(name + ".eluvir-rescue-1"), "kept naaL\r\n");
+}
+
 TEST(FailedSave, KeepsTheTextAndSaysWhereBelowTheLastScreen) {
   Journey j;
   j.files().write("ro.txt", "naaL\r\n");
   ASSERT_EQ(::chmod((j.files().path() / "ro.txt").c_str(), 0444), 0);
-  ASSERT_TRUE(j.start());
-  ASSERT_TRUE(j.open("ro.txt")) << j.screen();
-  j.type("kept ");
-  ASSERT_TRUE(j.waitFor(2, 1, "kept naaL")) << j.screen();
+  ASSERT_TRUE(editing(j, "ro.txt"));
   ASSERT_TRUE(j.editToView()) << j.screen();
   ASSERT_TRUE(j.viewToMenu()) << j.screen();
   j.type("s");
   EXPECT_EQ(j.exitCode(), 3);
-  EXPECT_EQ(j.files().read("ro.txt"), "naaL\r\n");
-  EXPECT_EQ(j.files().read("ro.txt.eluvir-rescue-1"), "kept naaL\r\n");
+  expectKept(j, "ro.txt");
   EXPECT_TRUE(saysOnTheTerminal(j, "eluvir: ro.txt was not saved (read-only); the text of ro.txt is "
                                    "in ro.txt.eluvir-rescue-1\r\n"))
       << j.screen();
@@ -45,18 +60,62 @@ TEST(FailedSave, KeepsTheTextAndSaysWhereBelowTheLastScreen) {
 
 TEST(FailedHandOff, AfterTheFirstEditSaysWhatFailedAndKeepsTheText) {
   Journey j(Journey::Options{.env = {{"COMSPEC", "/nonexistent/shell"}}});
-  j.files().write("doc.txt", "naaL\r\n");
-  ASSERT_TRUE(j.start());
-  ASSERT_TRUE(j.open("doc.txt")) << j.screen();
-  j.type("kept ");
-  ASSERT_TRUE(j.waitFor(2, 1, "kept naaL")) << j.screen();
+  ASSERT_TRUE(editing(j));
   j.esc();
   EXPECT_EQ(j.exitCode(), 3);
-  EXPECT_EQ(j.files().read("doc.txt"), "naaL\r\n");
-  EXPECT_EQ(j.files().read("doc.txt.eluvir-rescue-1"), "kept naaL\r\n");
+  expectKept(j);
   EXPECT_TRUE(saysOnTheTerminal(j, "eluvir: the transliteration failed (the command interpreter "
                                    "/nonexistent/shell cannot be run); the text of doc.txt is in "
                                    "doc.txt.eluvir-rescue-1\r\n"))
+      << j.screen();
+}
+
+// A command interpreter that takes its time before it runs the command line,
+// so that the test can act while the hand-off runs. COMSPEC names it
+// relative to the journey's directory.
+void writeSlowInterpreter(Journey& j, const std::string& delay) {
+  j.files().write("slowsh", "#!/bin/sh\nsleep " + delay + "\nexec /bin/sh \"$@\"\n");
+  ::chmod((j.files().path() / "slowsh").c_str(), 0755);
+}
+
+// After a hang-up the program ends soon, with status 129: with the terminal
+// gone, nothing may wait for it or spin writing to it.
+void expectEndOfHangUp(Journey& j) {
+  const auto status = j.terminal().waitForExit(std::chrono::seconds(5));
+  ASSERT_TRUE(status) << "still running after the hang-up";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 129) << *status;
+}
+
+// Closing the terminal, or SIGTERM, in the middle of an edit: the run ends
+// as after Ctrl-Break, but what was typed since the last save is kept.
+TEST(HangUp, DuringTheEditKeepsTheEdit) {
+  Journey j;
+  ASSERT_TRUE(editing(j));
+  j.terminal().hangUp();
+  expectEndOfHangUp(j);
+  expectKept(j);
+}
+
+TEST(HangUp, DuringTheHandOffKeepsTheEditedText) {
+  Journey j(Journey::Options{.env = {{"COMSPEC", "./slowsh"}}});
+  writeSlowInterpreter(j, "0.5");
+  ASSERT_TRUE(editing(j));
+  j.esc();
+  ASSERT_TRUE(j.waitFor([&] { return j.files().exists("backup.doc"); })) << j.screen();
+  j.terminal().hangUp();
+  expectEndOfHangUp(j);
+  expectKept(j);
+}
+
+TEST(Terminate, DuringTheEditKeepsTheEditAndSaysWhere) {
+  Journey j;
+  ASSERT_TRUE(editing(j));
+  ASSERT_EQ(kill(j.terminal().pid(), SIGTERM), 0);
+  EXPECT_EQ(j.exitCode(), 143);
+  expectKept(j);
+  EXPECT_TRUE(saysOnTheTerminal(j, "Program interrupted")) << j.screen();
+  EXPECT_TRUE(saysOnTheTerminal(j, "eluvir: eluvir was told to end (SIGTERM); the text of doc.txt "
+                                   "is in doc.txt.eluvir-rescue-1\r\n"))
       << j.screen();
 }
 

@@ -464,8 +464,9 @@ TEST(Editor, HelpSearchAndBlockKeys) {
   EXPECT_EQ(j.files().read("backup.doc"), "one two\r\nthree two\r\nfour\r\n");
 }
 
-// Ctrl-Break is any of the four break signals: the run ends at once with
-// "Program interrupted", nothing saved.
+// Ctrl-Break is SIGINT or SIGQUIT: the run ends at once with "Program
+// interrupted", nothing saved. (A hang-up and SIGTERM keep the edit: see the
+// failure journeys.)
 class Break : public testing::TestWithParam<int> {};
 
 TEST_P(Break, DuringTheEditEndsTheRunAndSavesNothing) {
@@ -484,7 +485,7 @@ TEST_P(Break, DuringTheEditEndsTheRunAndSavesNothing) {
   EXPECT_TRUE(whole(j, frames::kEdit)) << "the edit window stays" << j.screen();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, Break, testing::Values(SIGINT, SIGQUIT, SIGTERM, SIGHUP),
+INSTANTIATE_TEST_SUITE_P(Signals, Break, testing::Values(SIGINT, SIGQUIT),
                          [](const testing::TestParamInfo<int>& param) {
                            return std::string(sigabbrev_np(param.param));
                          });

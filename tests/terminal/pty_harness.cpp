@@ -137,12 +137,18 @@ void PtySession::feedEmulator(std::string_view bytes) {
   vterm_screen_flush_damage(screen_);
 }
 
+void PtySession::hangUp() {
+  if (master_ < 0) return;
+  close(master_);
+  master_ = -1;
+}
+
 bool PtySession::pump(int timeoutMs) {
-  if (master_ < 0) return false;
-  pollfd fd{master_, POLLIN, 0};
-  const int ready = poll(&fd, 1, timeoutMs);
   bool got = false;
-  if (ready > 0) {
+  if (master_ < 0) {
+    // Hung up: nothing more to read, only the child's end to wait for.
+    if (timeoutMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+  } else if (pollfd fd{master_, POLLIN, 0}; poll(&fd, 1, timeoutMs) > 0) {
     char buffer[65536];
     for (;;) {
       const ssize_t n = read(master_, buffer, sizeof buffer);

@@ -99,6 +99,10 @@ class PtySession {
   void resize(int rows, int cols);
   int rows() const { return rows_; }
   int cols() const { return cols_; }
+  /// Closes the master side, as closing a terminal window does: the child's
+  /// terminal hangs up. Its exit can still be waited for; the screen stays
+  /// as it was last read.
+  void hangUp();
   /// Feeds bytes to the emulator as if the child wrote them.
   void feedEmulator(std::string_view bytes);
   /// The pseudo-terminal's line settings (as the child left them).
