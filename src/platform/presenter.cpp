@@ -54,6 +54,7 @@ TerminalCaps TerminalCaps::ansi(int colours) {
     }
   }
   caps.clear = csi("H") + csi("2J");
+  caps.clearToEnd = csi("K");
   caps.reset = csi("m");
   caps.bold = csi("1m");
   caps.blink = csi("5m");
@@ -187,6 +188,17 @@ void Presenter::slicesOf(const CellGrid& grid, int row, RowSlices& slices) const
   }
 }
 
+bool Presenter::flows(const CellGrid& grid, int row) const {
+  if (!glyphs_.tamilRowsFlow || !glyphs_.tamilRun || caps_.clearToEnd.empty()) return false;
+  // A row the terminal showed with a run is out of its columns there too.
+  for (const CellGrid* g : {&grid, &last_}) {
+    if (g == &last_ && !screenKnown_) continue;
+    const Cell* line = &(*g)[row * kScreenCols];
+    if (std::any_of(line, line + kScreenCols, [this](const Cell& c) { return isRunTamil(c); })) return true;
+  }
+  return false;
+}
+
 void Presenter::markDirty(const CellGrid& grid, int row, const RowSlices& slices,
                           std::array<bool, kScreenCols>& dirty) const {
   const Cell* now = &grid[row * kScreenCols];
@@ -294,9 +306,7 @@ void Presenter::paintRow(const CellGrid& grid, int row, const RowSlices& slices,
         // in its colours first, so what it leaves shows the window.
         out_.append(static_cast<std::size_t>(end - col), ' ');
         out_ += caps_.cursorTo(row, col);
-        std::array<char, kScreenCols> codes;
-        for (int c = col; c < end; ++c) codes[c - col] = static_cast<char>(line[c].code);
-        glyphs_.tamilRun(std::string_view(codes.data(), static_cast<std::size_t>(end - col)), out_);
+        appendTamilRun(line, col, end);
         col = end;
         // How far the terminal moved for shaped text is its own affair.
         placed = false;
@@ -313,6 +323,42 @@ void Presenter::paintRow(const CellGrid& grid, int row, const RowSlices& slices,
   }
 }
 
+void Presenter::appendTamilRun(const Cell* line, int col, int end) {
+  std::array<char, kScreenCols> codes;
+  for (int c = col; c < end; ++c) codes[static_cast<std::size_t>(c - col)] = static_cast<char>(line[c].code);
+  glyphs_.tamilRun(std::string_view(codes.data(), static_cast<std::size_t>(end - col)), out_);
+}
+
+void Presenter::streamRow(const CellGrid& grid, int row) {
+  const Cell* line = &grid[row * kScreenCols];
+  out_ += caps_.cursorTo(row, 0);
+  // The row is blanked first, in the terminal's own colours: the stream may
+  // end short of the last column, and what the terminal showed beyond it is
+  // stale. (Blanking after the stream would take the last cell with it
+  // where the stream does reach the last column.)
+  setAcs(false);
+  out_ += caps_.reset;
+  look_ = Look{};
+  lookKnown_ = true;
+  out_ += caps_.clearToEnd;
+  for (int col = 0; col < kScreenCols;) {
+    const Cell& cell = line[col];
+    setLook(looks_[cell.attr]);
+    if (isRunTamil(cell)) {
+      const int end = tamilRunEnd(grid, row, col);
+      setAcs(false);
+      appendTamilRun(line, col, end);
+      col = end;
+      continue;
+    }
+    const GlyphTable::Entry& e = glyphs_[cell.code];
+    setAcs(e.acs);
+    out_ += e.bytes;
+    ++col;
+  }
+  setAcs(false);
+}
+
 std::string_view Presenter::present(const CellGrid& grid, Cursor cursor) {
   out_.clear();
   if (!screenKnown_) {
@@ -327,7 +373,11 @@ std::string_view Presenter::present(const CellGrid& grid, Cursor cursor) {
   for (int row = 0; row < kScreenRows; ++row) {
     slicesOf(grid, row, slices);
     markDirty(grid, row, slices, dirty);
-    paintRow(grid, row, slices, dirty);
+    if (flows(grid, row)) {
+      if (std::find(dirty.begin(), dirty.end(), true) != dirty.end()) streamRow(grid, row);
+    } else {
+      paintRow(grid, row, slices, dirty);
+    }
     lastSlices_[static_cast<std::size_t>(row)] = slices;
   }
   cursor.row = std::clamp(cursor.row, 0, kScreenRows - 1);

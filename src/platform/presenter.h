@@ -23,6 +23,7 @@ struct TerminalCaps {
   /// Cursor to (row, col) for every cell of the grid, row after row.
   std::vector<std::string> moveTo;
   std::string clear;      // whole screen blank, cursor home
+  std::string clearToEnd; // the rest of the cursor's row blank (el)
   std::string reset;      // every attribute off (sgr0)
   std::string bold, blink, reverse, underline;
   /// Foreground and background colour strings by terminal (ANSI) colour
@@ -72,6 +73,13 @@ struct GlyphTable {
   /// covers, 0 when none starts there. Set: in a stretch of Tamil cells each
   /// syllable is drawn as its slices, every other code as its own entry.
   std::function<std::size_t(std::string_view codes, char32_t* cells)> tamilSyllable;
+  /// The terminal draws a run of Tamil at its natural width, wider than its
+  /// cells, and pushes what follows to the right whatever the cursor
+  /// positions say. Set (with tamilRun): a row with a run goes out whole as
+  /// one stream, so what follows a run comes right after it, and what the
+  /// stream leaves at the row's end is blanked; no text is pushed out of the
+  /// row because cells of the run were left blank behind it.
+  bool tamilRowsFlow = false;
 
   const Entry& operator[](std::uint8_t code) const { return entries[code]; }
 };
@@ -129,6 +137,9 @@ class Presenter {
   void setAcs(bool on);
   bool isRunTamil(const Cell& cell) const;
   int tamilRunEnd(const CellGrid& grid, int row, int col) const;
+  bool flows(const CellGrid& grid, int row) const;
+  void appendTamilRun(const Cell* line, int col, int end);
+  void streamRow(const CellGrid& grid, int row);
 
   TerminalCaps caps_;
   GlyphTable glyphs_;

@@ -85,6 +85,9 @@ class ModelTerminal {
       case 'J':
         for (auto& cell : cells_) cell = ModelCell{" ", pen_};
         break;
+      case 'K':
+        for (int c = col; c < kScreenCols; ++c) cells_[row * kScreenCols + c] = ModelCell{" ", pen_};
+        break;
       case 'l':
       case 'h':
         EXPECT_TRUE(priv && nums[0] == 25);
@@ -453,6 +456,72 @@ INSTANTIATE_TEST_SUITE_P(
                                 "\x1b[1;11H \x1b[1;11H<a>\x1b[1;12H\x1b[93m\x1b[44m \x1b[1;12H<b>"
                                 "\x1b[1;13H\x1b[37m\x1b[40m  \x1b[1;13H<dc>"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A terminal that takes one column per syllable and draws it wider (mlterm):
+// here each pair of codes is one letter 'S'.
+GlyphTable flowingGlyphs() {
+  GlyphTable glyphs = testGlyphs();
+  glyphs.tamilRun = [](std::string_view codes, std::string& out) {
+    out.append((codes.size() + 1) / 2, 'S');
+  };
+  glyphs.tamilRowsFlow = true;
+  return glyphs;
+}
+
+std::string rowShown(const ModelTerminal& term, int row) {
+  std::string text;
+  for (int col = 0; col < kScreenCols; ++col) text += term.at(row, col).text;
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+TEST(Presenter, RowWithARunFlowsWhereRunsAreDrawnWide) {
+  Presenter presenter(TerminalCaps::ansi(16), flowingGlyphs());
+  ModelTerminal term;
+  CellGrid grid = filled(' ', 0x07);
+  put(grid, 2, 0, "|ab", 0x07);
+  for (int i = 0; i < 4; ++i) grid[2 * kScreenCols + 3 + i] = Cell{std::uint8_t(160 + i), 0x1b};
+  put(grid, 2, 7, " cd", 0x07);
+  grid[2 * kScreenCols + 79] = Cell{179, 0x07};
+  put(grid, 3, 0, "plain row", 0x07);
+  term.feed(presenter.present(grid, Cursor{}));
+  // What follows the run comes right after what the terminal drew of it:
+  // nothing was left blank behind it to push the frame out of the row.
+  EXPECT_EQ(rowShown(term, 2), "|abSS cd" + std::string(69, ' ') + "│");
+  EXPECT_EQ(term.at(2, 3).pen, expectedPen(0x1b, 16));
+  EXPECT_EQ(rowShown(term, 3), "plain row");
+
+  // A change anywhere in such a row sends the whole row again; other rows
+  // go as usual.
+  put(grid, 2, 9, "x", 0x07);
+  put(grid, 3, 0, "P", 0x07);
+  const std::string out(presenter.present(grid, Cursor{}));
+  EXPECT_EQ(out.find("\x1b[3;1H\x1b[m\x1b[K\x1b[37m\x1b[40m|ab"), 0u)
+      << "the row blanked in the terminal's own colours, then sent: " << out;
+  EXPECT_NE(out.find("\x1b[4;1HP"), std::string::npos) << out;
+  term.feed(out);
+  EXPECT_EQ(rowShown(term, 2), "|abSS cx" + std::string(69, ' ') + "│");
+
+  // Unchanged, nothing goes out.
+  EXPECT_EQ(presenter.present(grid, Cursor{}), "");
+
+  // The run goes: the row is sent whole once more, in its columns, with
+  // nothing left of the longer row the terminal showed.
+  for (int i = 0; i < 4; ++i) grid[2 * kScreenCols + 3 + i] = Cell{'t', 0x07};
+  grid[2 * kScreenCols + 79] = Cell{' ', 0x07};
+  term.feed(presenter.present(grid, Cursor{}));
+  EXPECT_EQ(rowShown(term, 2), "|abtttt cx");
+  put(grid, 2, 1, "B", 0x07);
+  EXPECT_EQ(presenter.present(grid, Cursor{}), "\x1b[3;2HB") << "a row without runs goes as usual again";
+
+  // A run comes into a full row: the stream ends short of the last column,
+  // and the frame the terminal showed there is gone.
+  grid[2 * kScreenCols + 79] = Cell{179, 0x07};
+  term.feed(presenter.present(grid, Cursor{}));
+  grid[2 * kScreenCols + 3] = Cell{160, 0x07};
+  grid[2 * kScreenCols + 4] = Cell{161, 0x07};
+  term.feed(presenter.present(grid, Cursor{}));
+  EXPECT_EQ(rowShown(term, 2), "|BbStt cx" + std::string(69, ' ') + "│");
+}
 
 TEST(Presenter, GlyphModeDrawsTamilCellByCell) {
   Presenter presenter(TerminalCaps::ansi(16), testGlyphs());

@@ -48,6 +48,7 @@ TerminalCaps capsFromTerminfo() {
     }
   }
   caps.clear = terminfo::string("clear");
+  caps.clearToEnd = terminfo::string("el");
   caps.reset = terminfo::string("sgr0");
   caps.bold = terminfo::string("bold");
   caps.blink = terminfo::string("blink");
@@ -127,6 +128,10 @@ EnvLookup processEnvironment() {
 bool takesDirectColour(const EnvLookup& env, bool terminfoRgb) {
   const std::string colorterm = env("COLORTERM").value_or("");
   return terminfoRgb || colorterm == "truecolor" || colorterm == "24bit";
+}
+
+bool drawsRunsWide(const EnvLookup& env) {
+  return env("MLTERM") || env("TERM").value_or("").rfind("mlterm", 0) == 0;
 }
 
 bool validTamilDrawing(const EnvLookup& env) {

@@ -84,6 +84,11 @@ struct ScreenFontProbes {
 /// (font is singles on the Linux console).
 TamilDrawing chooseTamilDrawing(const EnvLookup& env, const ScreenFontProbes& probes = {});
 
+/// True for terminals that draw a run of Tamil at its natural width, wider
+/// than the cells it takes by their own count (one per syllable), so that
+/// what follows is pushed right: mlterm.
+bool drawsRunsWide(const EnvLookup& env);
+
 /// True when ELUVIR_TAMIL is unset or one of the values it may have.
 bool validTamilDrawing(const EnvLookup& env);
 

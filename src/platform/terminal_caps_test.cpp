@@ -197,6 +197,22 @@ TEST(TamilDrawingChoice, ForcedChoicesAskNothingOfTheSystem) {
   EXPECT_TRUE(validTamilDrawing([](const char*) -> std::optional<std::string> { return std::nullopt; }));
 }
 
+TEST(TamilDrawingChoice, OnlyMltermDrawsRunsWide) {
+  const std::map<std::string, std::string> cases[] = {
+      {{"MLTERM", "3.9.0"}, {"TERM", "xterm"}}, {{"TERM", "mlterm-256color"}},
+      {{"TERM", "xterm-kitty"}}, {{"KONSOLE_VERSION", "1"}}, {{"TERM", "xterm-256color"}}};
+  const bool expected[] = {true, true, false, false, false};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& env = cases[i];
+    const EnvLookup lookup = [&env](const char* name) -> std::optional<std::string> {
+      auto it = env.find(name);
+      if (it == env.end()) return std::nullopt;
+      return it->second;
+    };
+    EXPECT_EQ(drawsRunsWide(lookup), expected[i]) << i;
+  }
+}
+
 TEST(DisplayWidth, FollowsGlibc) {
   EXPECT_EQ(displayWidth("a"), 1);
   EXPECT_EQ(displayWidth("─"), 1);

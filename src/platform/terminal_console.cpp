@@ -108,6 +108,7 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) {
                                                : chooseTamilDrawing(env);
   const OutputCharset charset = OutputCharset::fromLocale();
   GlyphTable glyphs = buildGlyphTable(*map, charset, modes.acsPairs, drawing);
+  glyphs.tamilRowsFlow = drawsRunsWide(env);
   TerminalCaps caps = capsFromTerminfo();
   // A terminal without colour stays monochrome whatever COLORTERM says: its
   // type was chosen for that.

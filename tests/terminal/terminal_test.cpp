@@ -223,6 +223,29 @@ TEST_P(TamilRows, FrameOnATamilRowKeepsItsRightEdge) {
 
 INSTANTIATE_TEST_SUITE_P(Drawings, TamilRows, ::testing::Values("glyphs", "runs"));
 
+// mlterm draws a run wider than its cells: the row goes out in one stream.
+// libvterm counts columns as glibc does, so there every cell is still in
+// its column.
+TEST(TamilRowsDrawnWide, RowGoesOutInOneStreamAndKeepsItsCells) {
+  Probe p({.term = "xterm-256color"}, {{"MLTERM", "3.9.0"}});
+  ASSERT_TRUE(p.started);
+  ASSERT_TRUE(p.drawn());
+  const PtySession& s = p.session;
+  const std::string run = probe::tamilRun();
+  const int n = int(run.size());
+  EXPECT_EQ(cells(s, probe::kTamilRow, probe::kTamilCol, n), tamil::codesToUnicode(run));
+  EXPECT_EQ(cells(s, probe::kTamilRow, probe::kTamilCol + n + 1, 4), "|end");
+  EXPECT_EQ(s.cellText(probe::kTamilRow, 79), "│");
+  EXPECT_EQ(s.cellText(probe::kTamilRow + 1, 79), "│");
+  // No cursor position between the run and what follows it.
+  const std::string& out = s.output();
+  const std::size_t at = out.find(tamil::codesToUnicode(run));
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t end = out.find("|end", at);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(out.substr(at, end - at).find('H'), std::string::npos) << "the row is one stream";
+}
+
 std::string utf8(char32_t cp) {
   std::string s;
   tamil::appendUtf8(s, cp);
