@@ -2,7 +2,8 @@
 //   codes<TAB>unicode<TAB>cells[<TAB>name]
 // each field space-separated hex: the codes in visual order, the code points
 // of the Unicode to shape (logical order) and the code point of each cell.
-// Single glyphs carry the name of their code.
+// Single glyphs carry the name of their code. Writes to FILE when given, else
+// to standard output.
 
 #include <cstdio>
 #include <string_view>
@@ -28,9 +29,14 @@ void printUtf8(std::string_view s) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace eluvir::tamil;
+  if (argc > 2 || (argc == 2 && std::freopen(argv[1], "w", stdout) == nullptr)) {
+    std::fprintf(stderr, "usage: dump-plan [FILE]\n");
+    return 2;
+  }
   std::printf("# The glyph plan of the screen font: codes, Unicode, cells[, name]\n");
+  std::printf("# tamil-family: %s\n# mono-family: %s\n", kTamilFontFamily, kMonoFontFamily);
   for (const PlanEntry& e : glyphPlan()) {
     bool first = true;
     for (char c : e.codes) {
