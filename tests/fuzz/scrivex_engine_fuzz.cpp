@@ -1,0 +1,68 @@
+// The transliteration engine in pieces against the whole. The engine is fed
+// a text in pieces, each time with the bytes it held back before, and must
+// give exactly the codes of the whole text at once, never writing more than
+// maxCodes() and holding back only a few bytes.
+//
+// Input: the scheme byte, the seed of the split points, then the text.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fuzz.h"
+#include "scrivex/engine.h"
+#include "scrivex/scheme.h"
+
+namespace {
+
+using eluvir::fuzz::Input;
+using eluvir::fuzz::Rng;
+using eluvir::fuzz::shown;
+using namespace eluvir::scrivex;
+
+// A piece ends with at most this many bytes held back for the next one: a
+// spelling's few letters and the letter after them.
+constexpr std::size_t kMostHeld = 16;
+
+// A fresh engine of each scheme, copied for each run: building one makes
+// all its tables.
+const Transliterator& freshEngine(const Scheme& scheme) {
+  static const Transliterator phonetic(phoneticScheme());
+  static const Transliterator itrans(itransScheme());
+  return &scheme == &itransScheme() ? itrans : phonetic;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Input in(data, size);
+  const Scheme& scheme = (in.byte() & 1) != 0 ? itransScheme() : phoneticScheme();
+  Rng rng(in.u32());
+  const std::string_view text = in.rest();
+
+  std::string whole;
+  Transliterator once = freshEngine(scheme);
+  FUZZ_CHECK(once.feed(text, true, whole) == text.size(), "a final feed not used whole");
+
+  const std::vector<std::size_t> at = eluvir::fuzz::cutPoints(rng, text.size(), text.size());
+  Transliterator engine = freshEngine(scheme);
+  std::string out;
+  std::string held;
+  for (std::size_t i = 0; i + 1 < at.size(); ++i) {
+    held.append(text.substr(at[i], at[i + 1] - at[i]));
+    const bool final = i + 2 == at.size();
+    // Exactly the room the engine asks for, so that writing past it is
+    // caught by the address sanitizer.
+    const std::size_t room = Transliterator::maxCodes(held.size());
+    const auto buffer = std::make_unique<char[]>(room);
+    const Transliterator::Fed fed = engine.feedInto(held, final, buffer.get());
+    FUZZ_CHECK(fed.used <= held.size() && fed.written <= room, "feedInto out of its bounds");
+    out.append(buffer.get(), fed.written);
+    held.erase(0, fed.used);
+    FUZZ_CHECK(!final || held.empty(), "a final piece not used whole");
+    FUZZ_CHECK(held.size() <= kMostHeld, "held back " + std::to_string(held.size()) + " bytes");
+  }
+  FUZZ_CHECK(out == whole, "pieces gave " + shown(out) + " where the whole gave " + shown(whole) +
+                               " for " + shown(text));
+  return 0;
+}
