@@ -7,6 +7,9 @@
 //   decoder's timeout has passed with no byte after it;
 // - memory: the resident set (VmRSS) and its peak (VmHWM) with the document
 //   open in the editor, and the peak again once the Tamil view is shown.
+// - paste: the 60 KB document pasted (bracketed) into an empty document,
+//   from the paste's first byte until the status row shows the cursor on
+//   its last line;
 // Beside each figure the same steps in vim (no vimrc, no swap file) on the
 // same document: start-up to its file message, its memory with the
 // document open, and the same hand-off (write the text, run scrivex,
@@ -105,8 +108,43 @@ struct Scratch {
 };
 
 struct EluvirFigures {
-  Series startup, escCycle, f10Cycle, rssKb, hwmKb, hwmViewKb;
+  Series startup, escCycle, f10Cycle, rssKb, hwmKb, hwmViewKb, paste;
 };
+
+/// One paste of the document into a new, empty one.
+bool runPaste(const std::string& eluvir, EluvirFigures& f) {
+  Scratch scratch;
+  PtySession s({.term = "xterm-256color", .locale = "C.UTF-8", .rows = 25, .cols = 80});
+  if (!s.start(eluvir, {}, {}, scratch.dir.string()) ||
+      !s.waitUntil([&] { return screenHas(s, 5, kOpeningTitle); }, kPatience)) {
+    std::fprintf(stderr, "session_bench: no opening screen\n");
+    return false;
+  }
+  s.sendText("pasted.txt");
+  s.sendKey(VTERM_KEY_ENTER);
+  if (!s.waitUntil([&] { return screenHas(s, 0, kEditTitle); }, kPatience)) {
+    std::fprintf(stderr, "session_bench: the editor did not open\n");
+    return false;
+  }
+  s.settle(std::chrono::milliseconds(100));
+  // A terminal pastes its line ends as CR.
+  std::string text;
+  int lines = 1;
+  for (char c : eluvir::bench::romanisedDocument()) {
+    if (c == '\r') continue;
+    if (c == '\n') ++lines;
+    text += c == '\n' ? '\r' : c;
+  }
+  const std::string status = "Line " + std::to_string(lines) + " ";
+  const auto pasted = Clock::now();
+  s.paste(text);
+  if (!s.waitUntil([&] { return screenHas(s, 1, status); }, kPatience)) {
+    std::fprintf(stderr, "session_bench: the paste did not arrive whole\n");
+    return false;
+  }
+  f.paste.add(msSince(pasted));
+  return true;
+}
 
 /// One run of eluvir: start-up, open the document, end the edit with
 /// `endKey`, wait for the Tamil view. False with a reason on stderr.
@@ -237,7 +275,9 @@ int main(int argc, char** argv) {
   EluvirFigures ours;
   VimFigures theirs;
   for (int run = 0; run < runs; ++run) {
-    if (!runEluvir(eluvir, true, ours) || !runEluvir(eluvir, false, ours)) return 1;
+    if (!runEluvir(eluvir, true, ours) || !runEluvir(eluvir, false, ours) || !runPaste(eluvir, ours)) {
+      return 1;
+    }
     if (!vim.empty() && !runVim(vim, scrivexDir, theirs)) vim.clear();
   }
 
@@ -253,6 +293,8 @@ int main(int argc, char** argv) {
               ours.escCycle.summary("ms").c_str(), peer(theirs.cycle, "ms").c_str());
   std::printf("| cycle: F10 in the editor to the Tamil view drawn | %s | | |\n",
               ours.f10Cycle.summary("ms").c_str());
+  std::printf("| paste: the 60 KB document into an empty one, to its last line shown | %s | | well under 1 s |\n",
+              ours.paste.summary("ms").c_str());
   std::printf("| resident memory, document open (VmRSS) | %s | %s | < 10 MB |\n",
               ours.rssKb.summary("kB").c_str(), peer(theirs.rssKb, "kB").c_str());
   std::printf("| peak resident memory, document open (VmHWM) | %s | %s | < 10 MB |\n",

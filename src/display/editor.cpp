@@ -48,6 +48,7 @@ enum class Command {
   GoBlockBegin,
   GoBlockEnd,
   Enter,
+  LineBreak,
   Backspace,
   DeleteChar,
   DeleteWord,
@@ -94,7 +95,9 @@ constexpr Binding kControlKeys[] = {
     {ctl::kCtrlF, Command::WordRight},
     {ctl::kCtrlG, Command::DeleteChar},
     {ctl::kBackspace, Command::Backspace},
-    {ctl::kCtrlJ, Command::Help},
+    // A bare line feed is what a paste without bracketed paste sends for
+    // its line ends: a line break, with nothing added.
+    {ctl::kCtrlJ, Command::LineBreak},
     {ctl::kCtrlK, Command::PrefixK},
     {ctl::kCtrlL, Command::FindNext},
     {ctl::kEnter, Command::Enter},
@@ -528,6 +531,14 @@ void Editor::execute(Command command, std::uint8_t typed) {
       break;
     case Command::Enter:
       enter();
+      break;
+    case Command::LineBreak:
+      buffer_.beginStep();
+      if (buffer_.insert(pos, "\n")) {
+        moveTo(pos + 1);
+      } else {
+        tooLarge();
+      }
       break;
     case Command::Backspace:
       if (pos > 0) {

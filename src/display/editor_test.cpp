@@ -97,6 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{
             "EnterWithoutIndent", "  \tab", {ctrl('q'), charKey('i'), kEnd, kEnter}, "  \tab\n"},
         EditCase{"OverwriteEnterAtTextEndInserts", "ab", {key(sc::kIns), kEnd, kEnter}, "ab\n"},
+        // A bare line feed, as a paste without bracketed paste sends its line ends.
+        EditCase{"CtrlJBreaksTheLineWithoutIndent", "  ab", {kEnd, ctrl('j')}, "  ab\n"},
         EditCase{"BackspaceJoinsLines", "ab\ncd", {kDown, charKey(ctl::kBackspace)}, "abcd"},
         EditCase{"Del", "abcd", {key(sc::kDel)}, "bcd"},
         EditCase{"CtrlG", "abcd", {kRight, ctrl('g')}, "acd"},
@@ -435,7 +437,7 @@ TEST(EditPopups, HelpListsTheKeysAndGoesAway) {
   (void)plain.edit("abc");
   EditScreen after;
   after.keys(
-      {key(sc::kF1), charKey('x'), ctrl('j'), kEsc, kEsc});  // the keys that close help are used up
+      {key(sc::kF1), charKey('x'), key(sc::kF1), kEsc, kEsc});  // the keys that close help are used up
   EXPECT_EQ(after.edit("abc"), "abc");
   EXPECT_EQ(after.console.grid(), plain.console.grid());
   EXPECT_EQ(after.display.liveWindows(), plain.display.liveWindows());
@@ -759,6 +761,32 @@ TEST(EditTypedText, ACharacterWithoutACodeRingsTheBellAndTheRestGoesIn) {
   screen.keys("5").keys({kEsc});
   EXPECT_EQ(screen.edit(""), "\"ok\" 5");
   EXPECT_EQ(screen.console.bells(), 1);
+}
+
+TEST(EditPaste, GoesInAsItIsAsOneUndoStep) {
+  const std::string verse = "if (x) {\r\n    y();\r\n\tz();\r\n}\r\n";
+  EditScreen pasted;
+  pasted.keys("  ab").keys({kEnter});
+  pasted.console.paste(verse + "\u2014 \u0B95\u0BCA");
+  pasted.keys({kEsc});
+  // No indentation added to the pasted lines, line ends as byte 10, Tamil
+  // as its codes; the cursor stands after the paste.
+  const std::string in = "  ab\n  if (x) {\n    y();\n\tz();\n}\n- " + tamil::unicodeToCodes("கொ");
+  EXPECT_EQ(pasted.edit(""), in);
+
+  EditScreen undone;
+  undone.keys("ab");
+  undone.console.paste("one\ntwo");
+  undone.keys("c").keys({kUndo, kUndo, kEsc});
+  EXPECT_EQ(undone.edit(""), "ab") << "the typing after the paste, then the paste";
+}
+
+TEST(EditPaste, TooLargeForTheCopyShowsTheErrorAndInsertsNothing) {
+  EditScreen screen;
+  screen.console.paste(std::string(kEditCapacity, 'p'));
+  screen.keys({kEsc, kEsc});
+  EXPECT_EQ(screen.edit("abc"), "abc");
+  EXPECT_NE(screen.console.row(22).find("2005"), std::string::npos);
 }
 
 TEST(EditTypedText, OverwriteTakesACharacterForEachCode) {

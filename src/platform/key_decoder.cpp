@@ -468,7 +468,26 @@ void KeyDecoder::decode(bool timedOut) {
 }
 
 void KeyDecoder::decodeFrom(std::string_view& rest, bool timedOut) {
-  while (!rest.empty()) {
+  while (!rest.empty() || (pasting_ && timedOut)) {
+    if (pasting_) {
+      const std::size_t end = rest.find(pasteEnd_);
+      // Short of the end mark, a tail that could be its beginning waits.
+      std::size_t take = end != std::string_view::npos ? end : rest.size();
+      if (end == std::string_view::npos && !timedOut) {
+        take = rest.size() > pasteEnd_.size() ? rest.size() - pasteEnd_.size() : 0;
+      }
+      paste_.append(rest.substr(0, std::min(take, kMaxPaste - std::min(kMaxPaste, paste_.size()))));
+      rest.remove_prefix(take);
+      if (end == std::string_view::npos && !timedOut) return;
+      if (end != std::string_view::npos) rest.remove_prefix(pasteEnd_.size());
+      emitPaste();
+      continue;
+    }
+    if (!pasteStart_.empty() && rest.starts_with(pasteStart_)) {
+      pasting_ = true;
+      rest.remove_prefix(pasteStart_.size());
+      continue;
+    }
     if (skippingTail_) {
       // The tail of an overlong sequence goes up to its final byte, or to a
       // byte that cannot be part of it.
@@ -540,10 +559,39 @@ void KeyDecoder::emitChar(char32_t cp) {
   keys_.push_back(std::move(text));
 }
 
+// A paste is read in the input charset like typed characters; its
+// control characters stay, for the display layer to judge.
+void KeyDecoder::emitPaste() {
+  Text text{{}, true};
+  text.utf8.reserve(paste_.size());
+  std::string_view rest = paste_;
+  while (!rest.empty()) {
+    const auto b = static_cast<unsigned char>(rest[0]);
+    if (b < 0x80) {
+      if (b != 0) text.utf8 += static_cast<char>(b);
+      rest.remove_prefix(1);
+      continue;
+    }
+    const Utf8 u = charset_.read(rest);
+    if (u.kind == Utf8::NeedMore) break;
+    if (u.kind == Utf8::Ok && u.codepoint >= 0xa0) tamil::appendUtf8(text.utf8, u.codepoint);
+    rest.remove_prefix(u.length);
+  }
+  paste_.clear();
+  pasting_ = false;
+  keys_.push_back(std::move(text));
+}
+
+void KeyDecoder::setPasteMarks(std::string start, std::string end) {
+  if (start.empty() || end.empty()) return;
+  pasteStart_ = std::move(start);
+  pasteEnd_ = std::move(end);
+}
+
 void KeyDecoder::feed(std::string_view bytes, Clock::time_point now) {
   // A prefix whose time ran out before these bytes came is decided on its own.
-  if (now >= lastArrival_ + escTimeout_) {
-    if (!pending_.empty()) decode(true);
+  if (now >= lastArrival_ + timeout()) {
+    if (!pending_.empty() || pasting_) decode(true);
     skippingTail_ = false;  // the terminal fell silent inside a dropped sequence
   }
   if (bytes.empty()) return;
@@ -553,7 +601,9 @@ void KeyDecoder::feed(std::string_view bytes, Clock::time_point now) {
 }
 
 std::optional<Input> KeyDecoder::next(Clock::time_point now) {
-  if (keys_.empty() && !pending_.empty() && now >= lastArrival_ + escTimeout_) decode(true);
+  if (keys_.empty() && (!pending_.empty() || pasting_) && now >= lastArrival_ + timeout()) {
+    decode(true);
+  }
   if (keys_.empty()) return std::nullopt;
   Input input = std::move(keys_.front());
   keys_.pop_front();
@@ -561,8 +611,8 @@ std::optional<Input> KeyDecoder::next(Clock::time_point now) {
 }
 
 std::optional<KeyDecoder::Clock::time_point> KeyDecoder::deadline() const {
-  if (pending_.empty()) return std::nullopt;
-  return lastArrival_ + escTimeout_;
+  if (pending_.empty() && !pasting_) return std::nullopt;
+  return lastArrival_ + timeout();
 }
 
 }  // namespace eluvir::platform

@@ -59,6 +59,9 @@ class InputCharset {
 /// - Bytes 1..127 that start no table entry are their own keys; byte 0 is dropped.
 /// - Characters beyond ASCII (read in the input charset) become Text, the
 ///   characters of one arrival together; malformed bytes are dropped.
+/// - Everything between the paste marks of bracketed paste is one pasted
+///   Text, whatever it holds (line ends, tabs, sequences); a paste whose
+///   end mark never comes ends after kPasteSilence without a byte.
 class KeyDecoder {
  public:
   using Clock = std::chrono::steady_clock;
@@ -99,6 +102,14 @@ class KeyDecoder {
   /// When a pending prefix is decided (nullopt when nothing is pending).
   std::optional<Clock::time_point> deadline() const;
 
+  /// The marks around a paste (terminfo PS and PE; the xterm ones unless set).
+  void setPasteMarks(std::string start, std::string end);
+  /// How long a paste may fall silent before it counts as ended.
+  static constexpr std::chrono::milliseconds kPasteSilence{2000};
+  /// The most bytes one paste keeps; more is more than any text of the
+  /// program can take, and is left out.
+  static constexpr std::size_t kMaxPaste = 1 << 20;
+
  private:
   struct Match {
     std::size_t length = 0;  // longest table entry that begins the buffer, 0 for none
@@ -110,6 +121,10 @@ class KeyDecoder {
   void decodeFrom(std::string_view& rest, bool timedOut);
   void emit(Key key) { keys_.push_back(key); }
   void emitChar(char32_t cp);
+  void emitPaste();
+  std::chrono::milliseconds timeout() const {
+    return pasting_ ? std::max(escTimeout_, kPasteSilence) : escTimeout_;
+  }
 
   std::map<std::string, Key, std::less<>> table_;
   std::size_t longest_ = 0;
@@ -118,6 +133,9 @@ class KeyDecoder {
   std::string pending_;  // bytes received but not yet decided
   Clock::time_point lastArrival_{};
   bool skippingTail_ = false;  // inside an overlong sequence that is being dropped
+  std::string pasteStart_ = "\x1b[200~", pasteEnd_ = "\x1b[201~";
+  bool pasting_ = false;  // between the paste marks
+  std::string paste_;     // the bytes of the paste so far
   std::deque<Input> keys_;
 };
 

@@ -474,7 +474,7 @@ TEST(KeyDecoderTiming, EscPrefixesThatAreAlsoKeys) {
 
 TEST(KeyDecoderUnknown, UnknownSequencesAreDroppedWhole) {
   const std::vector<std::string> unknown{
-      "\x1b[200~",                   // bracketed paste start
+      "\x1b[201~",                   // a paste's end without its start
       "\x1b[99~",      "\x1b[1;3A",  // Alt-Up: the PC has no code for it
       "\x1b[?1;2c",                  // a device attributes answer
       "\x1b[<0;12;5M",               // a mouse report
@@ -488,6 +488,64 @@ TEST(KeyDecoderUnknown, UnknownSequencesAreDroppedWhole) {
     d.feed(bytes + "a", t0);
     EXPECT_EQ(ready(d, t0), keys({charKey('a')}));
   }
+}
+
+// --- Bracketed paste -----------------------------------------------------------
+
+Input pasted(std::string utf8) { return Text{std::move(utf8), true}; }
+
+TEST(KeyDecoderPaste, EverythingBetweenTheMarksIsOnePastedText) {
+  const std::vector<std::pair<std::string, std::vector<Input>>> cases{
+      {"\x1b[200~one\r\n  two\ttab\x1b[201~x", {pasted("one\r\n  two\ttab"), charKey('x')}},
+      // Sequences and Tamil inside a paste are its text, not keys.
+      {"\x1b[200~a\x1b[Ab\x1b\xe0\xae\x95\x1b[201~", {pasted("a\x1b[Ab\x1b\u0B95")}},
+      {"\x1b[200~\x1b[201~", {pasted("")}},
+      {"q\x1b[200~\x01\x1b[201~\x1b[A", {charKey('q'), pasted("\x01"), scanKey(scan::kUp)}},
+  };
+  for (const auto& [bytes, expected] : cases) {
+    SCOPED_TRACE(printable(bytes));
+    for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+      SCOPED_TRACE("cut at " + std::to_string(cut));
+      KeyDecoder d = bareDecoder();
+      std::vector<Input> got;
+      d.feed(std::string_view(bytes).substr(0, cut), t0);
+      for (auto& in : ready(d, t0 + 10ms)) got.push_back(in);
+      d.feed(std::string_view(bytes).substr(cut), t0 + 20ms);
+      for (auto& in : ready(d, t0 + 20ms)) got.push_back(in);
+      EXPECT_EQ(got, expected);
+    }
+  }
+}
+
+TEST(KeyDecoderPaste, AreReadInTheInputCharsetAndEndWhenTheTerminalFallsSilent) {
+  KeyDecoder latin(KeyDecoder::tableFor("", [](const char*) { return std::string(); }), 50ms,
+                   InputCharset::named("ISO-8859-1"));
+  EXPECT_EQ(decodeAll(latin, "\x1b[200~caf\xe9\x1b[201~"), keys({pasted("café")}));
+
+  KeyDecoder d = bareDecoder();
+  d.feed("\x1b[200~half a paste", t0);
+  EXPECT_EQ(ready(d, t0 + 1s), keys({})) << "a slow paste is waited for longer than an Esc";
+  EXPECT_EQ(d.deadline(), t0 + KeyDecoder::kPasteSilence);
+  EXPECT_EQ(ready(d, t0 + KeyDecoder::kPasteSilence), keys({pasted("half a paste")}));
+  d.feed("x", t0 + 3s);
+  EXPECT_EQ(ready(d, t0 + 3s), keys({charKey('x')}));
+}
+
+TEST(KeyDecoderPaste, ALongPasteInManyReadsIsOneText) {
+  KeyDecoder d = bareDecoder();
+  std::string line = "    indented line of a long paste\n";
+  std::string whole;
+  while (whole.size() < 60'000) whole += line;
+  d.feed("\x1b[200~", t0);
+  for (std::size_t at = 0; at < whole.size(); at += 4096) d.feed(whole.substr(at, 4096), t0);
+  d.feed("\x1b[201~", t0);
+  EXPECT_EQ(ready(d, t0), keys({pasted(whole)}));
+}
+
+TEST(KeyDecoderPaste, TheTerminalsOwnMarksCount) {
+  KeyDecoder d = bareDecoder();
+  d.setPasteMarks("\x1b[P<", "\x1b[P>");
+  EXPECT_EQ(decodeAll(d, "\x1b[P<ab\x1b[P>c"), keys({pasted("ab"), charKey('c')}));
 }
 
 TEST(KeyDecoderUnknown, OverlongSequenceIsSkippedAcrossReadsUntilSilence) {

@@ -98,7 +98,36 @@ TerminalModes modesFromTerminfo() {
   modes.acsPairs = terminfo::string("acsc");
   // Line-drawing characters are no use without a way into that set.
   if (terminfo::string("smacs").empty()) modes.acsPairs.clear();
+  // Bracketed paste: a paste arrives as text between two marks, so that
+  // its line ends are not Enter keys. Entries older than the capabilities
+  // lack them on terminals that have had the mode for years.
+  modes.pasteOn = terminfo::string("BE");
+  modes.pasteOff = terminfo::string("BD");
+  modes.pasteStart = terminfo::string("PS");
+  modes.pasteEnd = terminfo::string("PE");
+  const char* term = std::getenv("TERM");
+  if (modes.pasteOn.empty() && xtermLike(term != nullptr ? term : "")) {
+    modes.pasteOn = "\x1b[?2004h";
+    modes.pasteOff = "\x1b[?2004l";
+  }
+  if (modes.pasteOn.empty() || modes.pasteOff.empty()) {
+    modes.pasteOn.clear();
+    modes.pasteOff.clear();
+  }
+  if (modes.pasteStart.empty() || modes.pasteEnd.empty()) {
+    modes.pasteStart = "\x1b[200~";
+    modes.pasteEnd = "\x1b[201~";
+  }
   return modes;
+}
+
+bool xtermLike(std::string_view term) {
+  for (std::string_view family : {"xterm", "rxvt", "screen", "tmux", "vte", "gnome", "konsole",
+                                  "kitty", "alacritty", "foot", "mlterm", "wezterm", "st-", "putty",
+                                  "iterm", "contour", "ghostty"}) {
+    if (term.starts_with(family)) return true;
+  }
+  return term == "st";
 }
 
 OutputCharset OutputCharset::fromLocale() {

@@ -20,7 +20,14 @@ struct TerminalModes {
   std::string bell;                     // bel
   std::string acsEnable;                // enacs
   std::string acsPairs;                 // acsc: line-drawing character, terminal character
+  std::string pasteOn, pasteOff;        // BE, BD: bracketed paste
+  std::string pasteStart, pasteEnd;     // PS, PE: the marks around a paste
 };
+
+/// True for the terminal types that speak xterm's private modes (xterm and
+/// the emulators that copy it, rxvt, screen and tmux), whatever their
+/// terminfo entry lists: they take what it leaves out.
+bool xtermLike(std::string_view termName);
 
 /// A terminfo string without its padding ("$<5>"): emulators need no delays
 /// and the padding would otherwise reach the screen as text.

@@ -132,7 +132,9 @@ TerminalConsole::TerminalConsole(GlyphMap map, const OutputCharset& charset, Ter
       decoder_(KeyDecoder::terminalTable(static_cast<char>(saved.c_cc[VERASE])),
                std::chrono::milliseconds(50), InputCharset::named(charset.codeset)),
       tamilDrawing_(drawing),
-      saved_(saved) {}
+      saved_(saved) {
+  decoder_.setPasteMarks(modes_.pasteStart, modes_.pasteEnd);
+}
 
 TerminalConsole::~TerminalConsole() {
   if (!finished_) {
@@ -143,7 +145,8 @@ TerminalConsole::~TerminalConsole() {
 
 std::string TerminalConsole::leavingBytes() const {
   const TerminalCaps& caps = presenter_.caps();
-  return caps.acsOff + caps.reset + modes_.autowrapOn + modes_.keypadOff + caps.showCursor;
+  return caps.acsOff + caps.reset + modes_.autowrapOn + modes_.keypadOff + modes_.pasteOff +
+         caps.showCursor;
 }
 
 void TerminalConsole::enterProgramModes() {
@@ -162,7 +165,7 @@ void TerminalConsole::enterProgramModes() {
 
   // Autowrap off for the whole run: a cell written in the last column must
   // neither wrap nor scroll, whatever width the terminal gave it.
-  write(modes_.autowrapOff + modes_.keypadOn + modes_.acsEnable);
+  write(modes_.autowrapOff + modes_.keypadOn + modes_.acsEnable + modes_.pasteOn);
   programModes_ = true;
 
   const std::string leaving = leavingBytes();

@@ -47,5 +47,49 @@ TEST(TypedTamil, IsStoredAsTheTransliteratorWritesItAndFoundBySearch) {
   EXPECT_EQ(j.files().read("backup.doc"), typed + "naan\r\n");
 }
 
+// A terminal sends CR for the line ends of what it pastes.
+constexpr std::string_view kIndented = "def f():\r    if x:\r        return 1\r\r  done\r";
+
+TEST(Paste, OfIndentedTextKeepsItsIndentationAndIsOneUndoStep) {
+  Journey j;
+  j.files().write("code.txt", "");
+  ASSERT_TRUE(j.start());
+  ASSERT_TRUE(j.open("code.txt")) << j.screen();
+  EXPECT_NE(j.terminal().output().find("\x1b[?2004h"), std::string::npos) << "bracketed paste on";
+  j.type("  ");
+  ASSERT_TRUE(j.waitFor([&] { return j.editorPosition() == std::pair(1, 3); })) << j.screen();
+  j.terminal().paste(kIndented);
+  ASSERT_TRUE(j.waitFor([&] { return j.editorPosition() == std::pair(6, 1); })) << j.screen();
+  EXPECT_TRUE(j.shows(3, 1, "    if x:   ")) << j.screen();
+  EXPECT_TRUE(j.shows(4, 1, "        return 1")) << j.screen();
+  EXPECT_TRUE(j.shows(6, 1, "  done ")) << j.screen();
+  EXPECT_EQ(j.screen().find("Editor keys"), std::string::npos) << "no help opened";
+  j.ctrl('u');
+  ASSERT_TRUE(j.waitFor([&] { return j.editorPosition() == std::pair(1, 3); })) << j.screen();
+  j.terminal().paste(kIndented);
+  ASSERT_TRUE(j.waitFor([&] { return j.editorPosition() == std::pair(6, 1); })) << j.screen();
+  ASSERT_TRUE(j.editToView()) << j.screen();
+  EXPECT_EQ(j.files().read("backup.doc"),
+            "  def f():\r\n    if x:\r\n        return 1\r\n\r\n  done\r\n");
+  ASSERT_TRUE(j.viewToMenu()) << j.screen();
+  j.type("q");
+  ASSERT_TRUE(j.atNotice()) << j.screen();
+  ASSERT_EQ(j.exitCode(), 0);
+  const std::string& out = j.terminal().output();
+  EXPECT_GT(out.rfind("\x1b[?2004l"), out.rfind("\x1b[?2004h")) << "off again at the end";
+}
+
+TEST(Paste, WithoutBracketedPasteBareLineFeedsAreLineBreaks) {
+  Journey j{Journey::Options{.terminal = {"vt100", 0}}};
+  j.files().write("doc.txt", "");
+  ASSERT_TRUE(j.start());
+  ASSERT_TRUE(j.open("doc.txt")) << j.screen();
+  j.terminal().paste("one\ntwo\nthree");
+  ASSERT_TRUE(j.waitFor([&] { return j.editorPosition() == std::pair(3, 6); })) << j.screen();
+  EXPECT_EQ(j.screen().find("Editor keys"), std::string::npos) << "no help opened";
+  ASSERT_TRUE(j.editToView()) << j.screen();
+  EXPECT_EQ(j.files().read("backup.doc"), "one\r\ntwo\r\nthree");
+}
+
 }  // namespace
 }  // namespace eluvir::journey

@@ -114,6 +114,12 @@ void PtySession::sendBytes(std::string_view bytes) {
 
 void PtySession::sendKey(VTermKey key, VTermModifier mod) { vterm_keyboard_key(vt_, key, mod); }
 
+void PtySession::paste(std::string_view text) {
+  vterm_keyboard_start_paste(vt_);
+  sendBytes(text);
+  vterm_keyboard_end_paste(vt_);
+}
+
 void PtySession::sendChar(char32_t c, VTermModifier mod) {
   vterm_keyboard_unichar(vt_, static_cast<std::uint32_t>(c), mod);
 }

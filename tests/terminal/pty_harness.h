@@ -73,6 +73,9 @@ class PtySession {
   void sendText(std::string_view text);
   /// Bytes straight to the child, for what a keyboard cannot type.
   void sendBytes(std::string_view bytes);
+  /// `text` as the terminal pastes it: between the bracketed-paste marks
+  /// when the child turned that mode on, bare otherwise.
+  void paste(std::string_view text);
 
   /// Reads the child's output until `done` holds (true) or `timeout` passes
   /// (false). Also returns when the child has exited and all it wrote is read.
