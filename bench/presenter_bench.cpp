@@ -69,10 +69,9 @@ constexpr std::uint8_t kTextAttr = 27, kFrameAttr = 124;  // the program's start
 
 TerminalCaps benchCaps() { return TerminalCaps::ansi(16); }
 
-GlyphTable benchGlyphs() {
+GlyphTable benchGlyphs(platform::TamilDrawing drawing = platform::TamilDrawing::glyphs) {
   return platform::buildGlyphTable(platform::GlyphMap::tamilFont(),
-                                   platform::OutputCharset{"UTF-8", true}, "",
-                                   platform::TamilDrawing::glyphs);
+                                   platform::OutputCharset{"UTF-8", true}, "", drawing);
 }
 
 double threadCpuSeconds() {
@@ -184,7 +183,7 @@ class Sink {
 /// The program's presenter.
 class PresenterSink : public Sink {
  public:
-  PresenterSink() : presenter_(benchCaps(), benchGlyphs()) {}
+  explicit PresenterSink(platform::TamilDrawing drawing) : presenter_(benchCaps(), benchGlyphs(drawing)) {}
   std::size_t present(const CellGrid& grid, Cursor cursor) override {
     const std::string_view out = presenter_.present(grid, cursor);
     benchmark::DoNotOptimize(out.data());
@@ -202,7 +201,9 @@ class PresenterSink : public Sink {
 /// strings for colours 0 to 15 are the presenter's.
 class CursesSink : public Sink {
  public:
-  CursesSink() {
+  /// In the screen font ncurses gets each code's own glyph: it has no way
+  /// to give a cell a code point that depends on its neighbours.
+  explicit CursesSink(platform::TamilDrawing drawing) {
     // ncurses takes the size from the environment when its output is no
     // terminal.
     setenv("LINES", "25", 1);
@@ -224,7 +225,8 @@ class CursesSink : public Sink {
     leaveok(stdscr, FALSE);
     scrollok(stdscr, FALSE);
     // The glyphs, as the presenter's table has them, in ncurses' wide form.
-    const GlyphTable glyphs = benchGlyphs();
+    const GlyphTable glyphs =
+        benchGlyphs(drawing == platform::TamilDrawing::font ? platform::TamilDrawing::fontSingles : drawing);
     for (int code = 0; code < 256; ++code) {
       const std::string& bytes = glyphs[static_cast<std::uint8_t>(code)].bytes;
       std::wstring wide(bytes.size() + 1, L'\0');
@@ -382,6 +384,8 @@ struct Case {
   /// The Tamil view of the document (window 2, the read-only viewer) in
   /// place of the editor.
   bool tamilView = false;
+  /// How the Tamil codes go to the terminal.
+  platform::TamilDrawing drawing = platform::TamilDrawing::glyphs;
 };
 
 const std::string& document() {
@@ -464,6 +468,12 @@ const std::vector<Case>& cases() {
        repeat(scanKey(sc::kPgDn), pages) + repeat(scanKey(sc::kPgUp), pages),
        {},
        true},
+      {"tamil-pgdn-font",
+       {},
+       repeat(scanKey(sc::kPgDn), pages) + repeat(scanKey(sc::kPgUp), pages),
+       {},
+       true,
+       platform::TamilDrawing::font},
       {"window", toMiddle(), {}, openAndDrop},
       {"repaint", toMiddle(), {}, repaint},
   };
@@ -520,10 +530,10 @@ const Bytes& bytesOf(const Case& c) {
   auto it = done.find(c.name);
   if (it != done.end()) return it->second;
   const TerminalCaps caps = benchCaps();
-  const GlyphTable glyphs = benchGlyphs();
+  const GlyphTable glyphs = benchGlyphs(c.drawing);
   LeastMeter meter(caps, glyphs);
-  PresenterSink ours;
-  CursesSink theirs;
+  PresenterSink ours(c.drawing);
+  CursesSink theirs(c.drawing);
   BenchConsole console({&ours, &theirs}, &meter);
   std::size_t left = c.cycle.empty() ? 200 : std::max<std::size_t>(400, 2 * c.cycle.size());
   runEditor(c, console, [&] { return left-- > 0; }, [] {});
@@ -549,9 +559,9 @@ void runCase(benchmark::State& state, const Case& c, bool curses) {
   const Bytes& b = bytesOf(c);
   std::unique_ptr<Sink> sink;
   if (curses) {
-    sink = std::make_unique<CursesSink>();
+    sink = std::make_unique<CursesSink>(c.drawing);
   } else {
-    sink = std::make_unique<PresenterSink>();
+    sink = std::make_unique<PresenterSink>(c.drawing);
   }
   BenchConsole console({sink.get()}, nullptr);
   double cpuStart = 0, cpuEnd = 0;
