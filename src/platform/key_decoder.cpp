@@ -615,6 +615,12 @@ std::optional<KeyDecoder::Clock::time_point> KeyDecoder::deadline() const {
   return lastArrival_ + timeout();
 }
 
+void KeyDecoder::discard() {
+  keys_.clear();
+  pending_.clear();
+  skippingTail_ = false;
+}
+
 }  // namespace eluvir::platform
 
 // terminfo's header defines a macro for every capability name, so it comes

@@ -101,6 +101,10 @@ class KeyDecoder {
   std::optional<Input> next(Clock::time_point now);
   /// When a pending prefix is decided (nullopt when nothing is pending).
   std::optional<Clock::time_point> deadline() const;
+  /// Forgets every key not yet taken and every byte not yet decided, a held
+  /// lone Esc included: what was typed while the program was not listening
+  /// (a child had the terminal) must not act afterwards.
+  void discard();
 
   /// The marks around a paste (terminfo PS and PE; the xterm ones unless set).
   void setPasteMarks(std::string start, std::string end);

@@ -377,6 +377,17 @@ TEST(KeyDecoderTiming, LoneEscIsDecidedByTheTimeout) {
   EXPECT_EQ(d.deadline(), std::nullopt);
 }
 
+TEST(KeyDecoderTiming, DiscardDropsAHeldEscAndEverythingDecoded) {
+  KeyDecoder d = bareDecoder();
+  d.feed("ab\x1b", t0);
+  d.discard();
+  EXPECT_EQ(d.deadline(), std::nullopt) << "nothing is held any more";
+  EXPECT_EQ(ready(d, t0 + 1s), keys({}));
+  // Keys that come afterwards decode as ever, a lone Esc included.
+  d.feed("c\x1b", t0 + 2s);
+  EXPECT_EQ(ready(d, t0 + 3s), keys({charKey('c'), charKey(ctl::kEsc)}));
+}
+
 TEST(KeyDecoderTiming, TimeoutIsConfigurable) {
   KeyDecoder d = bareDecoder(200ms);
   d.feed("\x1b", t0);

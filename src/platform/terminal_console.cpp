@@ -342,6 +342,11 @@ void TerminalConsole::suspend() {
 void TerminalConsole::resume() {
   if (programModes_ || finished_) return;
   enterProgramModes();
+  // Keys typed while the child ran were meant for it, or for nobody: they
+  // go, in the terminal's queue and in the decoder (a lone Esc held there
+  // for its timeout would otherwise answer the next screen).
+  (void)tcflush(STDIN_FILENO, TCIFLUSH);
+  decoder_.discard();
   // What the child left on the screen is unknown: everything is drawn anew.
   (void)sizeChanged();
   refresh(true);

@@ -70,14 +70,6 @@ TEST(FailedHandOff, AfterTheFirstEditSaysWhatFailedAndKeepsTheText) {
       << j.screen();
 }
 
-// A command interpreter that takes its time before it runs the command line,
-// so that the test can act while the hand-off runs. COMSPEC names it
-// relative to the journey's directory.
-void writeSlowInterpreter(Journey& j, const std::string& delay) {
-  j.files().write("slowsh", "#!/bin/sh\nsleep " + delay + "\nexec /bin/sh \"$@\"\n");
-  ::chmod((j.files().path() / "slowsh").c_str(), 0755);
-}
-
 // After a hang-up the program ends soon, with status 129: with the terminal
 // gone, nothing may wait for it or spin writing to it.
 void expectEndOfHangUp(Journey& j) {
@@ -97,7 +89,7 @@ TEST(HangUp, DuringTheEditKeepsTheEdit) {
 }
 
 TEST(HangUp, DuringTheHandOffKeepsTheEditedText) {
-  Journey j(Journey::Options{.env = {{"COMSPEC", "./slowsh"}}});
+  Journey j(Journey::Options{.env = {{"COMSPEC", std::string(kSlowInterpreter)}}});
   writeSlowInterpreter(j, "0.5");
   ASSERT_TRUE(editing(j));
   j.esc();

@@ -193,6 +193,12 @@ std::optional<std::pair<int, int>> Journey::editorPosition(int statusRow) const 
   }
 }
 
+void writeSlowInterpreter(Journey& j, const std::string& delay) {
+  j.files().write(std::string(kSlowInterpreter.substr(2)),
+                  "#!/bin/sh\nsleep " + delay + "\nexec /bin/sh \"$@\"\n");
+  fs::permissions(j.files().path() / kSlowInterpreter.substr(2), fs::perms::owner_all);
+}
+
 std::string frameProblems(const Journey& j, const Frame& f) {
   std::string problems;
   const auto expect = [&](int row, int col, std::string_view glyph) {

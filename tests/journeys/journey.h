@@ -162,6 +162,12 @@ class Journey {
   PtySession session_;
 };
 
+/// A command interpreter that waits `delay` seconds before it runs the
+/// command line, so that a journey can act while the hand-off runs; written
+/// into the journey's directory as kSlowInterpreter, which COMSPEC names.
+inline constexpr std::string_view kSlowInterpreter = "./slowsh";
+void writeSlowInterpreter(Journey& j, const std::string& delay);
+
 namespace frames {
 inline constexpr Frame kEdit{0, 0, 24, 80, "Edit Window. Press <ESC> when done."};
 inline constexpr Frame kDisplay{0, 0, 24, 80, "Display Window. For other options press <ESC>."};
