@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/font_install.h"
 #include "app/program.h"
 #include "platform/break_signal.h"
 #include "platform/devices.h"
@@ -16,7 +17,7 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: eluvir [--help | --version]\n"
+    "Usage: eluvir [--help | --version | --install-font]\n"
     "\n"
     "ELUVIR is a bilingual Tamil-English word processor and viewer for the\n"
     "terminal. It asks for the name of a document, lets you edit it full screen\n"
@@ -24,6 +25,11 @@ constexpr char kUsage[] =
     "Tamil result read-only. Its main menu offers a split screen, editing\n"
     "again, saving, loading another file, the transliteration table and the\n"
     "window colours. The keys of every screen are in eluvir(1).\n"
+    "\n"
+    "--install-font copies the ELUVIR screen fonts (the Tamil cell font and the\n"
+    "complete monospace family) into your own font directory and refreshes the\n"
+    "font cache, for terminals that do not find the fonts installed with the\n"
+    "program.\n"
     "\n"
     "Files: the document you name; backup.doc and backup.tam in the current\n"
     "directory (the hand-off to the transliterator); table.tam, read from the\n"
@@ -34,11 +40,12 @@ constexpr char kUsage[] =
     "instead of the Tamil font; ELUVIR_TAMIL=runs or glyphs chooses how Tamil\n"
     "is drawn.\n"
     "\n"
-    "Exit status: 0 after an ordinary run, 1 when the terminal cannot be used\n"
-    "or a run-time error ended the run, 2 for a bad argument, 3 when a save or\n"
-    "the hand-off failed (the text is then kept in an emergency file, named\n"
-    "on standard error), 130 after an interruption, 129 after a hang-up and\n"
-    "143 after SIGTERM (the text being edited is kept as after a failed save).\n";
+    "Exit status: 0 after an ordinary run, 1 when the terminal cannot be used,\n"
+    "a run-time error ended the run or --install-font failed, 2 for a bad\n"
+    "argument, 3 when a save or the hand-off failed (the text is then kept in\n"
+    "an emergency file, named on standard error), 130 after an interruption,\n"
+    "129 after a hang-up and 143 after SIGTERM (the text being edited is kept\n"
+    "as after a failed save).\n";
 
 }  // namespace
 
@@ -47,6 +54,9 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "--help") == 0 && argc == 2) {
       std::fputs(kUsage, stdout);
       return 0;
+    }
+    if (std::strcmp(argv[1], "--install-font") == 0 && argc == 2) {
+      return eluvir::app::installFontCommand(stdout, stderr);
     }
     if (std::strcmp(argv[1], "--version") == 0 && argc == 2) {
       std::printf("eluvir %s\n", ELUVIR_VERSION);

@@ -1,6 +1,8 @@
 # Makes the Debian package with CPack into a scratch directory and checks
 # its contents and control fields:
-#   cmake -DBUILD_DIR=<build> -DOUT=<scratch dir> -P package-check.cmake
+#   cmake -DBUILD_DIR=<build> -DOUT=<scratch dir> [-DSCREEN_FONT=ON] -P package-check.cmake
+# With SCREEN_FONT the fonts must be where Debian keeps them, with the
+# fontconfig snippet linked from /etc/fonts/conf.d.
 cmake_minimum_required(VERSION 3.20)
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
@@ -17,8 +19,23 @@ endif()
 execute_process(COMMAND dpkg-deb --contents ${debs} OUTPUT_VARIABLE contents RESULT_VARIABLE status)
 execute_process(COMMAND dpkg-deb --field ${debs} Package Version Depends OUTPUT_VARIABLE fields)
 set(problems "")
+set(FONT_FILES "")
+if(SCREEN_FONT)
+  foreach(ttf EluvirTamil-Regular EluvirTamil-Bold EluvirMono-Regular EluvirMono-Bold)
+    list(APPEND FONT_FILES usr/share/fonts/truetype/eluvir/${ttf}.ttf)
+  endforeach()
+  list(APPEND FONT_FILES usr/share/consolefonts/EluvirTamil16.psf
+       usr/share/fontconfig/conf.avail/65-eluvir-tamil.conf)
+  string(FIND "${contents}"
+         "./etc/fonts/conf.d/65-eluvir-tamil.conf -> /usr/share/fontconfig/conf.avail/65-eluvir-tamil.conf\n"
+         at)
+  if(at EQUAL -1)
+    string(APPEND problems "the package does not link the fontconfig snippet into /etc/fonts/conf.d\n")
+  endif()
+endif()
 foreach(file usr/bin/eluvir usr/bin/scrivex usr/share/eluvir/table.tam
-             usr/share/eluvir/tamil.font usr/share/man/man1/eluvir.1 usr/share/man/man1/scrivex.1)
+             usr/share/eluvir/tamil.font usr/share/man/man1/eluvir.1 usr/share/man/man1/scrivex.1
+             ${FONT_FILES})
   string(FIND "${contents}" "./${file}\n" at)
   if(at EQUAL -1)
     string(APPEND problems "the package lacks ${file}\n")
