@@ -84,28 +84,31 @@ void keepAtBreak(Context& ctx, const display::BreakInterrupt& interrupt, const s
   bool documentEdited = false;
   for (const display::EditInProgress& edit : interrupt.edits()) {
     if (!edit.file.empty()) {
-      ctx.losses.push_back(state::keepUnsaved(event, edit.file, edit.text));
+      ctx.losses.push_back(state::keepUnsaved(event, ctx.systemName(edit.file), edit.text));
     } else if (name != nullptr) {
       documentEdited = true;
-      ctx.losses.push_back(state::keepUnsaved(event, *name, edit.text));
+      ctx.losses.push_back(state::keepUnsaved(event, ctx.systemName(*name), edit.text));
     }
   }
   const std::string* text = ctx.facts.filecontents.newest();
   if (!documentEdited && name != nullptr && text != nullptr) {
-    ctx.losses.push_back(state::keepUnsaved(event, *name, *text));
+    ctx.losses.push_back(state::keepUnsaved(event, ctx.systemName(*name), *text));
   }
 }
 
 }  // namespace
 
 bool ensurefile(Context& ctx, const std::string& name) {
-  if (!state::canOpenForReading(name)) {
+  // The fact keeps the name as typed, for the screens; the file system gets
+  // the same characters as text.
+  const std::string file = ctx.systemName(name);
+  if (!state::canOpenForReading(file)) {
     // Missing: create it empty. Something that exists but cannot be read
     // (a directory, a file its owner may not read) is never touched.
-    if (state::exists(name)) return false;
-    if (!ctx.files.createfile(name)) return false;
+    if (state::exists(file)) return false;
+    if (!ctx.files.createfile(file)) return false;
     if (!ctx.files.closefilehandle()) return false;
-    if (!state::canOpenForReading(name)) return false;
+    if (!state::canOpenForReading(file)) return false;
   }
   ctx.facts.filename.add(name);
   return true;
@@ -137,7 +140,7 @@ bool openfile(Context& ctx) {
   const std::optional<std::string> name = d.inputline();
   if (!name || *name == "q") return false;
   if (!ensurefile(ctx, *name)) return false;
-  std::optional<std::string> text = state::loadfiletext(*name);
+  std::optional<std::string> text = state::loadfiletext(ctx.systemName(*name));
   if (!text) return false;
   ctx.facts.filecontents.add(std::move(*text));
   d.blankwindow();

@@ -200,8 +200,32 @@ INSTANTIATE_TEST_SUITE_P(
                     OpeningFailure{"EmptyName", typed("")},
                     OpeningFailure{"Directory", typed("adir")},
                     OpeningFailure{"MissingDirectory", typed("nodir/new.doc")},
-                    OpeningFailure{"Wildcard", typed("*.doc")}),
+                    OpeningFailure{"Wildcard", typed("*.doc")},
+                    // A tab or a line feed typed (or pasted) into the name.
+                    OpeningFailure{"Tab", typed("a\tb.doc")},
+                    OpeningFailure{"LineFeed", typed("a.doc\n")}),
     [](const testing::TestParamInfo<OpeningFailure>& p) { return p.param.name; });
+
+TEST_F(Run, ANameBeyondASCIIReachesTheFileSystemAsTyped) {
+  fs::create_directories(dir / "bin");
+  std::ofstream(dir / "caf\u00e9.txt") << "bonjour";
+  for (const char* cp : {"\u0BB5", "\u0BA3", "\u0B95", "\u0BCD", "\u0B95", "\u0BAE", "\u0BCD"}) {
+    console.typeText(cp);
+  }
+  console.type(".txt").type(charKey(kEnter));
+  console.type(charKey(kEsc)).type(charKey(kEsc));
+  console.type("l");  // save it, then the opening screen for the next
+  console.type("caf").typeText("\u00e9").type(".txt").type(charKey(kEnter));
+  console.type(charKey(kEsc)).type(charKey(kEsc)).type("q");
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_TRUE(fs::exists(dir / "\u0BB5\u0BA3\u0B95\u0BCD\u0B95\u0BAE\u0BCD.txt"));
+  // The fact keeps what was typed, in the font's codes, as the menu shows it.
+  EXPECT_EQ(*ctx.facts.filename.newest(), "caf\x82.txt");
+  EXPECT_EQ(*ctx.facts.filecontents.newest(), "bonjour");
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++files;
+  EXPECT_EQ(files, 5) << "bin, the two documents, backup.doc and backup.tam";
+}
 
 TEST_F(Run, SomethingThereThatCannotBeReadIsNeverReplaced) {
   // A socket exists but opens for no one, root included, as an unreadable

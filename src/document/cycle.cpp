@@ -16,18 +16,19 @@ namespace cat = display::catalogue;
 
 // F8 and F9 of the editor read and write other files with the program's own
 // reading rules and safe writing sequence.
+// The names are typed ones, as the opening screen's.
 class DocumentFiles : public display::EditorFiles {
  public:
-  explicit DocumentFiles(state::Files& files) : files_(files) {}
+  explicit DocumentFiles(Context& ctx) : ctx_(ctx) {}
   std::optional<std::string> load(const std::string& name) override {
-    return state::loadfiletext(name);
+    return state::loadfiletext(ctx_.systemName(name));
   }
   bool save(const std::string& name, const std::string& text) override {
-    return files_.writeTextFile(name, text);
+    return ctx_.files.writeTextFile(ctx_.systemName(name), text);
   }
 
  private:
-  state::Files& files_;
+  Context& ctx_;
 };
 
 // A hand-off or a Tamil view that fails ends the run, at once or through
@@ -37,7 +38,7 @@ void keepAfterFailure(Context& ctx, const std::string& event) {
   const std::string* text = ctx.facts.filecontents.newest();
   const std::string* name = ctx.facts.filename.newest();
   if (text == nullptr || name == nullptr) return;
-  ctx.losses.push_back(state::keepUnsaved(event, *name, *text));
+  ctx.losses.push_back(state::keepUnsaved(event, ctx.systemName(*name), *text));
 }
 
 // What a backup.tam that cannot be read is put down to.
@@ -45,7 +46,7 @@ constexpr char kNoBackupTam[] = "there is no backup.tam to show (the translitera
 
 std::string editNewestText(Context& ctx) {
   const std::string* text = ctx.facts.filecontents.newest();
-  DocumentFiles files(ctx.files);
+  DocumentFiles files(ctx);
   return display::edittext(ctx.display, text != nullptr ? *text : std::string(), &files);
 }
 
@@ -83,14 +84,15 @@ bool savedocument(Context& ctx) {
   const std::string* text = ctx.facts.filecontents.newest();
   const std::string* name = ctx.facts.filename.newest();
   if (text == nullptr || name == nullptr) return false;
+  const std::string file = ctx.systemName(*name);
   errno = 0;
-  if (ctx.files.writeTextFile(*name, *text)) return true;
+  if (ctx.files.writeTextFile(file, *text)) return true;
   const int err = errno;
   // The run goes on as after any failed save, but a save that did not happen
   // is never passed over in silence: the text is kept in an emergency file
   // now, and the end of the run says so.
   ctx.losses.push_back(state::keepUnsaved(
-      *name + " was not saved (" + state::whyNotSaved(*name, err) + ")", *name, *text));
+      file + " was not saved (" + state::whyNotSaved(file, err) + ")", file, *text));
   return false;
 }
 

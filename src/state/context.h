@@ -22,6 +22,13 @@ struct Context {
   /// Texts that did not reach their files, reported when the run has ended.
   std::vector<Loss> losses;
 
+  /// A name the user typed (in codes, as it shows) as the file system is to
+  /// get it: the text the user saw typed, in the locale's character set.
+  /// Empty, which no file has, when the locale cannot write it.
+  std::string systemName(std::string_view typed) {
+    return display.console().typing().systemText(typed).value_or(std::string());
+  }
+
   /// The newest colour pair; there is always one after the start.
   ColorPair colors() const {
     const ColorPair* c = facts.windowcolor.newest();

@@ -36,8 +36,13 @@ bool isDeviceName(std::string_view name) {
 }
 
 // DOS refused names with wildcard characters; so does this program, rather
-// than create a file that a shell would take for a pattern.
+// than create a file that a shell would take for a pattern. Control
+// characters (a tab, a line end typed into the name) are refused the same
+// way: no listing would show such a name as it is.
 bool hasWildcard(std::string_view name) {
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+  }
   return name.find_first_of("*?") != std::string_view::npos;
 }
 

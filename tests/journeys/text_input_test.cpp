@@ -47,6 +47,21 @@ TEST(TypedTamil, IsStoredAsTheTransliteratorWritesItAndFoundBySearch) {
   EXPECT_EQ(j.files().read("backup.doc"), typed + "naan\r\n");
 }
 
+TEST(FileName, BeyondASCIIIsTheFileSystemsNameAndShowsAsTyped) {
+  Journey j;
+  ASSERT_TRUE(j.start());
+  ASSERT_TRUE(j.open("வணக்கம்.txt")) << j.screen();
+  EXPECT_TRUE(j.files().exists("வணக்கம்.txt")) << "created under the name as typed";
+  j.type("vaNakkam");
+  ASSERT_TRUE(j.editToView()) << j.screen();
+  ASSERT_TRUE(j.viewToMenu()) << j.screen();
+  const std::string name = glyphs(codes("வணக்கம்.txt"));
+  EXPECT_EQ(j.cells(8, 6, 28 + 11), "         FILE IN MEMORY IS <" + name + ">.") << j.screen();
+  j.type("s");
+  ASSERT_TRUE(j.atNotice()) << j.screen();
+  EXPECT_EQ(j.files().read("வணக்கம்.txt"), "vaNakkam");
+}
+
 // A terminal sends CR for the line ends of what it pastes.
 constexpr std::string_view kIndented = "def f():\r    if x:\r        return 1\r\r  done\r";
 
