@@ -3,11 +3,13 @@
 
 #include "app/program.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 
 #include "platform/devices.h"
 #include "platform/scripted_console.h"
+#include "support/privilege.h"
 #include "support/scratch.h"
 #include "support/screen.h"
 
@@ -242,6 +245,58 @@ TEST_F(Run, SomethingThereThatCannotBeReadIsNeverReplaced) {
   EXPECT_TRUE(noticeShown());
   EXPECT_TRUE(fs::is_socket(dir / "sock"));
   EXPECT_EQ(ctx.facts.filename.size(), 0u);
+}
+
+// Only the DOS device names are devices to read and write. A terminal (the
+// program's own among them), a pipe or another device named at the opening
+// screen is refused as a directory is: nothing is read from it or waited
+// for, and the run ends in the notice screen.
+class NoDocument : public Run, public testing::WithParamInterface<std::string> {};
+
+TEST_P(NoDocument, EndsInTheNoticeScreen) {
+  testing_support::QuietTerminal terminal;
+  ASSERT_FALSE(terminal.name().empty());
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  line(GetParam() == "terminal" ? terminal.name() : GetParam());
+  // Standard input is a terminal, as when the program is started by hand.
+  const int savedInput = ::dup(0);
+  const int input = ::open(terminal.name().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(input, 0);
+  ::dup2(input, 0);
+  const RunEnd end = go();
+  ::dup2(savedInput, 0);
+  ::close(savedInput);
+  ::close(input);
+  EXPECT_EQ(end, RunEnd::ordinary);
+  EXPECT_TRUE(noticeShown());
+  EXPECT_EQ(ctx.facts.filename.size(), 0u);
+  EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NoDocument,
+                         testing::Values("terminal", "/dev/stdin", "/dev/tty", "/dev/null", "pipe"),
+                         [](const testing::TestParamInfo<std::string>& p) {
+                           std::string name;
+                           for (char c : p.param) {
+                             if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                           }
+                           return name;
+                         });
+
+TEST_F(Run, ADocumentThatBecameAPipeIsNotWaitedForWhenSaved) {
+  writeBytes(dir / "doc.txt", "abc");
+  line("doc.txt");
+  console.type("x").type(charKey(kEsc));
+  key(kEsc);
+  console.then([this] {
+    fs::remove(dir / "doc.txt");
+    ASSERT_EQ(::mkfifo((dir / "doc.txt").c_str(), 0600), 0);
+  });
+  key('s');
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_TRUE(noticeShown());
+  EXPECT_TRUE(fs::is_fifo(dir / "doc.txt"));
+  EXPECT_EQ(ctx.losses.size(), 1u);  // the save failed, and says so
 }
 
 TEST_F(Run, CapitalQIsAFileName) {

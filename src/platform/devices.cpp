@@ -15,6 +15,8 @@
 #include <glob.h>
 #endif
 
+#include "platform/break_signal.h"
+
 extern char** environ;
 
 namespace eluvir::platform {
@@ -25,7 +27,9 @@ bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
-      if (errno == EINTR) continue;  // a break signal: it is acted on elsewhere
+      // A break ends a write that waits (a printer command that does not
+      // read, a serial line held by flow control); it is acted on elsewhere.
+      if (errno == EINTR && !breakSignalled()) continue;
       return false;
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -67,9 +71,11 @@ class PipeDevice : public FdDevice {
     fd_ = -1;
     int status = 0;
     pid_t r;
+    // After a break the command is not waited for: it has all of its input
+    // and goes on printing it on its own.
     do {
-      r = ::waitpid(pid_, &status, 0);
-    } while (r < 0 && errno == EINTR);
+      r = breakSignalled() ? -1 : ::waitpid(pid_, &status, 0);
+    } while (r < 0 && errno == EINTR && !breakSignalled());
     return !failed_ && r == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
 

@@ -6,9 +6,15 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <pthread.h>
 #include <sstream>
+#include <thread>
+
+#include "platform/break_signal.h"
 
 namespace eluvir::platform {
 namespace {
@@ -105,6 +111,33 @@ TEST_F(SystemDevicesTest, PrinterMessagesStayOffTheScreen) {
   const std::string fds = read(root_ / "fds");
   if (!fs::exists("/proc/self/fd")) GTEST_SKIP() << "no /proc here";
   EXPECT_EQ(fds, "1 /dev/null 2 /dev/null\n");
+}
+
+TEST_F(SystemDevicesTest, ABreakEndsAWriteThatThePrinterDoesNotTake) {
+  // A printer command that reads nothing: the pipe fills and the write
+  // waits, until a break comes; neither the write nor the close waits for
+  // the command after it.
+  const fs::path pidFile = root_ / "pid";
+  auto devices = systemDevices({{"sh", "-c", "echo $$ > '" + pidFile.string() + "'; exec sleep 30"}, ""});
+  BreakSignals breaks;
+  clearBreakSignal();
+  auto printer = devices->openPrinter();
+  ASSERT_NE(printer, nullptr);
+  for (int i = 0; i < 500 && read(pidFile).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const pthread_t writer = ::pthread_self();
+  std::thread breaker([writer] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::pthread_kill(writer, SIGINT);
+  });
+  EXPECT_FALSE(printer->write(std::string(1 << 20, 'x')));
+  breaker.join();
+  EXPECT_TRUE(breakSignalled());
+  EXPECT_FALSE(printer->close());
+  clearBreakSignal();
+  const pid_t command = static_cast<pid_t>(std::stol("0" + read(pidFile)));
+  ASSERT_GT(command, 0);
+  EXPECT_EQ(::kill(command, 0), 0) << "the write waited for the command to end";
+  ::kill(command, SIGKILL);
 }
 
 TEST_F(SystemDevicesTest, SerialPortFileGetsTheBytes) {

@@ -46,20 +46,33 @@ bool hasWildcard(std::string_view name) {
   return name.find_first_of("*?") != std::string_view::npos;
 }
 
+// Opens a file to read as a document: a regular file only. A terminal (the
+// one the program runs on among them), a pipe or another device would hold
+// the open or the first read until someone typed or wrote, so none of them
+// is waited for; like a directory, it is not a file to load. -1 when it
+// cannot be had.
+int openFileForReading(const std::string& name) {
+  if (name.empty()) return -1;
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat st {};
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 bool canOpenForReading(const std::string& name) {
   if (isDeviceName(name)) return true;
-  if (name.empty()) return false;
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = openFileForReading(name);
   if (fd < 0) return false;
-  struct stat st {};
-  // A pipe or socket would leave the reading waiting for a writer that may
-  // never come; like a directory, it is not a file to load.
-  const bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) && !S_ISFIFO(st.st_mode) &&
-                  !S_ISSOCK(st.st_mode);
   ::close(fd);
-  return ok;
+  return true;
 }
 
 bool exists(const std::string& name) {
@@ -73,11 +86,10 @@ std::optional<std::string> loadfiletext(const std::string& name) {
   // the serial port give nothing back, and the console's keys belong to the
   // screens.
   if (isDeviceName(name)) return std::string();
-  if (name.empty() || !canOpenForReading(name)) return std::nullopt;
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = openFileForReading(name);
   if (fd < 0) return std::nullopt;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
     ::close(fd);
     return std::nullopt;
   }
@@ -90,7 +102,8 @@ std::optional<std::string> loadfiletext(const std::string& name) {
     // kept bytes.
     const std::size_t room = kMaxFileText - text.size();
     const ssize_t n = ::read(fd, chunk.data(), room);
-    if (n < 0 && errno == EINTR) continue;
+    // A break ends the reading; it is acted on at the next check.
+    if (n < 0 && errno == EINTR && !platform::breakSignalled()) continue;
     if (n < 0) {
       failed = true;
       break;
@@ -140,8 +153,10 @@ bool Files::createfile(const std::string& name) {
     file->kind = OpenFile::Kind::device;
   } else {
     if (name.empty() || hasWildcard(name)) return false;
+    // Only a regular file is a document: a terminal, a pipe or another device
+    // (/dev/null, which would take the text and keep nothing, among them) is
+    // refused as a directory is, and nothing waits for a reader.
     savefile::Options options;
-    options.direct = true;  // devices, pipes and the like are written directly
     options.interrupted = platform::breakSignalled;
     if (!file->writer.open(name, options)) return false;
     file->kind = OpenFile::Kind::file;

@@ -34,11 +34,14 @@ enum class Output { screen, files };
 
 /// Reads a whole file the way the document is read: every byte 13 dropped,
 /// cut at the first byte 26 and at the first byte 0, at most kMaxFileText
-/// bytes. nullopt when it cannot be opened (or is a directory, or a read fails).
+/// bytes. nullopt when it cannot be opened, is not a regular file (a
+/// directory, a terminal, a pipe, another device), or a read fails or is
+/// broken off. The DOS device names read as the empty text.
 std::optional<std::string> loadfiletext(const std::string& name);
 
-/// True when `name` names something that can be opened for reading as a file
-/// (a directory cannot).
+/// True when `name` names a regular file that can be opened for reading, or
+/// is one of the DOS device names; a directory, a terminal, a pipe and any
+/// other device cannot, and nothing waits to find it out.
 bool canOpenForReading(const std::string& name);
 
 /// True when something of that name is there: a file of any kind, readable or
@@ -55,7 +58,8 @@ class Files {
   Files& operator=(const Files&) = delete;
 
   /// Opens `name` for writing under `files`. Fails when it cannot be created
-  /// (bad name, missing directory, read-only file, no printer); run-time
+  /// (bad name, missing directory, read-only file, no printer, something
+  /// there that is not a regular file nor a DOS device name); run-time
   /// error 1010 when `files` is already open.
   [[nodiscard]] bool createfile(const std::string& name);
   /// Makes `files` or `screen` the current output; run-time error 1012 when

@@ -1,5 +1,6 @@
 #include "state/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,18 +97,21 @@ TEST_F(FilesTest, DeviceNamesReadAsEmptyTextsEvenOverAFile) {
   EXPECT_EQ(loadfiletext("prn"), "");
 }
 
-TEST_F(FilesTest, LoadFailsForWhatCannotBeOpened) {
-  // A pipe is no file to load: reading it would wait for a writer.
+// Only a regular file is a document. Nothing else is opened to wait on: a
+// pipe would wait for a writer and a terminal for keys, for ever.
+TEST_F(FilesTest, OnlyRegularFilesAreLoaded) {
   ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
-  EXPECT_FALSE(canOpenForReading(path("pipe")));
-  EXPECT_EQ(loadfiletext(path("pipe")), std::nullopt);
-  EXPECT_TRUE(exists(path("pipe")));
   fs::create_directories(dir / "sub");
-  EXPECT_EQ(loadfiletext(path("missing")), std::nullopt);
-  EXPECT_EQ(loadfiletext(path("sub")), std::nullopt);
-  EXPECT_EQ(loadfiletext(""), std::nullopt);
-  EXPECT_FALSE(canOpenForReading(path("sub")));
-  EXPECT_FALSE(canOpenForReading(""));
+  testing_support::QuietTerminal terminal;
+  ASSERT_FALSE(terminal.name().empty());
+  for (const std::string& name : {path("pipe"), path("sub"), terminal.name(), std::string("/dev/null"),
+                                  path("missing"), std::string()}) {
+    EXPECT_FALSE(canOpenForReading(name)) << name;
+    EXPECT_EQ(loadfiletext(name), std::nullopt) << name;
+  }
+  // There all the same: the opening screen does not create them.
+  EXPECT_TRUE(exists(path("pipe")));
+  EXPECT_TRUE(exists(terminal.name()));
 }
 
 struct WriteCase {
@@ -136,17 +140,27 @@ INSTANTIATE_TEST_SUITE_P(
                               std::string(3000, 'a') + "\r\n" + std::string(2000, 'b')}),
     [](const testing::TestParamInfo<WriteCase>& p) { return p.param.name; });
 
-TEST_F(FilesTest, AFailedWriteLeavesTheTargetAsItWasAndTheOutputOnScreen) {
-  // /dev/full takes no byte: the write fails, and nothing later goes to a file.
-  EXPECT_FALSE(files.writeTextFile("/dev/full", std::string(5000, 'x')));
-  EXPECT_FALSE(files.isOpen());
-  EXPECT_EQ(files.current(), Output::screen);
-  // A directory cannot be replaced.
+TEST_F(FilesTest, WhatIsNoDocumentIsNotWritten) {
+  // A pipe, with a reader or without one, a terminal and the devices that
+  // would take the text and keep nothing (or fail) are refused at once, as
+  // a directory is; nothing later goes to them.
+  ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(path("read-pipe").c_str(), 0600), 0);
+  const int reader = ::open(path("read-pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  testing_support::QuietTerminal terminal;
   fs::create_directories(dir / "sub");
-  EXPECT_FALSE(files.writeTextFile(path("sub"), "x"));
+  for (const std::string& name : {path("pipe"), path("read-pipe"), terminal.name(), std::string("/dev/null"),
+                                  std::string("/dev/full"), path("sub"), path("nodir/x"), path("a*b")}) {
+    EXPECT_FALSE(files.writeTextFile(name, std::string(5000, 'x'))) << name;
+    EXPECT_FALSE(files.isOpen());
+    EXPECT_EQ(files.current(), Output::screen);
+  }
+  char byte;
+  EXPECT_LE(::read(reader, &byte, 1), 0);  // nothing arrived
+  ::close(reader);
+  EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
   EXPECT_TRUE(fs::is_directory(dir / "sub"));
-  EXPECT_FALSE(files.writeTextFile(path("nodir/x"), "x"));
-  EXPECT_FALSE(files.writeTextFile(path("a*b"), "x"));
   EXPECT_FALSE(fs::exists(dir / "a*b"));
 }
 

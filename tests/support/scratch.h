@@ -3,6 +3,7 @@
 // own, reading and writing whole files byte for byte, and environment
 // variables put back afterwards.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -114,6 +115,28 @@ class FileSizeLimit {
  private:
   struct rlimit old_ {};
   struct sigaction oldAction_ {};
+};
+
+/// A pseudo-terminal that nobody types into: reading its terminal end would
+/// wait for ever. `name()` is that end (/dev/pts/N); empty when none can be
+/// had.
+class QuietTerminal {
+ public:
+  QuietTerminal() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+    if (const char* n = ::ptsname(master_)) name_ = n;
+  }
+  ~QuietTerminal() {
+    if (master_ >= 0) ::close(master_);
+  }
+  QuietTerminal(const QuietTerminal&) = delete;
+  QuietTerminal& operator=(const QuietTerminal&) = delete;
+  const std::string& name() const { return name_; }
+
+ private:
+  int master_ = -1;
+  std::string name_;
 };
 
 }  // namespace eluvir::testing_support
