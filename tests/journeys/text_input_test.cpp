@@ -3,7 +3,9 @@
 // beyond ASCII, and the Esc key on its own.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "journey.h"
@@ -104,6 +106,54 @@ TEST(Paste, WithoutBracketedPasteBareLineFeedsAreLineBreaks) {
   EXPECT_EQ(j.screen().find("Editor keys"), std::string::npos) << "no help opened";
   ASSERT_TRUE(j.editToView()) << j.screen();
   EXPECT_EQ(j.files().read("backup.doc"), "one\r\ntwo\r\nthree");
+}
+
+// A Latin-1 locale of the test's own (LOCPATH), made from the i18n sources
+// of Debian's locales package: no machine has one installed by default.
+class Latin1Session : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static ScratchDir locales;
+    const std::string made = "localedef -i en_US -f ISO-8859-1 '" +
+                             (locales.path() / "en_US.ISO-8859-1").string() + "' 2>&1";
+    const int status = std::system(made.c_str());
+    ok_ = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    path_ = locales.path().string();
+  }
+  void SetUp() override {
+    ASSERT_TRUE(ok_) << "localedef cannot make en_US.ISO-8859-1 (tools/install-deps installs locales)";
+  }
+  static Journey::Options options() {
+    return Journey::Options{.env = {{"LOCPATH", path_}}, .locale = "en_US.ISO-8859-1"};
+  }
+  static inline bool ok_ = false;
+  static inline std::string path_;
+};
+
+TEST_F(Latin1Session, ReadsWhatIsTypedInTheLocalesCharacterSet) {
+  Journey j{options()};
+  ASSERT_TRUE(j.start());
+  ASSERT_TRUE(j.atOpeningScreen()) << j.screen();
+  // A Latin-1 terminal sends é as one byte, and so on. (libvterm shows
+  // the upper half of an 8-bit set only as its lower half, so what reaches
+  // the screen is read from the bytes the program sent.)
+  const std::size_t before = j.terminal().output().size();
+  j.terminal().sendBytes("d\xe9j\xe0.txt");
+  ASSERT_TRUE(j.waitFor([&] { return j.terminal().cursor().col == 6 + 8; })) << j.screen();
+  const std::string echoed = j.terminal().output().substr(before);
+  EXPECT_NE(echoed.find('\xe9'), std::string::npos) << "é shown as the locale's é";
+  EXPECT_NE(echoed.find('\xe0'), std::string::npos);
+  j.enter();
+  ASSERT_TRUE(j.inEditor()) << j.screen();
+  EXPECT_TRUE(j.files().exists("d\xe9j\xe0.txt")) << "the name in the locale's own bytes";
+  j.terminal().sendBytes("caf\xe9 \xfc" "ber");
+  ASSERT_TRUE(j.waitFor([&] { return j.editorPosition() == std::pair(1, 10); })) << j.screen();
+  j.terminal().paste("na\xefve");
+  ASSERT_TRUE(j.waitFor([&] { return j.editorPosition() == std::pair(1, 14); })) << j.screen();
+  ASSERT_TRUE(j.editToView()) << j.screen();
+  // é and ü are the PC's codes 130 and 129, which the Tamil font leaves
+  // free; ï is not free, and is refused with the bell.
+  EXPECT_EQ(j.files().read("backup.doc"), "caf\x82 \x81" "bernave");
 }
 
 }  // namespace
