@@ -411,6 +411,7 @@ struct HandOffCase {
   std::function<void(Run&)> breakIt;  // while the keys are typed
   bool firstEdit;                     // the failure ends the first cycle
   std::string event;
+  friend void PrintTo(const HandOffCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FailedHandOff : public Run, public testing::WithParamInterface<HandOffCase> {};
@@ -547,6 +548,7 @@ TEST_F(PrinterRun, ADocumentNamedPrnIsPrinted) {
 struct SaveRoad {
   std::string name;
   std::vector<platform::Key> keys;  // after opening ro.txt
+  friend void PrintTo(const SaveRoad& road, std::ostream* os) { *os << road.name; }
 };
 
 class FailedSave : public Run, public testing::WithParamInterface<SaveRoad> {};

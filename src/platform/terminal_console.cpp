@@ -58,6 +58,43 @@ extern "C" void restoreAtExit() { restoreNow(); }
 // SIGWINCH only has to cut a wait short; the size is asked for afterwards.
 extern "C" void noteResize(int) {}
 
+// Stop and continue. A stop asked for while the program has the terminal
+// waits for the next look at the keyboard, where the terminal can be put
+// back in the shell's modes between two whole writes; a continue is noted
+// for the same place, where the program's modes come back and the screen is
+// drawn anew. While a child has the terminal (or after the end) there is
+// nothing to put back, and a stop takes effect at once.
+volatile std::sig_atomic_t stopAsked = 0;
+volatile std::sig_atomic_t continued = 0;
+
+// Stops the process as SIGTSTP's default action does, and returns once it
+// is continued (at once where the default does not stop: in an orphaned
+// process group). Async-signal-safe.
+void stopByDefault() {
+  struct sigaction dflt {};
+  struct sigaction ours {};
+  dflt.sa_handler = SIG_DFL;
+  sigemptyset(&dflt.sa_mask);
+  sigaction(SIGTSTP, &dflt, &ours);
+  sigset_t tstp, before;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, &before);
+  raise(SIGTSTP);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+}
+
+extern "C" void noteStop(int) {
+  if (emergency.armed) {
+    stopAsked = 1;
+  } else {
+    stopByDefault();
+  }
+}
+
+extern "C" void noteContinue(int) { continued = 1; }
+
 }  // namespace
 
 std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) {
@@ -189,6 +226,19 @@ void TerminalConsole::installHandlers() {
   winch.sa_flags = 0;  // no SA_RESTART: a wait for a key is cut short
   sigaction(SIGWINCH, &winch, &previousWinch_);
 
+  // Stopping is handled only where it would stop the program anyway: a
+  // SIGTSTP that the shell had ignored stays ignored.
+  struct sigaction job {};
+  sigemptyset(&job.sa_mask);
+  job.sa_flags = 0;
+  sigaction(SIGTSTP, nullptr, &previousStop_);
+  if (previousStop_.sa_handler == SIG_DFL) {
+    job.sa_handler = noteStop;
+    sigaction(SIGTSTP, &job, nullptr);
+  }
+  job.sa_handler = noteContinue;
+  sigaction(SIGCONT, &job, &previousContinue_);
+
   struct sigaction fatal {};
   fatal.sa_handler = restoreAndReraise;
   sigemptyset(&fatal.sa_mask);
@@ -207,6 +257,8 @@ void TerminalConsole::installHandlers() {
 
 void TerminalConsole::restoreHandlers() {
   sigaction(SIGWINCH, &previousWinch_, nullptr);
+  sigaction(SIGTSTP, &previousStop_, nullptr);
+  sigaction(SIGCONT, &previousContinue_, nullptr);
   for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
     struct sigaction current {};
     sigaction(kFatalSignals[i], nullptr, &current);
@@ -257,6 +309,28 @@ void TerminalConsole::refresh(bool force) {
   write(presenter_.present(grid_, cursor_));
 }
 
+void TerminalConsole::stopAndContinue() {
+  if (stopAsked) {
+    stopAsked = 0;
+    if (programModes_) {
+      // The shell goes on below the grid, in its own modes.
+      if (presented_ && !tooSmall_) write(presenter_.present(grid_, Cursor{kScreenRows - 1, 0, true}));
+      leaveProgramModes();
+    }
+    stopByDefault();
+    continued = 1;  // also where the stop did not happen (an orphaned group)
+  }
+  if (continued) {
+    continued = 0;
+    // Whoever had the terminal meanwhile may have changed its modes and
+    // surely its screen: both are the program's own again.
+    enterProgramModes();
+    presenter_.invalidate();
+    (void)sizeChanged();
+    refresh(true);
+  }
+}
+
 void TerminalConsole::present(const CellGrid& grid, Cursor cursor) {
   grid_ = grid;
   cursor_ = cursor;
@@ -285,8 +359,15 @@ void TerminalConsole::pollTerminal(bool wait) {
   // them can slip in between and leave the wait blocked.
   sigset_t held, previous;
   sigemptyset(&held);
-  for (int sig : {SIGWINCH, SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaddset(&held, sig);
+  for (int sig : {SIGWINCH, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT}) {
+    sigaddset(&held, sig);
+  }
   sigprocmask(SIG_BLOCK, &held, &previous);
+  if (stopAsked || continued) {
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    stopAndContinue();
+    return;
+  }
   if (sizeChanged()) refresh(true);
   if (breakSignalled()) {
     sigprocmask(SIG_SETMASK, &previous, nullptr);
@@ -347,7 +428,9 @@ void TerminalConsole::resume() {
   // for its timeout would otherwise answer the next screen).
   (void)tcflush(STDIN_FILENO, TCIFLUSH);
   decoder_.discard();
-  // What the child left on the screen is unknown: everything is drawn anew.
+  // What the child left on the screen is unknown: everything is drawn anew,
+  // which also covers a stop and continue of the child and the program.
+  continued = 0;
   (void)sizeChanged();
   refresh(true);
 }

@@ -61,6 +61,10 @@ class TerminalConsole : public Console {
   bool sizeChanged();
   void write(std::string_view bytes);
   void pollTerminal(bool wait);
+  /// A stop (SIGTSTP) or a continue noted by their handlers: the shell gets
+  /// the terminal in its own modes and the program stops; once continued,
+  /// the program's modes come back and the whole grid is drawn anew.
+  void stopAndContinue();
 
   Typing typing_;
   TerminalModes modes_;
@@ -77,6 +81,8 @@ class TerminalConsole : public Console {
   bool finished_ = false;
   bool hungUp_ = false;
   struct sigaction previousWinch_ {};
+  struct sigaction previousStop_ {};
+  struct sigaction previousContinue_ {};
   std::array<struct sigaction, 9> previousFatal_{};
 };
 

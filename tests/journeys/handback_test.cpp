@@ -4,6 +4,8 @@
 // terminal's modes must be the program's own again.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
 
 #include <string>
 
@@ -51,6 +53,82 @@ TEST(HandOff, KeysTypedWhileItRunsAreThrownAway) {
   j.type("q");
   ASSERT_TRUE(j.atNotice()) << j.screen();
   EXPECT_EQ(j.exitCode(), 0);
+}
+
+bool inProgramModes(const PtySession& s) {
+  termios modes{};
+  return s.terminalModes(modes) && (modes.c_lflag & (ICANON | ECHO | ISIG)) == 0 &&
+         (modes.c_iflag & (ICRNL | IXON)) == 0;
+}
+
+bool inShellModes(const PtySession& s) {
+  termios modes{};
+  return s.terminalModes(modes) && (modes.c_lflag & ICANON) && (modes.c_lflag & ECHO) &&
+         (modes.c_lflag & ISIG) && (modes.c_iflag & ICRNL);
+}
+
+// Stopped as a shell's job control stops it, the program gives the shell its
+// terminal back in the shell's own modes; continued, it takes the terminal
+// again and draws its whole screen over whatever the shell left there.
+TEST(StopAndContinue, GivesTheShellItsModesAndRedrawsTheWholeScreen) {
+  Journey j(Journey::Options{.jobControl = true});
+  j.files().write("doc.txt", "naaL\r\n");
+  ASSERT_TRUE(j.start());
+  ASSERT_TRUE(j.open("doc.txt")) << j.screen();
+  const pid_t pid = j.terminal().pid();
+  ASSERT_EQ(kill(pid, SIGTSTP), 0);
+  ASSERT_TRUE(j.waitFor([&] { return j.terminal().stopped(); })) << "not stopped";
+  EXPECT_TRUE(inShellModes(j.terminal()));
+  j.terminal().settle(50ms);
+  EXPECT_EQ(j.terminal().cursor().row, 24) << "the shell goes on below the grid";
+  EXPECT_EQ(j.terminal().cursor().col, 0);
+  EXPECT_TRUE(j.terminal().cursor().visible);
+
+  // The shell writes over the screen meanwhile.
+  j.terminal().feedEmulator("\x1b[H\x1b[2J$ jobs\r\n[1]+  Stopped  eluvir\r\n$ fg\r\n");
+  ASSERT_EQ(kill(pid, SIGCONT), 0);
+  ASSERT_TRUE(j.inEditor()) << j.screen();
+  EXPECT_TRUE(whole(j, frames::kEdit)) << j.screen();
+  EXPECT_TRUE(j.shows(2, 1, "naaL")) << j.screen();
+  EXPECT_TRUE(inProgramModes(j.terminal()));
+
+  // Keys are the program's again: Enter is a new line (in the shell's modes
+  // it arrived as Ctrl-J, the editor's help), and nothing is echoed.
+  j.type("x");
+  j.enter();
+  j.type("y");
+  ASSERT_TRUE(j.waitFor(3, 1, "ynaaL")) << j.screen();
+  EXPECT_TRUE(j.shows(2, 1, "x ")) << j.screen();
+  j.esc();
+  ASSERT_TRUE(j.atTamilView()) << j.screen();
+  EXPECT_EQ(j.files().read("backup.doc"), "x\r\nynaaL\r\n");
+}
+
+// SIGSTOP cannot be caught: the program learns of it only when it goes on.
+// A shell that took the terminal back meanwhile put its own modes on it;
+// continued, the program puts its own back and redraws.
+TEST(StopAndContinue, AfterAStopItCouldNotSeeTakesItsModesBack) {
+  Journey j(Journey::Options{.jobControl = true});
+  j.files().write("doc.txt", "naaL\r\n");
+  ASSERT_TRUE(j.start());
+  ASSERT_TRUE(j.open("doc.txt")) << j.screen();
+  termios raw{};
+  ASSERT_TRUE(j.terminal().terminalModes(raw));
+  const pid_t pid = j.terminal().pid();
+  ASSERT_EQ(kill(pid, SIGSTOP), 0);
+  ASSERT_TRUE(j.waitFor([&] { return j.terminal().stopped(); })) << "not stopped";
+  termios cooked = raw;
+  cooked.c_lflag |= ICANON | ECHO | ISIG;
+  cooked.c_iflag |= ICRNL | IXON;
+  ASSERT_TRUE(j.terminal().setTerminalModes(cooked));
+  j.terminal().feedEmulator("\x1b[H\x1b[2J$ fg\r\n");
+  ASSERT_EQ(kill(pid, SIGCONT), 0);
+  ASSERT_TRUE(j.inEditor()) << j.screen();
+  EXPECT_TRUE(j.shows(2, 1, "naaL")) << j.screen();
+  EXPECT_TRUE(inProgramModes(j.terminal()));
+  j.type("x");
+  j.enter();
+  ASSERT_TRUE(j.waitFor(3, 1, "naaL")) << "Enter is a new line" << j.screen();
 }
 
 }  // namespace

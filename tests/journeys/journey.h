@@ -90,6 +90,7 @@ class Journey {
     int rows = 25, cols = 80;
     PtySession::Env env{};
     std::string locale = "C.UTF-8";
+    bool jobControl = false;  // run as a shell's job (see PtySession::Options)
   };
   explicit Journey(Options options);
   Journey() : Journey(Options{}) {}

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "tamil/font.h"
@@ -27,6 +28,50 @@ std::string utf8(std::uint32_t cp) {
   std::string s;
   tamil::appendUtf8(s, static_cast<char32_t>(cp));
   return s;
+}
+
+// The stand-in shell of a job-control session (it runs between fork and
+// exec: async-signal-safe calls only). It starts the program in a process
+// group of its own, gives that group the terminal, tells the test the
+// program's process id through `pidFd`, and ends as the program ends.
+[[noreturn]] void runAsJob(const char* program, char* const* argv, char* const* envp, int pidFd) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGTTOU, &ignore, nullptr);  // tcsetpgrp from what becomes the background
+  int go[2];
+  if (pipe(go) != 0) _exit(126);
+  const pid_t job = fork();
+  if (job < 0) _exit(126);
+  if (job == 0) {
+    close(go[1]);
+    setpgid(0, 0);
+    char c;
+    while (read(go[0], &c, 1) < 0 && errno == EINTR) {
+    }
+    struct sigaction dflt {};
+    dflt.sa_handler = SIG_DFL;
+    sigaction(SIGTTOU, &dflt, nullptr);
+    execve(program, argv, envp);
+    _exit(127);
+  }
+  setpgid(job, job);
+  tcsetpgrp(STDIN_FILENO, job);
+  close(go[0]);
+  (void)!write(go[1], "g", 1);
+  close(go[1]);
+  (void)!write(pidFd, &job, sizeof job);
+  close(pidFd);
+  int status = 0;
+  while (waitpid(job, &status, 0) < 0) {
+    if (errno != EINTR) _exit(127);
+  }
+  if (WIFSIGNALED(status)) {
+    struct sigaction dflt {};
+    dflt.sa_handler = SIG_DFL;
+    sigaction(WTERMSIG(status), &dflt, nullptr);
+    kill(getpid(), WTERMSIG(status));
+  }
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
 }
 
 }  // namespace
@@ -49,6 +94,7 @@ PtySession::PtySession(Options options)
 
 PtySession::~PtySession() {
   if (pid_ > 0 && !exited_) {
+    if (programPid_ != pid_) kill(programPid_, SIGKILL);
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
@@ -65,6 +111,14 @@ bool PtySession::start(const std::string& program, const std::vector<std::string
   std::vector<std::string> argv = {program};
   argv.insert(argv.end(), args.begin(), args.end());
 
+  std::vector<char*> cargv, cenv;
+  for (auto& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  for (auto& e : environment) cenv.push_back(e.data());
+  cenv.push_back(nullptr);
+  int pidPipe[2] = {-1, -1};
+  if (options_.jobControl && pipe(pidPipe) != 0) return false;
+
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
   size.ws_col = static_cast<unsigned short>(cols_);
@@ -72,15 +126,25 @@ bool PtySession::start(const std::string& program, const std::vector<std::string
   if (pid < 0) return false;
   if (pid == 0) {
     if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
-    std::vector<char*> cargv, cenv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    for (auto& e : environment) cenv.push_back(e.data());
-    cenv.push_back(nullptr);
+    if (options_.jobControl) {
+      close(pidPipe[0]);
+      runAsJob(program.c_str(), cargv.data(), cenv.data(), pidPipe[1]);
+    }
     execve(program.c_str(), cargv.data(), cenv.data());
     _exit(127);
   }
   pid_ = pid;
+  programPid_ = pid;
+  if (options_.jobControl) {
+    close(pidPipe[1]);
+    pid_t job = -1;
+    ssize_t n;
+    while ((n = read(pidPipe[0], &job, sizeof job)) < 0 && errno == EINTR) {
+    }
+    close(pidPipe[0]);
+    if (n != sizeof job) return false;
+    programPid_ = job;
+  }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   return true;
 }
@@ -141,6 +205,16 @@ void PtySession::sendText(std::string_view text) {
 void PtySession::feedEmulator(std::string_view bytes) {
   vterm_input_write(vt_, bytes.data(), bytes.size());
   vterm_screen_flush_damage(screen_);
+}
+
+bool PtySession::stopped() const {
+  // The third field of /proc/<pid>/stat is the state; the name before it is
+  // in parentheses and may hold blanks.
+  std::ifstream stat("/proc/" + std::to_string(programPid_) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T';
 }
 
 void PtySession::hangUp() {
@@ -246,6 +320,10 @@ void PtySession::resize(int rows, int cols) {
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(cols);
   ioctl(master_, TIOCSWINSZ, &size);
+}
+
+bool PtySession::setTerminalModes(const ::termios& modes) {
+  return master_ >= 0 && tcsetattr(master_, TCSANOW, &modes) == 0;
 }
 
 bool PtySession::terminalModes(::termios& modes) const {

@@ -52,6 +52,12 @@ class PtySession {
     std::string term = "xterm-256color";
     std::string locale = "C.UTF-8";  // LC_ALL of the child; the emulator reads UTF-8 when it is
     int rows = 25, cols = 80;
+    /// Runs the program as a shell with job control runs a job: in a process
+    /// group of its own, in the terminal's foreground, its parent a stand-in
+    /// shell in the same session, so that a stop (SIGTSTP) really stops it.
+    /// (A session leader's group is orphaned, and the system ignores a stop
+    /// there.)
+    bool jobControl = false;
   };
   using Env = std::vector<std::pair<std::string, std::string>>;
 
@@ -92,8 +98,10 @@ class PtySession {
   std::string rowText(int row) const;
   CellAttributes attributes(int row, int col) const;
   CursorState cursor() const;
-  /// The child's process id (-1 before start).
-  int pid() const { return pid_; }
+  /// The program's process id (-1 before start).
+  int pid() const { return programPid_; }
+  /// True while the program is stopped (Linux; false where it cannot be told).
+  bool stopped() const;
   /// Every byte the child wrote so far.
   const std::string& output() const { return output_; }
 
@@ -110,6 +118,8 @@ class PtySession {
   void feedEmulator(std::string_view bytes);
   /// The pseudo-terminal's line settings (as the child left them).
   [[nodiscard]] bool terminalModes(::termios& modes) const;
+  /// Sets the line settings, as a shell does when it takes the terminal back.
+  [[nodiscard]] bool setTerminalModes(const ::termios& modes);
 
  private:
   bool pump(int timeoutMs);
@@ -122,7 +132,8 @@ class PtySession {
   VTermScreen* screen_ = nullptr;
   VTermScreenCallbacks callbacks_{};
   int master_ = -1;
-  int pid_ = -1;
+  int pid_ = -1;         // the child of the session: the program, or its stand-in shell
+  int programPid_ = -1;
   bool exited_ = false;
   int status_ = 0;
   bool cursorVisible_ = true;
