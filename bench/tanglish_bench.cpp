@@ -19,6 +19,7 @@
 
 #include "scrivex/corpus.h"
 #include "scrivex/engine.h"
+#include "scrivex/lexicon.h"
 #include "scrivex/table.h"
 #include "tamil/font.h"
 
@@ -46,8 +47,17 @@ struct Measured {
 
 std::vector<Measured> measuredSchemes() {
   std::vector<Measured> out;
-  for (const char* name : {"phonetic", "itrans"}) {
+  for (const char* name : {"phonetic", "tanglish", "itrans"}) {
     const Scheme* scheme = schemeNamed(name);
+    if (scheme->lexicon) {
+      out.push_back({name, [scheme](std::string_view latin) {
+                       LexiconTransliterator t(*scheme);
+                       std::string codes;
+                       (void)t.feed(latin, true, codes);
+                       return codesToUtf8Text(codes);
+                     }});
+      continue;
+    }
     out.push_back({name, [scheme](std::string_view latin) {
                      return codesToUtf8Text(transliterate(latin, *scheme));
                    }});
@@ -199,10 +209,12 @@ int main(int argc, char** argv) {
   dictionaryCheck(dictionaryMisses);
 
   const std::string doc = document(*corpus);
-  std::printf("\nspeed on a %zu-byte document (fastest of 200 runs):\n", doc.size());
+  std::printf("\nspeed on a %zu-byte document (fastest of up to 200 runs, at most 2 s):\n",
+              doc.size());
   for (const Measured& m : schemes) {
     double best = 1e9;
-    for (int run = 0; run < 200; ++run) {
+    const auto begin = Clock::now();
+    for (int run = 0; run < 200 && Clock::now() - begin < std::chrono::seconds(2); ++run) {
       const auto start = Clock::now();
       const std::string out = m.convert(doc);
       const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();

@@ -16,6 +16,7 @@
 
 #include "savefile/savefile.h"
 #include "scrivex/engine.h"
+#include "scrivex/lexicon.h"
 #include "scrivex/table.h"
 #include "tamil/font.h"
 
@@ -164,7 +165,9 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
     } else if (a == "--version") {
       o.version = true;
     } else if (a == "--scheme") {
-      if (i + 1 == args.size()) return "option '--scheme' needs a name (phonetic or itrans)";
+      if (i + 1 == args.size()) {
+        return "option '--scheme' needs a name (phonetic, tanglish or itrans)";
+      }
       o.scheme = args[++i];
     } else if (a.rfind("--scheme=", 0) == 0) {
       o.scheme = a.substr(9);
@@ -211,6 +214,9 @@ int convert(const Options& o, const Scheme& scheme, const CommandIo& io) {
     return 1;
   }
   Transliterator engine(scheme);
+  std::optional<LexiconTransliterator> lexicon;
+  if (scheme.lexicon) lexicon.emplace(scheme);
+  std::string lexiconCodes;
   Utf8Stage utf8;
   // Unread input: what the engine held back, then a new piece.
   std::string input(2 * kPiece, '\0');
@@ -234,6 +240,13 @@ int convert(const Options& o, const Scheme& scheme, const CommandIo& io) {
     if (o.mode == Mode::decode) {
       result = utf8.feed(piece, text);
       kept = 0;
+    } else if (lexicon) {
+      lexiconCodes.clear();
+      const std::size_t used = lexicon->feed(piece, done, lexiconCodes);
+      kept = piece.size() - used;
+      std::memmove(input.data(), input.data() + used, kept);
+      result = lexiconCodes;
+      if (o.mode == Mode::utf8) result = utf8.feed(result, text);
     } else {
       const Transliterator::Fed fed =
           engine.feedInto(piece, done, codes.room(Transliterator::maxCodes(piece.size())));
@@ -276,7 +289,7 @@ int runCommand(const std::vector<std::string>& args, const CommandIo& io) {
   const bool schemeUnused = o.fontMap || (o.decode && !o.help && !o.table);
   const Scheme* scheme = schemeNamed(schemeUnused ? std::string("phonetic") : schemeName);
   if (scheme == nullptr) {
-    say(io.err, "unknown scheme '" + schemeName + "' (phonetic or itrans)");
+    say(io.err, "unknown scheme '" + schemeName + "' (phonetic, tanglish or itrans)");
     return 2;
   }
   if (o.help) return emit("-", helpText(*scheme), io) ? 0 : 1;

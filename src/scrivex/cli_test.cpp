@@ -338,3 +338,22 @@ INSTANTIATE_TEST_SUITE_P(Command, KilledBuiltProgram, ::testing::Values(SIGTERM,
 
 }  // namespace
 }  // namespace eluvir::scrivex
+
+namespace eluvir::scrivex {
+namespace {
+
+TEST_F(CommandTest, TheLexiconSchemeByOptionOrEnvironment) {
+  const std::string text = "palligalukku vidumurai\n";
+  ASSERT_EQ(run({"--scheme", "tanglish", "--utf8", "-", "-"}, text), 0) << err_;
+  EXPECT_EQ(out_, "பள்ளிகளுக்கு விடுமுறை\n");
+  ASSERT_EQ(run({"--utf8", "-", "-"}, text, "tanglish"), 0) << err_;
+  EXPECT_EQ(out_, "பள்ளிகளுக்கு விடுமுறை\n");
+  // The plain scheme never second-guesses the table.
+  ASSERT_EQ(run({"--utf8", "-", "-"}, text), 0) << err_;
+  EXPECT_EQ(out_, "பல்லிகளுக்கு விடுமுரை\n");
+  EXPECT_EQ(run({"--scheme", "klingon", "-", "-"}, text), 2);
+  EXPECT_NE(err_.find("(phonetic, tanglish or itrans)"), std::string::npos) << err_;
+}
+
+}  // namespace
+}  // namespace eluvir::scrivex

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "scrivex/engine.h"
+#include "scrivex/lexicon.h"
 #include "scrivex/table.h"
 
 namespace eluvir::scrivex {
@@ -56,22 +57,37 @@ TEST(CorpusTest, MalformedCorporaAreRefusedWithTheLine) {
   }
 }
 
-// The project's corpus of informal spelling: every line pair well formed,
-// several hundred words, and the phonetic scheme's mark kept.
-TEST(CorpusTest, TheProjectCorpusKeepsItsMarks) {
-  std::string error;
-  const auto corpus = parseCorpus(readFile(SCRIVEX_TESTDATA "/tanglish.txt"), error);
-  ASSERT_TRUE(corpus) << error;
-  const auto scores = scoreCorpus(*corpus, [](std::string_view latin) {
-    return codesToUtf8Text(transliterate(latin, phoneticScheme()));
-  });
-  std::size_t right = 0, words = 0;
+// Words right of all words, in percent.
+double percent(const std::vector<ClassScore>& scores, std::size_t& words) {
+  std::size_t right = 0;
+  words = 0;
   for (const ClassScore& s : scores) {
     right += s.right;
     words += s.words;
   }
+  return 100.0 * static_cast<double>(right) / static_cast<double>(words);
+}
+
+// The project's corpus of informal spelling: every line pair well formed,
+// several hundred words, the phonetic scheme's mark kept and the lexicon
+// scheme at least ten points above it.
+TEST(CorpusTest, TheProjectCorpusKeepsItsMarks) {
+  std::string error;
+  const auto corpus = parseCorpus(readFile(SCRIVEX_TESTDATA "/tanglish.txt"), error);
+  ASSERT_TRUE(corpus) << error;
+  std::size_t words = 0;
+  const double phonetic = percent(scoreCorpus(*corpus, [](std::string_view latin) {
+    return codesToUtf8Text(transliterate(latin, phoneticScheme()));
+  }), words);
   EXPECT_GE(words, 400U);
-  EXPECT_GE(100 * right, 50 * words) << right << " of " << words;
+  EXPECT_GE(phonetic, 50.0);
+  const double tanglish = percent(scoreCorpus(*corpus, [](std::string_view latin) {
+    LexiconTransliterator t(tanglishScheme());
+    std::string codes;
+    (void)t.feed(latin, true, codes);
+    return codesToUtf8Text(codes);
+  }), words);
+  EXPECT_GE(tanglish, phonetic + 10.0);
 }
 
 }  // namespace

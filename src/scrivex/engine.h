@@ -40,6 +40,13 @@ class Transliterator {
   /// whole stream.
   Fed feedInto(std::string_view in, bool final, char* out);
 
+  /// Forgets the text so far: the next byte starts a word, outside English.
+  void reset() {
+    pending_ = -1;
+    wordStart_ = true;
+    english_ = false;
+  }
+
   /// The codes of a rule's letters by themselves, a final consonant with its
   /// inherent a (for the table). Starts from a fresh state and leaves one.
   [[nodiscard]] std::string spell(const Rule& rule);

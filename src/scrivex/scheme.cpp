@@ -228,8 +228,20 @@ const Scheme& itransScheme() {
   return s;
 }
 
+const Scheme& tanglishScheme() {
+  static const Scheme s = [] {
+    Scheme t = makePhonetic();
+    t.name = "tanglish";
+    t.title = "the phonetic scheme, with a Tamil lexicon for what it leaves open";
+    t.lexicon = true;
+    return t;
+  }();
+  return s;
+}
+
 const Scheme* schemeNamed(std::string_view name) {
   if (name == "phonetic") return &phoneticScheme();
+  if (name == "tanglish") return &tanglishScheme();
   if (name == "itrans") return &itransScheme();
   return nullptr;
 }

@@ -67,13 +67,18 @@ struct Scheme {
   std::string_view vowelStarts;
   /// Whether "_" separates letters in this scheme.
   bool separator = false;
+  /// Whether the Tamil lexicon decides what the spelling leaves open.
+  bool lexicon = false;
 };
 
 /// The default scheme: Latin as most Tamil writers type it.
 [[nodiscard]] const Scheme& phoneticScheme();
 /// The ITRANS Tamil table, as the common ta-itrans input method has it.
 [[nodiscard]] const Scheme& itransScheme();
-/// The scheme of that name ("phonetic", "itrans"), or nullptr.
+/// The phonetic scheme with the lexicon: words the rules do not make Tamil
+/// words are read as the Tamil word their spelling may also mean.
+[[nodiscard]] const Scheme& tanglishScheme();
+/// The scheme of that name ("phonetic", "tanglish", "itrans"), or nullptr.
 [[nodiscard]] const Scheme* schemeNamed(std::string_view name);
 
 }  // namespace eluvir::scrivex

@@ -205,6 +205,14 @@ std::string tableCodes(const Scheme& scheme) {
     t.add(" CONTEXT RULES");
     addContextRules(t, scheme);
   }
+  if (scheme.lexicon) {
+    t.add("");
+    t.add(" THE LEXICON");
+    t.add("  A word the rules do not make a Tamil word is read as the Tamil word it");
+    t.add(Line().text("  may also mean: ").unicode("ல ள ழ, ர ற, ந ன ண, ட த").text(", short or long, single or"));
+    t.add(Line().text("  double: palligalukku -> ").unicode("பள்ளிகளுக்கு").text(". A word the rules make stays,"));
+    t.add("  and so does a word written with ^, _ or a backslash.");
+  }
   if (!scheme.lowerAtWordStart.empty() || !scheme.lowerAlways.empty()) {
     t.add("");
     t.add(" CAPITALS");
@@ -281,8 +289,9 @@ std::string helpText(const Scheme& scheme) {
       "  --utf8               write UTF-8 Unicode (NFC, LF line ends) instead\n"
       "  --decode             IN is in the font code (such as backup.tam): write\n"
       "                       it as UTF-8\n"
-      "  --scheme NAME        phonetic (default) or itrans; the default comes from\n"
-      "                       SCRIVEX_SCHEME when that is set\n"
+      "  --scheme NAME        phonetic (default), tanglish (phonetic with a Tamil\n"
+      "                       lexicon for what informal spelling leaves open) or\n"
+      "                       itrans; the default comes from SCRIVEX_SCHEME\n"
       "  --table [OUT]        print the transliteration table of the scheme, in\n"
       "                       the font code (with --utf8, in UTF-8)\n"
       "  --font-map [OUT]     print the Tamil screen font map\n"
@@ -293,7 +302,7 @@ std::string helpText(const Scheme& scheme) {
       "\n"
       "The table of the scheme ";
   out += scheme.name;
-  out += " (--scheme itrans --help for the other one):\n\n";
+  out += " (--scheme tanglish --help, --scheme itrans --help for the others):\n\n";
   out += codesToUtf8Text(tableCodes(scheme));
   return out;
 }
