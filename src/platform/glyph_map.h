@@ -11,6 +11,10 @@
 
 namespace eluvir::platform {
 
+/// The longest font map file taken: a line for each of the 256 codes with
+/// several code points and a comment fits many times over.
+inline constexpr std::size_t kMaxFontMapBytes = 256 * 1024;
+
 /// The Unicode form of each of the 256 cell codes.
 class GlyphMap {
  public:
@@ -33,6 +37,8 @@ class GlyphMap {
   /// starting a comment, laid over the PC set. nullopt with "line N: ..."
   /// in `error` for the first bad line.
   static std::optional<GlyphMap> parseFontMap(std::string_view text, std::string& error);
+  /// parseFontMap of a file. The file must be a regular file, not empty and
+  /// at most kMaxFontMapBytes long; else nullopt with a one-line reason.
   static std::optional<GlyphMap> loadFontMap(const std::string& path, std::string& error);
 
   /// The UTF-8 the code shows as when it stands alone in its cell.

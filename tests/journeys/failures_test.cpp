@@ -111,5 +111,18 @@ TEST(Terminate, DuringTheEditKeepsTheEditAndSaysWhere) {
       << j.screen();
 }
 
+// A font map that is no font map ends the program before it draws anything,
+// with one line and status 1 (a device such as /dev/zero was read until
+// memory ran out; a directory or /dev/null was taken as an empty map).
+TEST(FontMap, ThatIsNoMapIsOneLineAndStatusOne) {
+  for (const std::string path : {"/dev/zero", "/dev/null", "/"}) {
+    SCOPED_TRACE(path);
+    Journey j(Journey::Options{.env = {{"ELUVIR_FONT", path}}});
+    ASSERT_TRUE(j.start());
+    EXPECT_EQ(j.exitCode(), 1);
+    EXPECT_EQ(j.terminal().output(), "eluvir: the font map " + path + " is not a regular file\r\n");
+  }
+}
+
 }  // namespace
 }  // namespace eluvir::journey
