@@ -588,19 +588,64 @@ void KeyDecoder::setPasteMarks(std::string start, std::string end) {
   pasteEnd_ = std::move(end);
 }
 
+std::chrono::milliseconds KeyDecoder::escDelay(const char* value) {
+  if (value == nullptr || *value == '\0') return kDefaultEscDelay;
+  long ms = 0;
+  for (const char* p = value; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return kDefaultEscDelay;
+    ms = std::min(ms * 10 + (*p - '0'), 60'000L);  // a minute is longer than anyone waits
+  }
+  return std::chrono::milliseconds(ms);
+}
+
+bool KeyDecoder::wantsProbe() const {
+  return probing_ && !probeOutstanding_ && !pasting_ && !pending_.empty() &&
+         pending_[0] == kEscByte;
+}
+
+void KeyDecoder::probeSent(Clock::time_point now) {
+  probeOutstanding_ = true;
+  probeAt_ = now;
+}
+
+// A probe the terminal has not answered in the timeout will not be: the
+// terminal does not answer, and is asked no more.
+void KeyDecoder::noteTime(Clock::time_point now) {
+  if (probeOutstanding_ && now >= probeAt_ + escTimeout_) {
+    probeOutstanding_ = false;
+    probing_ = false;
+  }
+}
+
+void KeyDecoder::takeAnswers() {
+  for (std::size_t at; !pasting_ && (at = pending_.find(kProbeAnswer)) != std::string::npos;) {
+    std::string after = pending_.substr(at + kProbeAnswer.size());
+    pending_.resize(at);
+    decode(true);
+    pending_ += after;
+    probeOutstanding_ = false;
+  }
+}
+
 void KeyDecoder::feed(std::string_view bytes, Clock::time_point now) {
+  noteTime(now);
   // A prefix whose time ran out before these bytes came is decided on its own.
   if (now >= lastArrival_ + timeout()) {
     if (!pending_.empty() || pasting_) decode(true);
     skippingTail_ = false;  // the terminal fell silent inside a dropped sequence
   }
   if (bytes.empty()) return;
+  // An Esc that came alone and is followed by what no sequence goes on
+  // with was the Esc key: Esc and then a letter typed quickly are two keys.
+  if (holdsLoneEsc() && bytes[0] != '[' && bytes[0] != 'O') decode(true);
   pending_.append(bytes);
   lastArrival_ = now;
+  takeAnswers();
   decode(false);
 }
 
 std::optional<Input> KeyDecoder::next(Clock::time_point now) {
+  noteTime(now);
   if (keys_.empty() && (!pending_.empty() || pasting_) && now >= lastArrival_ + timeout()) {
     decode(true);
   }
@@ -611,14 +656,18 @@ std::optional<Input> KeyDecoder::next(Clock::time_point now) {
 }
 
 std::optional<KeyDecoder::Clock::time_point> KeyDecoder::deadline() const {
-  if (pending_.empty() && !pasting_) return std::nullopt;
-  return lastArrival_ + timeout();
+  std::optional<Clock::time_point> at;
+  if (!pending_.empty() || pasting_) at = lastArrival_ + timeout();
+  if (probeOutstanding_) at = std::min(at.value_or(Clock::time_point::max()), probeAt_ + escTimeout_);
+  return at;
 }
 
 void KeyDecoder::discard() {
   keys_.clear();
   pending_.clear();
   skippingTail_ = false;
+  pasting_ = false;
+  paste_.clear();
 }
 
 }  // namespace eluvir::platform

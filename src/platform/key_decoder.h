@@ -52,7 +52,13 @@ class InputCharset {
 ///   still grow into a longer table entry, the decoder waits for more until
 ///   `escTimeout` has passed since the last byte arrived.
 /// - An Esc that starts no complete sequence within the timeout is the Esc key;
-///   Esc followed by a letter or digit in time is the Alt form of it.
+///   Esc followed by a letter or digit in the same arrival is the Alt form of
+///   it. An Esc that arrived alone is the Esc key as soon as a byte comes that
+///   cannot go on with a sequence (anything but `[` and `O`): a terminal
+///   writes a key's sequence at once, and only a slow link splits it.
+/// - The terminal's answer to the probe (a status report asked for while an
+///   Esc waits) means that everything sent before it has arrived: what waits
+///   is decided at once, without the timeout.
 /// - A well-formed escape sequence that is not in the table (CSI, SS3, the
 ///   console's `\e[[X`, Esc plus a printable byte) is dropped whole, so no
 ///   part of it ever arrives as typed keys.
@@ -75,7 +81,7 @@ class KeyDecoder {
 
   /// When two rows have the same bytes, the first one counts.
   KeyDecoder(std::vector<Sequence> table,
-             std::chrono::milliseconds escTimeout = std::chrono::milliseconds(50),
+             std::chrono::milliseconds escTimeout = kDefaultEscDelay,
              InputCharset charset = InputCharset::utf8());
 
   /// The table for the running terminal: terminfo's key strings (setupterm must have been
@@ -106,6 +112,30 @@ class KeyDecoder {
   /// (a child had the terminal) must not act afterwards.
   void discard();
 
+  /// The lone-Esc timeout of ncurses' ESCDELAY (milliseconds): `value` as
+  /// the environment gives it, the default when it is unset or no number.
+  static std::chrono::milliseconds escDelay(const char* value);
+  /// Long enough for a sequence split by a slow link: the terminals that
+  /// answer the probe never make anyone wait for it.
+  static constexpr std::chrono::milliseconds kDefaultEscDelay{1000};
+
+  /// The probe: a status report request, and the terminal's answer to it.
+  static constexpr std::string_view kProbe = "\x1b[5n", kProbeAnswer = "\x1b[0n";
+  /// True when the console should send kProbe now: an Esc waits to be
+  /// decided, the terminal answers probes, and none is on its way.
+  bool wantsProbe() const;
+  void probeSent(Clock::time_point now);
+  /// True while a probe sent is not answered and the terminal may still do
+  /// so; the answer must not reach a child that has the terminal.
+  /// True when all that waits is an Esc that came alone: the next byte
+  /// decides it (see the decoding rules).
+  bool holdsLoneEsc() const { return !pasting_ && pending_.size() == 1 && pending_[0] == '\x1b'; }
+  bool awaitingAnswer(Clock::time_point now) const {
+    return probeOutstanding_ && now < probeAt_ + escTimeout_;
+  }
+  /// Whether to probe at all (the terminal can answer a status report).
+  void setProbing(bool on) { probing_ = on; }
+
   /// The marks around a paste (terminfo PS and PE; the xterm ones unless set).
   void setPasteMarks(std::string start, std::string end);
   /// How long a paste may fall silent before it counts as ended.
@@ -126,6 +156,8 @@ class KeyDecoder {
   void emit(Key key) { keys_.push_back(key); }
   void emitChar(char32_t cp);
   void emitPaste();
+  void takeAnswers();
+  void noteTime(Clock::time_point now);
   std::chrono::milliseconds timeout() const {
     return pasting_ ? std::max(escTimeout_, kPasteSilence) : escTimeout_;
   }
@@ -138,6 +170,9 @@ class KeyDecoder {
   Clock::time_point lastArrival_{};
   bool skippingTail_ = false;  // inside an overlong sequence that is being dropped
   std::string pasteStart_ = "\x1b[200~", pasteEnd_ = "\x1b[201~";
+  bool probing_ = false;
+  bool probeOutstanding_ = false;
+  Clock::time_point probeAt_{};
   bool pasting_ = false;  // between the paste marks
   std::string paste_;     // the bytes of the paste so far
   std::deque<Input> keys_;

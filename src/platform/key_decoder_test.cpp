@@ -388,6 +388,62 @@ TEST(KeyDecoderTiming, DiscardDropsAHeldEscAndEverythingDecoded) {
   EXPECT_EQ(ready(d, t0 + 3s), keys({charKey('c'), charKey(ctl::kEsc)}));
 }
 
+TEST(KeyDecoderTiming, EscDelayFollowsTheNcursesVariable) {
+  const std::pair<const char*, std::chrono::milliseconds> cases[] = {
+      {nullptr, KeyDecoder::kDefaultEscDelay}, {"", KeyDecoder::kDefaultEscDelay},
+      {"25", 25ms},                            {"0", 0ms},
+      {"abc", KeyDecoder::kDefaultEscDelay},   {"-5", KeyDecoder::kDefaultEscDelay},
+      {"99999999999999", 60'000ms},
+  };
+  for (const auto& [value, delay] : cases) {
+    SCOPED_TRACE(value != nullptr ? value : "unset");
+    EXPECT_EQ(KeyDecoder::escDelay(value), delay);
+  }
+}
+
+TEST(KeyDecoderProbe, TheTerminalsAnswerDecidesALoneEscAtOnce) {
+  KeyDecoder d = bareDecoder(1000ms);
+  d.setProbing(true);
+  d.feed("\x1b", t0);
+  ASSERT_TRUE(d.wantsProbe());
+  d.probeSent(t0);
+  EXPECT_FALSE(d.wantsProbe()) << "one question at a time";
+  EXPECT_TRUE(d.awaitingAnswer(t0 + 1ms));
+  d.feed(KeyDecoder::kProbeAnswer, t0 + 2ms);
+  EXPECT_EQ(ready(d, t0 + 2ms), keys({charKey(ctl::kEsc)})) << "not a second of waiting";
+  EXPECT_FALSE(d.awaitingAnswer(t0 + 2ms));
+  EXPECT_EQ(d.deadline(), std::nullopt);
+}
+
+TEST(KeyDecoderProbe, WhatWasOnItsWayBeforeTheAnswerStillMakesItsSequence) {
+  KeyDecoder d = bareDecoder(1000ms);
+  d.setProbing(true);
+  d.feed("\x1b", t0);
+  d.probeSent(t0);
+  // A slow link split the arrow key; its rest comes before the answer, in
+  // the same read or in one of its own.
+  d.feed("[A" + std::string(KeyDecoder::kProbeAnswer) + "x", t0 + 300ms);
+  EXPECT_EQ(ready(d, t0 + 300ms), keys({scanKey(scan::kUp), charKey('x')}));
+  d.feed("\x1b[1;", t0 + 400ms);
+  ASSERT_TRUE(d.wantsProbe());
+  d.probeSent(t0 + 400ms);
+  d.feed(KeyDecoder::kProbeAnswer, t0 + 401ms);
+  EXPECT_EQ(ready(d, t0 + 401ms), keys({})) << "a sequence cut short leaks nothing";
+}
+
+TEST(KeyDecoderProbe, ATerminalThatDoesNotAnswerIsAskedNoMore) {
+  KeyDecoder d = bareDecoder(100ms);
+  d.setProbing(true);
+  d.feed("\x1b", t0);
+  d.probeSent(t0);
+  EXPECT_EQ(d.deadline(), t0 + 100ms);
+  EXPECT_EQ(ready(d, t0 + 100ms), keys({charKey(ctl::kEsc)}));
+  EXPECT_FALSE(d.awaitingAnswer(t0 + 100ms));
+  d.feed("\x1b", t0 + 1s);
+  EXPECT_FALSE(d.wantsProbe());
+  EXPECT_EQ(ready(d, t0 + 1100ms), keys({charKey(ctl::kEsc)}));
+}
+
 TEST(KeyDecoderTiming, TimeoutIsConfigurable) {
   KeyDecoder d = bareDecoder(200ms);
   d.feed("\x1b", t0);
@@ -397,14 +453,15 @@ TEST(KeyDecoderTiming, TimeoutIsConfigurable) {
 }
 
 TEST(KeyDecoderTiming, SequenceSplitAcrossReadsAtEveryPoint) {
+  // An Esc that arrives alone goes on only with `[` or `O`: the Alt forms
+  // that follow it with another byte are cut later than their first byte.
   const std::vector<std::pair<std::string, Input>> cases{
       {"\x1b[1;5D", scanKey(scan::kCtrlLeft)}, {"\x1b[21;2~", scanKey(scan::kShiftF10)},
       {"\x1bOA", scanKey(scan::kUp)},          {"\x1b\x1b[11~", scanKey(scan::kAltF1)},
-      {"\x1b[[A", scanKey(scan::kF1)},         {"\x1bx", scanKey(scan::kAltX)},
-      {"\xe0\xae\xa4", text("த")},
+      {"\x1b[[A", scanKey(scan::kF1)},         {"\xe0\xae\xa4", text("த")},
   };
   for (const auto& [bytes, key] : cases) {
-    for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+    for (std::size_t cut = bytes.starts_with("\x1b\x1b") ? 2 : 1; cut < bytes.size(); ++cut) {
       SCOPED_TRACE(printable(bytes) + " cut at " + std::to_string(cut));
       KeyDecoder d = bareDecoder();
       d.feed(std::string_view(bytes).substr(0, cut), t0);
@@ -435,11 +492,20 @@ TEST(KeyDecoderTiming, AltLetterVersusEscThenLetterLate) {
               keys({scanKey(scan::kAltF)}));
   }
   {
+    // A terminal writes an Alt form at once; a letter that comes in a read
+    // of its own was typed after the Esc, however quickly.
     SCOPED_TRACE("letter within the timeout");
     KeyDecoder d = bareDecoder();
     d.feed("\x1b", t0);
     d.feed("f", t0 + 30ms);
-    EXPECT_EQ(ready(d, t0 + 30ms), keys({scanKey(scan::kAltF)}));
+    EXPECT_EQ(ready(d, t0 + 30ms), keys({charKey(ctl::kEsc), charKey('f')}));
+  }
+  {
+    SCOPED_TRACE("Esc then an arrow key quickly");
+    KeyDecoder d = bareDecoder();
+    d.feed("\x1b", t0);
+    d.feed("\x1b[B", t0 + 30ms);
+    EXPECT_EQ(ready(d, t0 + 30ms), keys({charKey(ctl::kEsc), scanKey(scan::kDown)}));
   }
   {
     SCOPED_TRACE("letter after the timeout, nobody asked in between");

@@ -114,6 +114,9 @@ TerminalModes modesFromTerminfo() {
     modes.pasteOn.clear();
     modes.pasteOff.clear();
   }
+  // A terminal that reports its cursor (u7) answers the status report the
+  // key decoder asks for while an Esc waits.
+  modes.answersReports = !terminfo::string("u7").empty();
   if (modes.pasteStart.empty() || modes.pasteEnd.empty()) {
     modes.pasteStart = "\x1b[200~";
     modes.pasteEnd = "\x1b[201~";

@@ -22,6 +22,7 @@ struct TerminalModes {
   std::string acsPairs;                 // acsc: line-drawing character, terminal character
   std::string pasteOn, pasteOff;        // BE, BD: bracketed paste
   std::string pasteStart, pasteEnd;     // PS, PE: the marks around a paste
+  bool answersReports = false;          // u7: the terminal answers status reports
 };
 
 /// True for the terminal types that speak xterm's private modes (xterm and

@@ -167,10 +167,11 @@ TerminalConsole::TerminalConsole(GlyphMap map, const OutputCharset& charset, Ter
       presenter_(std::move(caps), std::move(glyphs)),
       // Keys are read in the character set the screen is written in.
       decoder_(KeyDecoder::terminalTable(static_cast<char>(saved.c_cc[VERASE])),
-               std::chrono::milliseconds(50), InputCharset::named(charset.codeset)),
+               KeyDecoder::escDelay(std::getenv("ESCDELAY")), InputCharset::named(charset.codeset)),
       tamilDrawing_(drawing),
       saved_(saved) {
   decoder_.setPasteMarks(modes_.pasteStart, modes_.pasteEnd);
+  decoder_.setProbing(modes_.answersReports);
 }
 
 TerminalConsole::~TerminalConsole() {
@@ -382,7 +383,14 @@ void TerminalConsole::pollTerminal(bool wait) {
   char buffer[4096];
   const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
   if (n > 0) {
-    decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), KeyDecoder::Clock::now());
+    const KeyDecoder::Clock::time_point arrived = KeyDecoder::Clock::now();
+    decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), arrived);
+    // An Esc waits: the terminal's answer to a status report tells at once
+    // whether the rest of a sequence is still on its way.
+    if (decoder_.wantsProbe()) {
+      write(KeyDecoder::kProbe);
+      decoder_.probeSent(arrived);
+    }
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     hungUp_ = true;  // end of input: the terminal hung up
   }
@@ -411,8 +419,19 @@ BreakCause TerminalConsole::breakCause() {
 
 void TerminalConsole::bell() { write(modes_.bell.empty() ? std::string("\a") : modes_.bell); }
 
+void TerminalConsole::awaitProbeAnswer() {
+  // Bounded by the decoder: a terminal that does not answer in the Esc
+  // timeout is not waited for again.
+  while (decoder_.awaitingAnswer(KeyDecoder::Clock::now()) && !hungUp_ && !breakSignalled()) {
+    pollTerminal(true);
+    decoder_.feed({}, KeyDecoder::Clock::now());  // decides what timed out meanwhile
+  }
+}
+
 void TerminalConsole::suspend() {
   if (!programModes_) return;
+  // An answer still on its way would reach the child's screen as text.
+  awaitProbeAnswer();
   const TerminalCaps& caps = presenter_.caps();
   // The child gets a blank screen in the terminal's own colours.
   write(caps.acsOff + caps.reset + caps.clear);
@@ -438,6 +457,7 @@ void TerminalConsole::resume() {
 void TerminalConsole::finish(Cursor cursor) {
   if (finished_) return;
   if (!programModes_) enterProgramModes();
+  awaitProbeAnswer();
   cursor.visible = true;
   cursor_ = cursor;
   (void)sizeChanged();

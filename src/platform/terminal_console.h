@@ -65,6 +65,8 @@ class TerminalConsole : public Console {
   /// the terminal in its own modes and the program stops; once continued,
   /// the program's modes come back and the whole grid is drawn anew.
   void stopAndContinue();
+  /// Reads until the probe sent is answered or given up on.
+  void awaitProbeAnswer();
 
   Typing typing_;
   TerminalModes modes_;

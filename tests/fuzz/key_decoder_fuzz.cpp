@@ -1,9 +1,12 @@
 // The key decoder fed the same bytes in pieces as at once. A terminal's
 // bytes reach the program in reads of any size, so where the reads are cut
 // must not change the keys, as long as no piece comes later than the
-// lone-Esc timeout. A pause longer than the timeout decides everything
-// before it, so bytes with such pauses give the keys of each stretch between
-// them decoded on its own. After the timeout nothing may be left pending.
+// lone-Esc timeout. A pause longer than the timeout (and than a paste's
+// silence) decides everything before it, and so does a piece that follows
+// an Esc that came alone when it cannot go on with a sequence (the Esc key
+// and then a key typed quickly are two keys); bytes with such cuts give the
+// keys of each stretch between them decoded on its own. After the timeout
+// nothing may be left pending.
 //
 // Input: a table byte (a terminal type from terminfo, the bare common forms,
 // or key strings taken from the input itself), an erase byte, the seed of
@@ -115,6 +118,7 @@ Delivered whole(const KeyDecoder& fresh, std::string_view bytes) {
   d.feed(bytes, t0);
   drain(d, t0, keys);
   drain(d, t0 + kTimeout, keys);
+  drain(d, t0 + KeyDecoder::kPasteSilence, keys);
   FUZZ_CHECK(!d.deadline(), "bytes still pending after the timeout: " + shown(bytes));
   return keys;
 }
@@ -162,10 +166,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t piece = 1 + rng.below(std::min<std::size_t>(bytes.size() - at, 8));
     if (at > 0) {
       const bool pause = rng.below(8) == 0;
-      if (pause) {
+      const bool escAlone = d.holdsLoneEsc() && bytes[at] != '[' && bytes[at] != 'O';
+      if (pause || escAlone) {
         expected.add(whole(*fresh, std::string_view(bytes).substr(stretchStart, at - stretchStart)));
         stretchStart = at;
-        now += kTimeout + std::chrono::milliseconds(rng.below(100));
+      }
+      if (pause) {
+        now += KeyDecoder::kPasteSilence + std::chrono::milliseconds(rng.below(100));
       } else {
         now += std::chrono::milliseconds(rng.below(kTimeout.count()));
       }
@@ -177,9 +184,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   expected.add(whole(*fresh, std::string_view(bytes).substr(stretchStart)));
   drain(d, now, keys);
   if (const auto deadline = d.deadline()) {
-    FUZZ_CHECK(*deadline == now + kTimeout, "a deadline other than the timeout after the last byte");
+    FUZZ_CHECK(*deadline == now + kTimeout || *deadline == now + KeyDecoder::kPasteSilence,
+               "a deadline other than the timeout after the last byte");
   }
   drain(d, now + kTimeout, keys);
+  drain(d, now + KeyDecoder::kPasteSilence, keys);
   FUZZ_CHECK(!d.deadline(), "bytes still pending after the timeout: " + shown(bytes));
 
   FUZZ_CHECK(keys.inputs == expected.inputs, "pieces gave " + keys.shown() + "where the whole gave " +
@@ -189,11 +198,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(k->ch != 0 || k->scan != 0, "a key with neither a character nor a scan code");
       FUZZ_CHECK(k->ch == 0 || k->scan == 0, "a key with both a character and a scan code");
     } else {
-      // Control characters never reach the text, in any character set.
-      const std::string& utf8 = std::get<Text>(input).utf8;
-      const auto points = eluvir::platform::decodeUtf8(utf8);
-      FUZZ_CHECK(points && !points->empty(), "a text that is empty or no UTF-8: " + shown(utf8));
-      for (char32_t cp : *points) FUZZ_CHECK(cp >= 0xa0, "a control character in a text: " + shown(utf8));
+      // Control characters never reach typed text, in any character set; a
+      // paste keeps its line ends and tabs (and may be empty), never a NUL
+      // or a C1 control.
+      const Text& text = std::get<Text>(input);
+      const auto points = eluvir::platform::decodeUtf8(text.utf8);
+      FUZZ_CHECK(points && (text.pasted || !points->empty()), "a text that is empty or no UTF-8: " + shown(text.utf8));
+      for (char32_t cp : *points) {
+        FUZZ_CHECK(text.pasted ? cp != 0 && !(cp >= 0x80 && cp < 0xa0) : cp >= 0xa0,
+                   "a control character in a text: " + shown(text.utf8));
+      }
     }
   }
   return 0;

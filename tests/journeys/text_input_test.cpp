@@ -9,6 +9,7 @@
 #include <string>
 
 #include "journey.h"
+#include "platform/key_decoder.h"
 #include "tamil/font.h"
 
 namespace eluvir::journey {
@@ -106,6 +107,21 @@ TEST(Paste, WithoutBracketedPasteBareLineFeedsAreLineBreaks) {
   EXPECT_EQ(j.screen().find("Editor keys"), std::string::npos) << "no help opened";
   ASSERT_TRUE(j.editToView()) << j.screen();
   EXPECT_EQ(j.files().read("backup.doc"), "one\r\ntwo\r\nthree");
+}
+
+TEST(EscKey, AnswersAtOnceWhereTheTerminalAnswersTheProbe) {
+  // A minute of ESCDELAY: the Esc ends the edit long before, because the
+  // terminal's answer to the status report says nothing more is coming.
+  Journey j{Journey::Options{.env = {{"ESCDELAY", "60000"}}}};
+  j.files().write("doc.txt", "naan\r\n");
+  ASSERT_TRUE(j.start());
+  ASSERT_TRUE(j.open("doc.txt")) << j.screen();
+  j.esc();
+  ASSERT_TRUE(j.atTamilView()) << j.screen();
+  EXPECT_NE(j.terminal().output().find(std::string(platform::KeyDecoder::kProbe)), std::string::npos);
+  j.esc();
+  ASSERT_TRUE(j.atMainMenu()) << j.screen();
+  EXPECT_EQ(j.screen().find("[0n"), std::string::npos) << "no answer shows as text";
 }
 
 // A Latin-1 locale of the test's own (LOCPATH), made from the i18n sources
