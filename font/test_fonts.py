@@ -211,7 +211,7 @@ class FontconfigTest(unittest.TestCase):
     def test_fontconfig_sees_the_glyphs_and_the_slices(self):
         _, families = plan()
         with tempfile.TemporaryDirectory() as tmp:
-            for charset in ("ec86", "10005c"):
+            for charset in ("ec86", "fe05c"):
                 out = self.fontconfig(tmp, "fc-list", ":charset=" + charset, "family")
                 with self.subTest(charset=charset):
                     self.assertIn(families["tamil-family"], out)

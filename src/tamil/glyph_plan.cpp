@@ -26,10 +26,14 @@ constexpr char32_t kGlyphBase = 0xEC00;
 
 // The slices need several hundred code points, more than any gap of the
 // Basic Multilingual Plane holds, and only graphical terminals draw them, so
-// they live in Supplementary Private Use Area-B (plane 16), which no icon
-// font fills. A slice is U+100000 + form * 0x100 + unit * 4 + cell: readable
-// in a dump, and a syllable added later gets room without moving any other.
-constexpr char32_t kSliceBase = 0x100000;
+// they live in Supplementary Private Use Area-A (plane 15), well above the
+// Material Design icons at U+F0001..U+F1AF0, the one icon set there. Not
+// plane 16: terminals that take soft fonts (DRCS) map them to U+10xxxx and
+// draw those code points from the soft font, never from a font file, and
+// the symbol font of macOS fills it too. A slice is U+FE000 + form * 0x100 +
+// unit * 4 + cell: readable in a dump, and a syllable added later gets room
+// without moving any other.
+constexpr char32_t kSliceBase = 0xFE000;
 
 // The consonant units a syllable is built on: the 23 consonants (by their
 // Consonant index) and the conjunct க்ஷ.

@@ -11,9 +11,9 @@
 namespace eluvir::tamil {
 namespace {
 
+// Private use, and not in plane 16, where terminals with soft fonts put them.
 bool privateUse(char32_t cp) {
-  return (cp >= 0xE000 && cp <= 0xF8FF) || (cp >= 0xF0000 && cp <= 0xFFFFD) ||
-         (cp >= 0x100000 && cp <= 0x10FFFD);
+  return (cp >= 0xE000 && cp <= 0xF8FF) || (cp >= 0xF0000 && cp <= 0xFFFFD);
 }
 
 std::string code(std::uint8_t c) { return std::string(1, static_cast<char>(c)); }
@@ -51,11 +51,11 @@ TEST(GlyphPlanTest, CodePointsNeverMove) {
   EXPECT_EQ(fontGlyph(vowelCode(vA)), 0xEC86U);
   EXPECT_EQ(fontGlyph(signCode(Sign::e)), 0xECE2U);
   std::size_t n = 0;
-  EXPECT_EQ(syllableAt(unicodeToCodes("கா"), n), (std::u32string{0x100100, 0x100101}));
-  EXPECT_EQ(syllableAt(unicodeToCodes("கொ"), n), (std::u32string{0x100800, 0x100801, 0x100802}));
+  EXPECT_EQ(syllableAt(unicodeToCodes("கா"), n), (std::u32string{0xFE100, 0xFE101}));
+  EXPECT_EQ(syllableAt(unicodeToCodes("கொ"), n), (std::u32string{0xFE800, 0xFE801, 0xFE802}));
   EXPECT_EQ(syllableAt(unicodeToCodes("க்ஷௌ"), n),
-            (std::u32string{0x100A5C, 0x100A5D, 0x100A5E, 0x100A5F}));
-  EXPECT_EQ(syllableAt(unicodeToCodes("ஸ்ரீ"), n), (std::u32string{0x100F00, 0x100F01}));
+            (std::u32string{0xFEA5C, 0xFEA5D, 0xFEA5E, 0xFEA5F}));
+  EXPECT_EQ(syllableAt(unicodeToCodes("ஸ்ரீ"), n), (std::u32string{0xFEF00, 0xFEF01}));
 }
 
 TEST(GlyphPlanTest, EntriesAreTamilTheFontCodeMeans) {
