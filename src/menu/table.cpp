@@ -1,8 +1,28 @@
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
 #include "display/viewer.h"
 #include "menu/menu.h"
 #include "platform/paths.h"
 
 namespace eluvir::menu {
+namespace {
+
+// The table of the scheme the hand-off uses: scrivex reads SCRIVEX_SCHEME,
+// and each scheme but the default has its table as table-NAME.tam.
+std::string tableName() {
+  const char* scheme = std::getenv("SCRIVEX_SCHEME");
+  if (scheme == nullptr || *scheme == '\0' || std::string_view(scheme) == "phonetic") {
+    return "table.tam";
+  }
+  for (const char* c = scheme; *c != '\0'; ++c) {
+    if (*c < 'a' || *c > 'z') return "table.tam";
+  }
+  return std::string("table-") + scheme + ".tam";
+}
+
+}  // namespace
 
 bool tableviewer(Context& ctx) {
   namespace cat = display::catalogue;
@@ -12,7 +32,7 @@ bool tableviewer(Context& ctx) {
   d.blankwindow();
   // The table comes with the transliterator: the current directory's copy
   // first, else the one installed with the program.
-  std::optional<std::string> table = state::loadfiletext(platform::findDataFile("table.tam"));
+  std::optional<std::string> table = state::loadfiletext(platform::findDataFile(tableName()));
   if (!table) return false;
   display::viewtext(d, *table);
   (void)d.dropwindow();

@@ -359,6 +359,22 @@ TEST(TableView, PrefersTheTableOfTheCurrentDirectory) {
   ASSERT_TRUE(j.atMainMenu()) << "F10 ends the view too" << j.screen();
 }
 
+// The table of the scheme that scrivex uses: SCRIVEX_SCHEME, which the
+// hand-off inherits, picks table-NAME.tam for the schemes beside the default.
+TEST(TableView, ShowsTheTableOfTheSchemeInForce) {
+  for (const char* scheme : {"itrans", "tanglish", "phonetic"}) {
+    Journey::Options options;
+    options.env = {{"SCRIVEX_SCHEME", scheme}};
+    Journey j(options);
+    ASSERT_TRUE(toMenu(j, "doc.txt", "naaL\r\n"));
+    j.type("t");
+    ASSERT_TRUE(j.waitFor(1, 2, std::string("SCRIVEX: Latin letters to Tamil, scheme ") + scheme))
+        << scheme << j.screen();
+    j.esc();
+    EXPECT_TRUE(j.atMainMenu()) << j.screen();
+  }
+}
+
 // Two passes of the split screen, then "m": the document file is saved after
 // each top edit, the bottom window shows the transliteration of before, and
 // "m" hands the last text to the transliterator.
