@@ -143,6 +143,8 @@ std::string whyNotSaved(const std::string& name, int savedErrno) {
   struct stat st {};
   if (::stat(name.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return "it is a directory";
+    // Only regular files are documents (a pipe or a device put in its place).
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
     // A file its owner may not write is refused, as on DOS, also for root.
     if (S_ISREG(st.st_mode) && ((st.st_mode & S_IWUSR) == 0 || ::access(name.c_str(), W_OK) != 0)) {
       return "read-only";

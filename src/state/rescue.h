@@ -56,8 +56,8 @@ Loss keepUnsaved(std::string event, const std::string& document, std::string_vie
 std::string describe(const Loss& loss);
 
 /// Why a save of `name` failed, in a few words: "read-only", "no printer",
-/// "no serial port", or the system's text for `savedErrno` (the errno the
-/// failed write left).
+/// "no serial port", "it is a directory", "it is not a regular file", or the
+/// system's text for `savedErrno` (the errno the failed write left).
 std::string whyNotSaved(const std::string& name, int savedErrno);
 
 }  // namespace eluvir::state

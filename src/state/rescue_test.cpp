@@ -156,6 +156,7 @@ TEST_F(Rescue, SaysWhyASaveFailed) {
   fs::permissions(dir / "ro.txt", fs::perms::owner_read);
   writeBytes(dir / "rw.txt", "x");
   fs::create_directory(dir / "folder");
+  ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
   const struct {
     std::string name;
     int err;
@@ -167,6 +168,7 @@ TEST_F(Rescue, SaysWhyASaveFailed) {
       {path("new.txt"), EACCES, std::strerror(EACCES)},
       {path("rw.txt"), 0, "it could not be written"},
       {path("folder"), EISDIR, "it is a directory"},
+      {path("pipe"), EOPNOTSUPP, "it is not a regular file"},
       {"PRN", 0, "no printer"},
       {"lpt1", EPIPE, "no printer"},
       {"Com1", 0, "no serial port"},
