@@ -83,7 +83,7 @@ bool sameName(const std::string& name, const char* device) {
 
 std::string rescueDirectory() {
   const char* state = std::getenv("XDG_STATE_HOME");
-  // The base directory specification ignores a relative setting.
+  // A relative setting counts as none, by the XDG base directory rules.
   if (state != nullptr && state[0] == '/') return std::string(state) + "/eluvir";
   const char* home = std::getenv("HOME");
   if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/state/eluvir";
