@@ -299,6 +299,31 @@ TEST_F(Run, ADocumentThatBecameAPipeIsNotWaitedForWhenSaved) {
   EXPECT_EQ(ctx.losses.size(), 1u);  // the save failed, and says so
 }
 
+// F8 edits another file whole or not at all: a file with LF line ends is
+// written back with LF, and one its text would cut (a byte 0 inside) is
+// refused and never written.
+TEST_F(Run, F8WritesAnotherFileBackAsItWasOrRefusesIt) {
+  writeBytes(dir / "doc.txt", "abc");
+  writeBytes(dir / "unix.txt", "one\ntwo\n");
+  const std::string cut = "head" + std::string(1, '\0') + std::string(10'239, 't');
+  writeBytes(dir / "cut.bin", cut);
+  line("doc.txt");
+  ext(sc::kF8).line("unix.txt");
+  console.type("!");
+  key(kEsc);
+  ext(sc::kF8).line("cut.bin");
+  bool refused = false;
+  console.then([&] { refused = console.screenText().find("Cannot read cut.bin") != std::string::npos; });
+  console.type(" ");  // "Press any key"
+  console.type("x");  // into the document: no other window was opened
+  key(kEsc).key(kEsc).key('s');
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(readBytes(dir / "unix.txt"), "!one\ntwo\n");
+  EXPECT_EQ(readBytes(dir / "cut.bin"), cut);
+  EXPECT_EQ(readBytes(dir / "doc.txt"), "xabc");
+}
+
 TEST_F(Run, CapitalQIsAFileName) {
   line("Q");  // a new empty document named Q
   key(kEsc);  // leave the editor at once

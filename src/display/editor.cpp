@@ -877,20 +877,19 @@ void Editor::externalEdit() {
   if (display_.liveWindows() + 2 > kMaxWindows) return message("Too many windows open");
   const std::optional<std::string> name = prompt("Edit file: ");
   if (!name || name->empty()) return;
-  std::optional<std::string> loaded = files_->load(*name);
+  std::optional<OtherFile> loaded = files_->loadOther(*name);
   if (!loaded) return message("Cannot read " + *name);
-  if (!fitsEditor(loaded->size())) return message(*name + ": " + runTimeErrorText(2005));
+  if (!fitsEditor(loaded->text.size())) return message(*name + ": " + runTimeErrorText(2005));
   const WindowRecord w = display_.active();
   display_.createwindow(kExternalWindow, w.textAttr, w.frameAttr, *name, w.top, w.left, w.height,
                         w.width);
-  const std::string before = *loaded;
-  Editor other(display_, files_, session_, std::move(*loaded), *name);
+  const std::string before = loaded->text;
+  Editor other(display_, files_, session_, std::move(loaded->text), *name);
   const std::string edited = other.run();
   (void)display_.dropwindow();
-  // A file left unchanged is not written: writing it would put the
-  // document's line ends and cuts on a file the user only looked at.
+  // A file left unchanged is not written, not even its time.
   if (edited == before) return;
-  if (!files_->save(*name, edited)) message("Cannot write " + *name);
+  if (!files_->saveOther(*name, OtherFile{edited, loaded->lfLines})) message("Cannot write " + *name);
 }
 
 }  // namespace

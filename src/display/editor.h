@@ -31,15 +31,29 @@ inline constexpr std::size_t kMaxEditText = kRoomBeforeCopy - kEditMargin - 1;
 inline constexpr const char* kEditorKeyLine =
     "F1:Help F3:Search F4:Subst F5:Copy F6:Move F7:Del F8:ExtEdit F9:ExtCopy F10:End";
 
-/// What the editor needs of the file system for F8 and F9; the state layer implements it with
-/// the program's safe writing sequence. Either may fail (return nullopt/false): the editor then
-/// says so in a one-line message and goes on editing.
+/// A file edited whole with F8: its text, and whether its lines end in LF
+/// alone on disk, so that it is written back the way it was.
+struct OtherFile {
+  std::string text;
+  bool lfLines = false;
+};
+
+/// What the editor needs of the file system for F8, F9 and Ctrl-K W; the state layer implements
+/// it with the program's safe writing sequence. Each may fail (return nullopt/false): the editor
+/// then says so in a one-line message and goes on editing.
 class EditorFiles {
  public:
   virtual ~EditorFiles() = default;
-  virtual std::optional<std::string> load(
-      const std::string& name) = 0;  // text as loadfiletext gives it
+  /// F9: the text as loadfiletext gives it.
+  virtual std::optional<std::string> load(const std::string& name) = 0;
+  /// F8: nullopt also when the file holds what its text would lose (a byte 0 or 26, a CR that
+  /// ends no line), for the edit is written back over all of it. A file too large for the
+  /// editor gives more text than the editor takes.
+  virtual std::optional<OtherFile> loadOther(const std::string& name) = 0;
+  /// Ctrl-K W: a new text, lines ended in CR LF.
   [[nodiscard]] virtual bool save(const std::string& name, const std::string& text) = 0;
+  /// F8: the edited file back, with its own line ends.
+  [[nodiscard]] virtual bool saveOther(const std::string& name, const OtherFile& file) = 0;
 };
 
 /// True when a text of `length` bytes fits into the editor.

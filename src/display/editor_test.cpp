@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "display/catalogue.h"
 #include "display/display.h"
@@ -566,21 +567,35 @@ TEST(EditCapacity, UndoAfterFullCopyStillWorks) {
 
 // --- Other files: F8, F9, Ctrl-K W ----------------------------------------------------
 
-/// Files in memory; a name listed in `unwritable` refuses to be saved.
+/// Files in memory; a name listed in `unwritable` refuses to be saved, and
+/// one in `lfLines` has lines that end in LF alone.
 class FakeFiles : public EditorFiles {
  public:
   std::map<std::string, std::string> files;
   std::map<std::string, std::string> saved;
+  std::set<std::string> lfLines;
+  std::set<std::string> savedWithLf;
   std::string unwritable;
   std::optional<std::string> load(const std::string& name) override {
     const auto it = files.find(name);
     if (it == files.end()) return std::nullopt;
     return it->second;
   }
+  std::optional<OtherFile> loadOther(const std::string& name) override {
+    std::optional<std::string> text = load(name);
+    if (!text) return std::nullopt;
+    return OtherFile{*text, lfLines.count(name) > 0};
+  }
   bool save(const std::string& name, const std::string& text) override {
     if (name == unwritable) return false;
     saved[name] = text;
     files[name] = text;
+    savedWithLf.erase(name);
+    return true;
+  }
+  bool saveOther(const std::string& name, const OtherFile& file) override {
+    if (!save(name, file.text)) return false;
+    if (file.lfLines) savedWithLf.insert(name);
     return true;
   }
 };
@@ -596,6 +611,20 @@ TEST(EditFiles, F8EditsAnotherFileInAWindowOverThisOneAndSavesIt) {
   EXPECT_EQ(screen.display.liveWindows(), 3);
   EXPECT_EQ(screen.display.activeNumber(), 1);
   EXPECT_EQ(screen.shown(0, 22, 35), std::string(catalogue::kEdit.title));
+}
+
+TEST(EditFiles, F8WritesTheFileBackWithItsOwnLineEnds) {
+  FakeFiles files;
+  files.files["unix"] = "one\ntwo\n";
+  files.lfLines.insert("unix");
+  files.files["dos"] = "one\ntwo\n";
+  EditScreen screen;
+  screen.keys({key(sc::kF8)}).keys("unix\r").keys("!").keys({kEsc});
+  screen.keys({key(sc::kF8)}).keys("dos\r").keys("!").keys({kEsc}).keys({kEsc});
+  EXPECT_EQ(screen.edit("abc", &files), "abc");
+  EXPECT_EQ(files.saved.at("unix"), "!one\ntwo\n");
+  EXPECT_EQ(files.saved.at("dos"), "!one\ntwo\n");
+  EXPECT_EQ(files.savedWithLf, std::set<std::string>{"unix"});
 }
 
 TEST(EditFiles, F8LeavesAFileItDidNotChangeUnwritten) {

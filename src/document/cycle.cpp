@@ -14,8 +14,9 @@ namespace {
 
 namespace cat = display::catalogue;
 
-// F8 and F9 of the editor read and write other files with the program's own
-// reading rules and safe writing sequence.
+// F8, F9 and Ctrl-K W of the editor read and write other files with the
+// program's own reading rules and safe writing sequence; a file edited with
+// F8 is taken only when it comes back as it was, line ends included.
 // The names are typed ones, as the opening screen's.
 class DocumentFiles : public display::EditorFiles {
  public:
@@ -23,8 +24,17 @@ class DocumentFiles : public display::EditorFiles {
   std::optional<std::string> load(const std::string& name) override {
     return state::loadfiletext(ctx_.systemName(name));
   }
+  std::optional<display::OtherFile> loadOther(const std::string& name) override {
+    std::optional<state::WholeText> whole = state::loadwholetext(ctx_.systemName(name));
+    if (!whole) return std::nullopt;
+    return display::OtherFile{std::move(whole->text), whole->ends == state::LineEnds::lf};
+  }
   bool save(const std::string& name, const std::string& text) override {
     return ctx_.files.writeTextFile(ctx_.systemName(name), text);
+  }
+  bool saveOther(const std::string& name, const display::OtherFile& file) override {
+    return ctx_.files.writeTextFile(ctx_.systemName(name), file.text,
+                                    file.lfLines ? state::LineEnds::lf : state::LineEnds::crlf);
   }
 
  private:

@@ -65,6 +65,20 @@ int openFileForReading(const std::string& name) {
   return fd;
 }
 
+// Reads at most `limit` bytes of an open file, as they are; false when a
+// read fails or a break ends it.
+bool readBytes(int fd, std::size_t limit, std::string& out) {
+  std::vector<char> chunk(1 << 16);
+  while (out.size() < limit) {
+    const ssize_t n = ::read(fd, chunk.data(), std::min(chunk.size(), limit - out.size()));
+    if (n < 0 && errno == EINTR && !platform::breakSignalled()) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    out.append(chunk.data(), static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
 }  // namespace
 
 bool canOpenForReading(const std::string& name) {
@@ -124,12 +138,43 @@ std::optional<std::string> loadfiletext(const std::string& name) {
   return text;
 }
 
+std::optional<WholeText> loadwholetext(const std::string& name) {
+  if (isDeviceName(name)) return WholeText{};
+  const int fd = openFileForReading(name);
+  if (fd < 0) return std::nullopt;
+  // Room for the most text taken, and one byte more, even if every line
+  // ended in CR LF.
+  std::string bytes;
+  const std::size_t limit = 2 * (kMaxFileText + 1);
+  const bool read = readBytes(fd, limit, bytes);
+  ::close(fd);
+  if (!read) return std::nullopt;
+  WholeText whole;
+  bool crlf = false;
+  bool lf = false;
+  for (std::size_t i = 0; i < bytes.size() && whole.text.size() <= kMaxFileText; ++i) {
+    const char c = bytes[i];
+    if (c == '\0' || c == '\x1a') return std::nullopt;  // the text would end there
+    if (c == '\r') {
+      if (i + 1 == bytes.size() && bytes.size() == limit) break;  // cut by the limit
+      if (i + 1 == bytes.size() || bytes[i + 1] != '\n') return std::nullopt;  // a CR that is no line end
+      crlf = true;
+      continue;
+    }
+    if (c == '\n' && (i == 0 || bytes[i - 1] != '\r')) lf = true;
+    whole.text.push_back(c);
+  }
+  whole.ends = lf && !crlf ? LineEnds::lf : LineEnds::crlf;
+  return whole;
+}
+
 // What `files` is writing to, and how its bytes get there.
 struct Files::OpenFile {
   enum class Kind { window, device, file } kind = Kind::file;
   std::unique_ptr<platform::Device> device;
   savefile::Writer writer;
   std::string buffer;
+  bool crlf = true;  // each byte 10 goes out as 13 10
   // A write that failed stays failed: the rest of the text is not written,
   // and the close reports it.
   bool failed = false;
@@ -177,7 +222,7 @@ bool Files::flush() {
   std::string out;
   out.reserve(f.buffer.size() + f.buffer.size() / 8);
   for (char c : f.buffer) {
-    if (c == '\n') out.push_back('\r');
+    if (c == '\n' && f.crlf) out.push_back('\r');
     out.push_back(c);
   }
   f.buffer.clear();
@@ -232,8 +277,9 @@ bool Files::closefilehandle() {
   return ok;
 }
 
-bool Files::writeTextFile(const std::string& name, std::string_view text) {
+bool Files::writeTextFile(const std::string& name, std::string_view text, LineEnds ends) {
   if (!createfile(name)) return false;
+  open_->crlf = ends == LineEnds::crlf;
   selectoutput(Output::files);
   const bool written = writetext(text);
   const bool closed = closefilehandle();

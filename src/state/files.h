@@ -32,12 +32,31 @@ inline constexpr std::size_t kFileBuffer = 1024;
 /// Where writetext and newline go.
 enum class Output { screen, files };
 
+/// How the lines of a file end on disk: CR LF, as the program writes
+/// documents, or LF alone.
+enum class LineEnds { crlf, lf };
+
+/// A file read whole for an edit that writes it back, and how its lines end.
+struct WholeText {
+  std::string text;
+  LineEnds ends = LineEnds::crlf;
+};
+
 /// Reads a whole file the way the document is read: every byte 13 dropped,
 /// cut at the first byte 26 and at the first byte 0, at most kMaxFileText
 /// bytes. nullopt when it cannot be opened, is not a regular file (a
 /// directory, a terminal, a pipe, another device), or a read fails or is
 /// broken off. The DOS device names read as the empty text.
 std::optional<std::string> loadfiletext(const std::string& name);
+
+/// Reads a file for an edit that may write it back over the whole file: only
+/// one that such an edit gives back as it was. nullopt when it cannot be
+/// opened (as for loadfiletext) or holds what the text would lose: a byte 0,
+/// a byte 26, or a CR that does not end a line. A file with more than
+/// kMaxFileText bytes of text gives only its first kMaxFileText + 1 bytes,
+/// more than any edit takes. `ends` is LineEnds::lf when every line ends in
+/// LF alone, else CR LF. The DOS device names read as the empty text.
+std::optional<WholeText> loadwholetext(const std::string& name);
 
 /// True when `name` names a regular file that can be opened for reading, or
 /// is one of the DOS device names; a directory, a terminal, a pipe and any
@@ -75,8 +94,10 @@ class Files {
 
   /// The fixed writing sequence of the program: createfile, selectoutput
   /// files, writetext, closefilehandle, selectoutput screen. When a step
-  /// fails, `files` is closed and the output is `screen` again.
-  [[nodiscard]] bool writeTextFile(const std::string& name, std::string_view text);
+  /// fails, `files` is closed and the output is `screen` again. Lines end in
+  /// CR LF, or in LF alone for a file that had them so.
+  [[nodiscard]] bool writeTextFile(const std::string& name, std::string_view text,
+                                   LineEnds ends = LineEnds::crlf);
 
   /// The end of a run: whatever `files` still holds is written out and closed.
   void closeAll();

@@ -114,6 +114,54 @@ TEST_F(FilesTest, OnlyRegularFilesAreLoaded) {
   EXPECT_TRUE(exists(terminal.name()));
 }
 
+// Reading a file for an edit that writes it back over all of it (F8): taken
+// only when nothing of it would be lost, and with its line ends.
+struct WholeCase {
+  std::string name;
+  std::string bytes;
+  std::optional<WholeText> whole;
+};
+
+class LoadWholeText : public FilesTest, public testing::WithParamInterface<WholeCase> {};
+
+TEST_P(LoadWholeText, TakesOnlyWhatComesBackAsItWas) {
+  writeBytes(path("in"), GetParam().bytes);
+  const std::optional<WholeText> got = loadwholetext(path("in"));
+  ASSERT_EQ(got.has_value(), GetParam().whole.has_value());
+  if (!got) return;
+  EXPECT_EQ(got->text, GetParam().whole->text);
+  EXPECT_EQ(got->ends, GetParam().whole->ends);
+  // Written back unchanged, the file is what it was.
+  ASSERT_TRUE(files.writeTextFile(path("in"), got->text, got->ends));
+  EXPECT_EQ(readBytes(path("in")), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LoadWholeText,
+    testing::Values(WholeCase{"CrLf", "a\r\nb\r\n", WholeText{"a\nb\n", LineEnds::crlf}},
+                    WholeCase{"LfAlone", "a\nb\n\nc", WholeText{"a\nb\n\nc", LineEnds::lf}},
+                    WholeCase{"NoLineEnd", "abc", WholeText{"abc", LineEnds::crlf}},
+                    WholeCase{"Empty", "", WholeText{"", LineEnds::crlf}},
+                    WholeCase{"HighBytes", "\x86\xe4\n\xff", WholeText{"\x86\xe4\n\xff", LineEnds::lf}},
+                    WholeCase{"ZeroByte", std::string("abc\0def", 7), std::nullopt},
+                    WholeCase{"CtrlZ", "abc\x1a" "def", std::nullopt},
+                    WholeCase{"CtrlZAtTheEnd", "abc\r\n\x1a", std::nullopt},
+                    WholeCase{"LoneCr", "a\rb\r\n", std::nullopt},
+                    WholeCase{"CrAtTheEnd", "a\r\nb\r", std::nullopt}),
+    [](const testing::TestParamInfo<WholeCase>& p) { return p.param.name; });
+
+TEST_F(FilesTest, LoadWholeTextOfALargeFileIsMoreThanAnEditTakes) {
+  writeBytes(path("big"), std::string(70'000, 'x'));
+  const std::optional<WholeText> got = loadwholetext(path("big"));
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->text.size(), kMaxFileText + 1);
+  // Mixed line ends are all written as CR LF; nothing else changes.
+  writeBytes(path("mixed"), "a\r\nb\nc");
+  EXPECT_EQ(loadwholetext(path("mixed"))->ends, LineEnds::crlf);
+  EXPECT_EQ(loadwholetext(path("missing")), std::nullopt);
+  EXPECT_EQ(loadwholetext("PRN")->text, "");
+}
+
 struct WriteCase {
   std::string name;
   std::string text;
