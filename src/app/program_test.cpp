@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -657,6 +658,60 @@ TEST_F(Run, AFullDiskTakesNeitherTheSaveNorTheEmergencyFileAndSaysSo) {
     EXPECT_EQ(entry.path().string().find("rescue"), std::string::npos) << entry.path();
   }
 }
+
+// The save of the full disk, on each road a document can take: a
+// 42,400-byte document, one key typed, Esc, Esc, `s`, and the disk has room
+// for the old text but not for the new one. The document keeps every byte
+// under every name, and no temporary file is left beside it.
+struct FullDiskRoad {
+  std::string name;
+  bool otherName;
+  bool closedDirectory;
+};
+
+class FullDiskSave : public Run, public testing::WithParamInterface<FullDiskRoad> {};
+
+TEST_P(FullDiskSave, LeavesTheDocumentAsItWas) {
+  fs::create_directories(dir / "docs");
+  std::string old;
+  for (int i = 0; old.size() < 42'400; ++i) old += "vaNakkam, line " + std::to_string(i) + "\r\n";
+  old.resize(42'400 - 2);
+  old += "\r\n";
+  writeBytes(dir / "docs" / "doc.txt", old);
+  if (GetParam().otherName) fs::create_hard_link(dir / "docs" / "doc.txt", dir / "docs" / "other.txt");
+  std::vector<std::string> before;
+  for (const auto& e : fs::directory_iterator(dir / "docs")) before.push_back(e.path().filename().string());
+  std::sort(before.begin(), before.end());
+  testing_support::OwnerPermissionsOnly asOwner;  // root too finds the directory closed
+  if (GetParam().closedDirectory) {
+    fs::permissions(dir / "docs", fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  line("docs/doc.txt");
+  console.type("x").type(charKey(kEsc));
+  key(kEsc);
+  std::optional<testing_support::FileSizeLimit> full;
+  console.then([&] { full.emplace(42'400); });
+  key('s');
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  full.reset();
+  fs::permissions(dir / "docs", fs::perms::owner_all);
+  EXPECT_TRUE(noticeShown());
+  EXPECT_EQ(readBytes(dir / "docs" / "doc.txt"), old);
+  if (GetParam().otherName) {
+    EXPECT_EQ(readBytes(dir / "docs" / "other.txt"), old);
+  }
+  std::vector<std::string> after;
+  for (const auto& e : fs::directory_iterator(dir / "docs")) after.push_back(e.path().filename().string());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(ctx.losses.size(), 1u);  // and the end of the run says so
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, FullDiskSave,
+                         testing::Values(FullDiskRoad{"Replacing", false, false},
+                                         FullDiskRoad{"OtherName", true, false},
+                                         FullDiskRoad{"ClosedDirectory", false, true}),
+                         [](const testing::TestParamInfo<FullDiskRoad>& p) { return p.param.name; });
 
 TEST_F(Run, ACursorKeyAtALaterMenuShowsTheNotice) {
   toFirstMenu();
