@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
     eluvir::state::Context ctx(*console, devices.get());
     end = eluvir::app::runprogram(ctx);
     console->finish(ctx.display.cursor());
-    cursorRow = ctx.display.cursor().row;
+    // finish left the terminal's cursor at the start of a line of its own.
+    cursorRow = ctx.display.cursor().row + (ctx.display.cursor().col != 0 ? 1 : 0);
     losses = std::move(ctx.losses);
   }
   // What did not reach its file, and where it is, once the screen is left:

@@ -199,6 +199,7 @@ constexpr std::string_view kHelpLines[] = {
     " F6  Ctrl-K V  move block to cursor        F9  Ctrl-K R    insert a file",
     " F7  Ctrl-K Y  delete block                Ctrl-K W        write block",
     "                                           Esc F10 Ctrl-K D  end the edit",
+    " Ctrl-J      line break, no indent         Ctrl-\\          break: end the run",
 };
 // The help window is the full screen width; its lines are cut one short of
 // the 78-column inside, so every line must fit in 77.
@@ -243,6 +244,9 @@ class Editor {
 
   Key nextKey();
   Input nextInput();
+  /// The key after Ctrl-K or Ctrl-Q, with the prefix shown in the status
+  /// row while it is awaited, so that the wait is seen.
+  Key secondKey(const char* prefix);
   Command decode(Key key, std::uint8_t& typed);
   void execute(Command command, std::uint8_t typed);
 
@@ -292,6 +296,7 @@ class Editor {
   bool insert_ = true;
   bool indent_ = true;
   std::optional<Key> pending_;  // the key that dismissed the full-copy message
+  const char* prefix_ = nullptr;  // "^K" or "^Q" while its second key is awaited
 };
 
 std::string Editor::run() {
@@ -372,6 +377,7 @@ void Editor::drawStatus() {
   const WindowRecord& w = display_.active();
   const std::uint8_t attr = swappedAttr(w.textAttr);
   row.resize(static_cast<std::size_t>(w.innerWidth()), ' ');
+  if (prefix_ != nullptr && row.size() >= 40) row.replace(row.size() - 4, 2, prefix_);
   for (int c = 0; c < w.innerWidth(); ++c) {
     display_.cell(statusRow_, w.innerLeft + c) =
         Cell{static_cast<std::uint8_t>(row[static_cast<std::size_t>(c)]), attr};
@@ -385,6 +391,15 @@ Key Editor::nextKey() {
     return key;
   }
   return display_.waitKey(screenCursor());
+}
+
+Key Editor::secondKey(const char* prefix) {
+  prefix_ = prefix;
+  drawStatus();
+  const Key key = nextKey();
+  prefix_ = nullptr;
+  drawStatus();
+  return key;
 }
 
 Input Editor::nextInput() {
@@ -401,9 +416,9 @@ Command Editor::decode(Key key, std::uint8_t& typed) {
   const Command command = lookup(kControlKeys, key.ch);
   switch (command) {
     case Command::PrefixK:
-      return lookup(kCtrlKKeys, prefixLetter(nextKey()));
+      return lookup(kCtrlKKeys, prefixLetter(secondKey("^K")));
     case Command::PrefixQ:
-      return lookup(kCtrlQKeys, prefixLetter(nextKey()));
+      return lookup(kCtrlQKeys, prefixLetter(secondKey("^Q")));
     case Command::Literal: {
       // Any byte but the ones the text never holds from the editor: 0 and
       // 13, 10, which is Enter's business, and 26, which would end the text

@@ -444,6 +444,20 @@ TEST(EditPopups, HelpListsTheKeysAndGoesAway) {
   EXPECT_EQ(after.display.liveWindows(), plain.display.liveWindows());
 }
 
+TEST(EditScreen, APrefixWaitingForItsSecondKeyShowsInTheStatusRow) {
+  for (const auto& [prefix, shown] : {std::pair{ctrl('k'), "^K"}, std::pair{ctrl('q'), "^Q"}}) {
+    SCOPED_TRACE(shown);
+    EditScreen waiting;
+    waiting.keys({prefix});
+    (void)shownAtExhaustion(waiting, "abc");
+    EXPECT_EQ(waiting.shown(1, 75, 2), shown);
+    EditScreen after;
+    after.keys({prefix, charKey('b')});
+    (void)shownAtExhaustion(after, "abc");
+    EXPECT_EQ(after.shown(1, 75, 2), "  ") << "gone once the second key came";
+  }
+}
+
 TEST(EditPopups, PromptInTheWindowColoursClearOfTheCursor) {
   EditScreen screen;
   screen.keys({key(sc::kF3)}).keys("ab");

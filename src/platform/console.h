@@ -59,7 +59,9 @@ class Console {
 
   /// Ends the program's use of the terminal for good: the last grid stays
   /// visible, the cursor stands where `cursor` says, and the terminal's
-  /// modes are as they were before the program started.
+  /// modes are as they were before the program started. The shell then goes
+  /// on at the start of a line: the one below `cursor` unless it stands at
+  /// a line's start.
   virtual void finish(Cursor cursor) = 0;
 };
 

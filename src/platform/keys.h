@@ -40,7 +40,7 @@ inline constexpr std::uint8_t kCtrlA = 1, kCtrlB = 2, kCtrlC = 3, kCtrlD = 4, kC
                               kCtrlK = 11, kCtrlL = 12, kEnter = 13, kCtrlN = 14, kCtrlO = 15,
                               kCtrlP = 16, kCtrlQ = 17, kCtrlR = 18, kCtrlS = 19, kCtrlT = 20,
                               kCtrlU = 21, kCtrlV = 22, kCtrlW = 23, kCtrlX = 24, kCtrlY = 25,
-                              kCtrlZ = 26, kEsc = 27, kCtrlBackspace = 127;
+                              kCtrlZ = 26, kEsc = 27, kCtrlBackslash = 28, kCtrlBackspace = 127;
 }
 
 /// PC scan codes of the keys without a character code.

@@ -156,6 +156,7 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) {
   console->installHandlers();
   console->enterProgramModes();
   (void)console->sizeChanged();
+  console->askForScreenSize();
   return console;
 }
 
@@ -396,25 +397,44 @@ void TerminalConsole::pollTerminal(bool wait) {
   }
 }
 
+void TerminalConsole::askForScreenSize() {
+  const char* term = std::getenv("TERM");
+  if (!tooSmall_ || !xtermLike(term != nullptr ? term : "")) return;
+  // xterm's window operation: rows and columns of text. A terminal that
+  // does not take it stays as it is, and the request to enlarge stays up.
+  rowsBefore_ = rows_;
+  colsBefore_ = cols_;
+  write("\x1b[8;" + std::to_string(std::max(rows_, kScreenRows)) + ";" +
+        std::to_string(std::max(cols_, kScreenCols)) + "t");
+}
+
 std::optional<Input> TerminalConsole::readInput(bool wait) {
+  bool polled = false;
   for (;;) {
-    if (auto key = decoder_.next(KeyDecoder::Clock::now())) {
+    if (auto input = decoder_.next(KeyDecoder::Clock::now())) {
+      // Ctrl-\ is the break key: Ctrl-Break has none on a terminal, and
+      // the editor and the screens give byte 28 no use.
+      if (const Key* key = std::get_if<Key>(&*input); key != nullptr && *key == charKey(ctl::kCtrlBackslash)) {
+        breakKey_ = true;
+        return std::nullopt;
+      }
       // While the terminal is too small the screen cannot be seen: keys
       // typed then would act blind, so they are dropped.
-      if (!tooSmall_) return key;
+      if (!tooSmall_) return input;
       continue;
     }
-    if (breakPending()) return std::nullopt;
+    if (breakPending() || (polled && !wait)) return std::nullopt;
     pollTerminal(wait);
-    if (!wait) return decoder_.next(KeyDecoder::Clock::now());
+    polled = true;
   }
 }
 
-bool TerminalConsole::breakPending() { return breakSignalled() || hungUp_; }
+bool TerminalConsole::breakPending() { return breakSignalled() || hungUp_ || breakKey_; }
 
 BreakCause TerminalConsole::breakCause() {
   // Input that ended is a terminal gone, whether or not SIGHUP came with it.
-  return hungUp_ ? BreakCause::hangup : signalledBreak();
+  if (hungUp_) return BreakCause::hangup;
+  return breakKey_ && !breakSignalled() ? BreakCause::interrupt : signalledBreak();
 }
 
 void TerminalConsole::bell() { write(modes_.bell.empty() ? std::string("\a") : modes_.bell); }
@@ -463,6 +483,15 @@ void TerminalConsole::finish(Cursor cursor) {
   (void)sizeChanged();
   if (!tooSmall_ && presented_) write(presenter_.present(grid_, cursor_));
   leaveProgramModes();
+  // The shell's prompt starts a line of its own, as after COMMAND.COM,
+  // rather than after the last word the program wrote.
+  if (cursor_.col != 0) write("\r\n");
+  // The size asked for at the start goes back, unless the user chose
+  // another meanwhile.
+  if (rowsBefore_ > 0 && !sizeChanged() && rows_ == std::max(rowsBefore_, kScreenRows) &&
+      cols_ == std::max(colsBefore_, kScreenCols)) {
+    write("\x1b[8;" + std::to_string(rowsBefore_) + ";" + std::to_string(colsBefore_) + "t");
+  }
   restoreHandlers();
   finished_ = true;
 }

@@ -67,6 +67,9 @@ class TerminalConsole : public Console {
   void stopAndContinue();
   /// Reads until the probe sent is answered or given up on.
   void awaitProbeAnswer();
+  /// Asks a terminal smaller than 80x25 to grow to it, where the terminal
+  /// takes the window-size request; the old size goes back at the end.
+  void askForScreenSize();
 
   Typing typing_;
   TerminalModes modes_;
@@ -82,6 +85,8 @@ class TerminalConsole : public Console {
   bool programModes_ = false;
   bool finished_ = false;
   bool hungUp_ = false;
+  bool breakKey_ = false;  // Ctrl-\ was pressed: the break a terminal has no key for
+  int rowsBefore_ = 0, colsBefore_ = 0;  // the size before the program asked for 80x25
   struct sigaction previousWinch_ {};
   struct sigaction previousStop_ {};
   struct sigaction previousContinue_ {};

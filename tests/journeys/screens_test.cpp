@@ -81,10 +81,17 @@ TEST(OpeningScreen, ShowsWindowThreeAndQuitsWithTheNoticeOnQ) {
   expectColours(j, frames::kNotice, kStartText, kStartFrame);
   EXPECT_TRUE(j.cells(7, 6, 68).find_first_not_of(' ') == std::string::npos)
       << "the opening window's greeting is blanked";
-  const auto cursor = j.terminal().cursor();
-  EXPECT_EQ(cursor.row, 21) << j.screen();
+  // The program leaves the cursor after the notice's last line; the shell's
+  // prompt then starts a line of its own below it.
   const std::string lastLine = j.cells(21, 6, 68);
-  EXPECT_EQ(cursor.col, 6 + static_cast<int>(lastLine.find_last_not_of(' ')) + 1) << j.screen();
+  const int after = 6 + static_cast<int>(lastLine.find_last_not_of(' ')) + 1;
+  const std::string placed = "\x1b[22;" + std::to_string(after + 1) + "H";
+  const std::string& out = j.terminal().output();
+  ASSERT_NE(out.rfind(placed), std::string::npos) << "the last frame's cursor";
+  EXPECT_GT(out.rfind("\r\n"), out.rfind(placed));
+  const auto cursor = j.terminal().cursor();
+  EXPECT_EQ(cursor.row, 22) << j.screen();
+  EXPECT_EQ(cursor.col, 0) << j.screen();
   EXPECT_TRUE(cursor.visible);
   EXPECT_FALSE(j.files().exists("q"));
 }
