@@ -385,11 +385,7 @@ void Editor::drawStatus() {
 }
 
 Key Editor::nextKey() {
-  if (pending_) {
-    const Key key = *pending_;
-    pending_.reset();
-    return key;
-  }
+  if (const std::optional<Key> key = std::exchange(pending_, std::nullopt)) return *key;
   return display_.waitKey(screenCursor());
 }
 
@@ -403,11 +399,7 @@ Key Editor::secondKey(const char* prefix) {
 }
 
 Input Editor::nextInput() {
-  if (pending_) {
-    const Key key = *pending_;
-    pending_.reset();
-    return key;
-  }
+  if (const std::optional<Key> key = std::exchange(pending_, std::nullopt)) return *key;
   return display_.waitInput(screenCursor());
 }
 

@@ -1,7 +1,7 @@
 // Journeys of what surrounds the screens on a terminal: the size asked for
-// at the start, the break key, and the second key of Ctrl-K waited for in
-// view. (The shell's prompt on a line of its own after the run is in the
-// opening screen's journey.)
+// at the start and the second key of Ctrl-K waited for in view. (The
+// shell's prompt on a line of its own after the run is in the opening
+// screen's journey, the break key Ctrl-\ with the break signals'.)
 
 #include <gtest/gtest.h>
 
@@ -26,21 +26,6 @@ TEST(AroundTheRun, A24RowTerminalIsAskedFor25AndGetsItsSizeBackAtTheEnd) {
   ASSERT_EQ(j.exitCode(), 0);
   const std::string& out = j.terminal().output();
   EXPECT_GT(out.rfind("\x1b[8;24;80t"), out.find("\x1b[8;25;80t")) << "the old size back";
-}
-
-TEST(AroundTheRun, CtrlBackslashIsTheBreakKey) {
-  Journey j;
-  j.files().write("doc.txt", "naaL\r\n");
-  ASSERT_TRUE(j.start());
-  ASSERT_TRUE(j.open("doc.txt")) << j.screen();
-  j.type("lost ");
-  ASSERT_TRUE(j.waitFor(2, 1, "lost naaL")) << j.screen();
-  j.terminal().sendChar(U'\\', VTERM_MOD_CTRL);
-  ASSERT_TRUE(j.waitFor([&] { return j.screen().find("Program interrupted") != std::string::npos; }))
-      << j.screen();
-  EXPECT_EQ(j.exitCode(), 130);
-  EXPECT_EQ(j.files().read("doc.txt"), "naaL\r\n");
-  EXPECT_FALSE(j.files().exists("backup.doc"));
 }
 
 TEST(AroundTheRun, CtrlKWaitingForItsSecondKeyShowsInTheStatusRow) {

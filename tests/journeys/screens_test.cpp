@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -487,10 +488,14 @@ TEST(Editor, HelpSearchAndBlockKeys) {
   EXPECT_EQ(j.files().read("backup.doc"), "one two\r\nthree two\r\nfour\r\n");
 }
 
-// Ctrl-Break is SIGINT or SIGQUIT: the run ends at once with "Program
-// interrupted", nothing saved. (A hang-up and SIGTERM keep the edit: see the
-// failure journeys.)
-class Break : public testing::TestWithParam<int> {};
+// Ctrl-Break is SIGINT or SIGQUIT, or the break key Ctrl-\: the run ends at
+// once with "Program interrupted", nothing saved. (A hang-up and SIGTERM keep
+// the edit: see the failure journeys.)
+struct BreakWay {
+  const char* name;
+  std::function<void(Journey&)> press;
+};
+class Break : public testing::TestWithParam<BreakWay> {};
 
 TEST_P(Break, DuringTheEditEndsTheRunAndSavesNothing) {
   Journey j;
@@ -499,7 +504,7 @@ TEST_P(Break, DuringTheEditEndsTheRunAndSavesNothing) {
   ASSERT_TRUE(j.open("doc.txt")) << j.screen();
   j.type("lost ");
   ASSERT_TRUE(j.waitFor(2, 1, "lost naaL")) << j.screen();
-  ASSERT_EQ(kill(j.terminal().pid(), GetParam()), 0);
+  GetParam().press(j);
   ASSERT_TRUE(j.waitFor([&] { return j.screen().find("Program interrupted") != std::string::npos; }))
       << j.screen();
   EXPECT_EQ(j.exitCode(), 130);
@@ -508,10 +513,12 @@ TEST_P(Break, DuringTheEditEndsTheRunAndSavesNothing) {
   EXPECT_TRUE(whole(j, frames::kEdit)) << "the edit window stays" << j.screen();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, Break, testing::Values(SIGINT, SIGQUIT),
-                         [](const testing::TestParamInfo<int>& param) {
-                           return std::string(sigabbrev_np(param.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Ways, Break,
+    testing::Values(BreakWay{"SIGINT", [](Journey& j) { ASSERT_EQ(kill(j.terminal().pid(), SIGINT), 0); }},
+                    BreakWay{"SIGQUIT", [](Journey& j) { ASSERT_EQ(kill(j.terminal().pid(), SIGQUIT), 0); }},
+                    BreakWay{"CtrlBackslash", [](Journey& j) { j.terminal().sendChar(U'\\', VTERM_MOD_CTRL); }}),
+    [](const testing::TestParamInfo<BreakWay>& param) { return std::string(param.param.name); });
 
 // Run-time errors: the number and message on row 22 of the whole screen,
 // bright, "Press the SPACE bar" on row 24 (not for 2005), one key, then
