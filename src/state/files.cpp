@@ -122,14 +122,12 @@ std::optional<std::string> loadfiletext(const std::string& name) {
       failed = true;
       break;
     }
-    std::size_t kept = 0;
+    // Only a read of nothing is the end: a read of nothing but CRs keeps
+    // nothing, and the text goes on after it.
+    if (n == 0) break;
     for (ssize_t i = 0; i < n; ++i) {
-      if (chunk[static_cast<std::size_t>(i)] != '\r') {
-        text.push_back(chunk[static_cast<std::size_t>(i)]);
-        ++kept;
-      }
+      if (chunk[static_cast<std::size_t>(i)] != '\r') text.push_back(chunk[static_cast<std::size_t>(i)]);
     }
-    if (kept == 0) break;  // end of file, or a read of nothing but CRs
   }
   ::close(fd);
   if (failed) return std::nullopt;

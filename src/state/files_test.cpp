@@ -84,7 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
                                for (int i = 0; i < 40'000; ++i) s += "y\r";
                                return s;
                              }(),
-                             std::string(40'000, 'y')}),
+                             std::string(40'000, 'y')},
+                    // A read that brings only CRs keeps nothing, but the file goes on.
+                    LoadCase{"ReadOfOnlyCrsIsNoEnd", std::string(70'000, '\r') + "abc", "abc"},
+                    LoadCase{"CrsAfterAFullFirstRead", std::string(65'000, 'x') + std::string(1'000, '\r') + "end",
+                             std::string(65'000, 'x') + "end"}),
     [](const testing::TestParamInfo<LoadCase>& p) { return p.param.name; });
 
 TEST_F(FilesTest, DeviceNamesReadAsEmptyTextsEvenOverAFile) {
