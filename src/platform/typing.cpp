@@ -43,6 +43,32 @@ constexpr StandIn kStandIns[] = {
     {0xFEFF, ""},   {0x00AD, ""},   {0xFB01, "fi"},  {0xFB02, "fl"},
 };
 
+/// A Latin letter with a combining accent, as decomposed text (pasted from
+/// some systems) has it, and the one character of the PC set it reads as.
+struct Composed {
+  char base;
+  char32_t mark;
+  char32_t composed;
+};
+
+constexpr Composed kComposed[] = {
+    {'C', 0x0327, U'Ç'}, {'c', 0x0327, U'ç'}, {'u', 0x0308, U'ü'}, {'U', 0x0308, U'Ü'},
+    {'e', 0x0301, U'é'}, {'E', 0x0301, U'É'}, {'a', 0x0302, U'â'}, {'a', 0x0308, U'ä'},
+    {'A', 0x0308, U'Ä'}, {'a', 0x0300, U'à'}, {'a', 0x030A, U'å'}, {'A', 0x030A, U'Å'},
+    {'e', 0x0302, U'ê'}, {'e', 0x0308, U'ë'}, {'e', 0x0300, U'è'}, {'i', 0x0308, U'ï'},
+    {'i', 0x0302, U'î'}, {'i', 0x0300, U'ì'}, {'o', 0x0302, U'ô'}, {'o', 0x0308, U'ö'},
+    {'O', 0x0308, U'Ö'}, {'o', 0x0300, U'ò'}, {'u', 0x0302, U'û'}, {'u', 0x0300, U'ù'},
+    {'y', 0x0308, U'ÿ'}, {'a', 0x0301, U'á'}, {'i', 0x0301, U'í'}, {'o', 0x0301, U'ó'},
+    {'u', 0x0301, U'ú'}, {'n', 0x0303, U'ñ'}, {'N', 0x0303, U'Ñ'},
+};
+
+std::optional<char32_t> composedOf(char32_t base, char32_t mark) {
+  for (const Composed& c : kComposed) {
+    if (static_cast<char32_t>(c.base) == base && c.mark == mark) return c.composed;
+  }
+  return std::nullopt;
+}
+
 const char* standInFor(char32_t cp) {
   for (const StandIn& s : kStandIns) {
     if (s.cp == cp) return s.text;
@@ -132,7 +158,13 @@ TypedCodes Typing::codesFor(std::string_view before, std::string_view utf8) cons
     else if (b >= 0xc0) n = 2;
     const auto cp = decodeUtf8(utf8.substr(i, n));
     if (cp && cp->size() == 1) {
-      points.push_back((*cp)[0]);
+      // A letter and its accent as two characters are the accented letter.
+      const auto composed = points.empty() ? std::nullopt : composedOf(points.back(), (*cp)[0]);
+      if (composed) {
+        points.back() = *composed;
+      } else {
+        points.push_back((*cp)[0]);
+      }
       i += n;
     } else {
       result.refused = true;

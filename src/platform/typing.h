@@ -37,8 +37,9 @@ class Typing {
   /// on its line). Tamil becomes the font's codes as the transliterator
   /// writes them, other characters the code whose glyph they are, or the
   /// code of a character that reads the same (curly quotes as ", dashes as
-  /// -, ... as three dots, the wide and narrow spaces as a space). Line ends
-  /// of any kind become byte 10; tabs stay.
+  /// -, ... as three dots, the wide and narrow spaces as a space); a Latin
+  /// letter followed by its combining accent is the accented letter. Line
+  /// ends of any kind become byte 10; tabs stay.
   TypedCodes codesFor(std::string_view before, std::string_view utf8) const;
 
   /// The codes of something the user typed (a file name) as the text of the

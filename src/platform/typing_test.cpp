@@ -67,6 +67,7 @@ TEST(TypedCharacters, NearestCodeOrRefused) {
       {"1\u00A0000\u202Fkm", "1 000 km", false},
       {"zero\u200Bwidth\u200D", "zerowidth", false},
       {"\u00E9\u00FC", "\x82\x81", false},  // the PC's é and ü are free codes of the font
+      {"cafe\u0301 u\u0308", "caf\x82 \x81", false},  // decomposed, as some systems paste it
       {"\u20B9100", "100", true},             // the rupee sign has no code
       {"5\u20AC", "5", true},
       {"\U0001F600", "", true},
