@@ -9,7 +9,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -679,9 +678,7 @@ TEST_P(FullDiskSave, LeavesTheDocumentAsItWas) {
   old += "\r\n";
   writeBytes(dir / "docs" / "doc.txt", old);
   if (GetParam().otherName) fs::create_hard_link(dir / "docs" / "doc.txt", dir / "docs" / "other.txt");
-  std::vector<std::string> before;
-  for (const auto& e : fs::directory_iterator(dir / "docs")) before.push_back(e.path().filename().string());
-  std::sort(before.begin(), before.end());
+  const std::vector<std::string> before = testing_support::namesIn(dir / "docs");
   testing_support::OwnerPermissionsOnly asOwner;  // root too finds the directory closed
   if (GetParam().closedDirectory) {
     fs::permissions(dir / "docs", fs::perms::owner_read | fs::perms::owner_exec);
@@ -700,10 +697,7 @@ TEST_P(FullDiskSave, LeavesTheDocumentAsItWas) {
   if (GetParam().otherName) {
     EXPECT_EQ(readBytes(dir / "docs" / "other.txt"), old);
   }
-  std::vector<std::string> after;
-  for (const auto& e : fs::directory_iterator(dir / "docs")) after.push_back(e.path().filename().string());
-  std::sort(after.begin(), after.end());
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(testing_support::namesIn(dir / "docs"), before);
   EXPECT_EQ(ctx.losses.size(), 1u);  // and the end of the run says so
 }
 

@@ -8,7 +8,6 @@
 #include <sys/xattr.h>
 #endif
 
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -24,15 +23,9 @@ namespace eluvir::savefile {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::namesIn;
 using testing_support::readBytes;
 using testing_support::writeBytes;
-
-std::vector<std::string> entries(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // Writes `bytes` to `name` in one go: open, write, commit.
 bool writeFile(const fs::path& name, const std::string& bytes, Road* road = nullptr) {
@@ -60,7 +53,7 @@ TEST_P(FullDisk, TheDocumentKeepsEveryByte) {
     const std::string old(42'400, 'o');
     writeBytes(dir / "doc", old);
     if (c.otherName) fs::create_hard_link(dir / "doc", dir / "other");
-    const std::vector<std::string> before = entries(dir.path());
+    const std::vector<std::string> before = namesIn(dir.path());
     Writer w;
     if (!w.open((dir / "doc").string())) return 1;
     if (w.road() != c.road) return 2;
@@ -68,7 +61,7 @@ TEST_P(FullDisk, TheDocumentKeepsEveryByte) {
     if (written || errno != ENOSPC) return 3;
     if (readBytes(dir / "doc") != old) return 4;
     if (c.otherName && readBytes(dir / "other") != old) return 5;
-    if (entries(dir.path()) != before) return 6;
+    if (namesIn(dir.path()) != before) return 6;
     // The room is still there for a text that fits.
     return writeFile(dir / "doc", "fits") && readBytes(dir / "doc") == "fits" ? 0 : 7;
   });
@@ -94,7 +87,7 @@ TEST(Writer, NothingReachesTheTargetBeforeTheCommit) {
     w.abandon();
     EXPECT_EQ(readBytes(dir / name), "old") << name;
   }
-  EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"doc", "other", "single"}));
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"doc", "other", "single"}));
 }
 
 TEST(Writer, RefusesWhatItMayNotWrite) {
@@ -222,7 +215,7 @@ TEST_P(OtherUsersFile, KeepsItsOwner) {
   EXPECT_EQ(after.st_gid, kOther);
   EXPECT_EQ(after.st_mode & 07777, 0666u);
   EXPECT_EQ(after.st_ino == before.st_ino, c.road == Road::inPlace);
-  EXPECT_EQ(entries(dir), std::vector<std::string>{"doc"});
+  EXPECT_EQ(namesIn(dir), std::vector<std::string>{"doc"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Writer, OtherUsersFile,
@@ -260,7 +253,7 @@ TEST_P(Killed, LeavesNothingBehind) {
   }
   char r = 0;
   ASSERT_EQ(::read(ready[0], &r, 1), 1);
-  const std::size_t namesWhileWriting = entries(dir.path()).size();
+  const std::size_t namesWhileWriting = namesIn(dir.path()).size();
   ::kill(pid, c.signal);
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -269,7 +262,7 @@ TEST_P(Killed, LeavesNothingBehind) {
   if (c.anonymous && namesWhileWriting != 1) GTEST_SKIP() << "no anonymous files on this system";
   EXPECT_EQ(namesWhileWriting, c.anonymous ? 1u : 2u);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
-  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"doc"});
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"doc"});
   EXPECT_EQ(readBytes(dir / "doc"), "old");
 }
 

@@ -199,8 +199,7 @@ TEST_P(SameFile, ReadsAllOfItBeforeReplacingIt) {
   writeFile(path("docs/f"), text);
   if (c.otherName) fs::create_hard_link(path("docs/f"), path("docs/g"));
   if (c.throughLink) fs::create_symlink("f", path("docs/link"));
-  std::vector<std::string> before;
-  for (const auto& e : fs::directory_iterator(path("docs"))) before.push_back(e.path().filename().string());
+  const std::vector<std::string> before = testing_support::namesIn(path("docs"));
   testing_support::OwnerPermissionsOnly asOwner;  // root too finds the directory closed
   if (c.closedDirectory) fs::permissions(path("docs"), fs::perms::owner_read | fs::perms::owner_exec);
   const int status = run({path("docs/f").string(), path(c.throughLink ? "docs/link" : "docs/f").string()});
@@ -211,11 +210,7 @@ TEST_P(SameFile, ReadsAllOfItBeforeReplacingIt) {
   if (c.otherName) {
     EXPECT_EQ(readFile(path("docs/g")), expected);
   }
-  std::vector<std::string> after;
-  for (const auto& e : fs::directory_iterator(path("docs"))) after.push_back(e.path().filename().string());
-  std::sort(before.begin(), before.end());
-  std::sort(after.begin(), after.end());
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(testing_support::namesIn(path("docs")), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Command, SameFile,
@@ -325,9 +320,7 @@ TEST_P(KilledBuiltProgram, LeavesNothingBehind) {
   ::close(input[1]);
   EXPECT_GE(sent, 2u << 20);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << status;
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(work.path())) names.push_back(e.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{"out.tam"});
+  EXPECT_EQ(testing_support::namesIn(work.path()), std::vector<std::string>{"out.tam"});
   EXPECT_EQ(readFile(work / "out.tam"), "earlier");
 }
 

@@ -21,6 +21,7 @@ namespace eluvir::state {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::namesIn;
 using testing_support::readBytes;
 using testing_support::writeBytes;
 
@@ -216,14 +217,6 @@ TEST_F(FilesTest, WhatIsNoDocumentIsNotWritten) {
   EXPECT_FALSE(fs::exists(dir / "a*b"));
 }
 
-// The names in a directory, for checking that no temporary file stays.
-std::vector<std::string> entries(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST_F(FilesTest, AWriteThatRunsOutOfRoomNeverReplacesTheDocument) {
   // A disk that fills in the middle of the text: the first buffers are
   // taken, then a write fails. The document keeps every byte it had.
@@ -235,7 +228,7 @@ TEST_F(FilesTest, AWriteThatRunsOutOfRoomNeverReplacesTheDocument) {
     EXPECT_FALSE(files.writeTextFile(path("new-file"), std::string(30'000, 'n')));
   }
   EXPECT_EQ(readBytes(path("doc")), old);
-  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"doc"});
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"doc"});
   EXPECT_FALSE(files.isOpen());
   EXPECT_EQ(files.current(), Output::screen);
 }
@@ -293,7 +286,7 @@ class InPlace : public FilesTest, public testing::WithParamInterface<InPlaceCase
     old.resize(42'400);
     writeBytes(dir / "docs" / "doc", old);
     if (GetParam().otherName) fs::create_hard_link(dir / "docs" / "doc", dir / "docs" / "other-name");
-    before = entries(dir / "docs");
+    before = namesIn(dir / "docs");
     inode = inodeOf("doc");
     if (GetParam().closedDirectory) {
       fs::permissions(dir / "docs", fs::perms::owner_read | fs::perms::owner_exec);
@@ -311,7 +304,7 @@ class InPlace : public FilesTest, public testing::WithParamInterface<InPlaceCase
       EXPECT_EQ(readBytes(dir / "docs" / "other-name"), bytes);
     }
     EXPECT_EQ(inodeOf("doc"), inode);
-    EXPECT_EQ(entries(dir / "docs"), before);  // no temporary file stays
+    EXPECT_EQ(namesIn(dir / "docs"), before);  // no temporary file stays
   }
   std::string doc() const { return path("docs/doc"); }
 
