@@ -73,8 +73,14 @@ class Run {
   Run() {
     fs::create_directories(dir / "bin");
     fs::create_symlink(ELUVIR_SCRIVEX, dir / "bin" / "scrivex");
-    fs::create_directories(dir / "state");
+    // Emergency files that find no room beside their document go under the
+    // run's own home directory.
+    fs::create_directories(home());
+    ::setenv("HOME", home().c_str(), 1);
   }
+
+  fs::path home() const { return dir / "home"; }
+  fs::path rescueDir() const { return home() / ".local" / "state" / "eluvir"; }
 
   void prepare(const std::string& document) {
     writeBytes(dir / "doc", document);
@@ -93,16 +99,16 @@ class Run {
     for (std::size_t age = 0; const std::string* text = ctx.facts.filecontents.at(age); ++age) {
       known_.insert(crlf(*text));
     }
-    for (const fs::path& place : {dir.path(), dir / "state" / "eluvir"}) {
+    for (const fs::path& place : {dir.path(), rescueDir()}) {
       std::error_code ec;
       for (const auto& e : fs::directory_iterator(place, ec)) {
         const std::string name = e.path().filename().string();
-        if (name == "bin" || name == "state") continue;
+        if (place == dir.path() && (name == "bin" || name == "home")) continue;
         FUZZ_CHECK(name.find('.') == std::string::npos || madeByTheProgram(name),
                    std::string(when) + ": a stray file " + shown(name));
         if (!e.is_regular_file()) continue;
         const std::string bytes = readBytes(e.path());
-        std::string& before = seen_[(place == dir.path() ? "" : "state/") + name];
+        std::string& before = seen_[(place == dir.path() ? "" : "rescued/") + name];
         if (bytes == before) continue;
         before = bytes;
         // backup.tam is the transliterator's, written through its own
@@ -132,9 +138,6 @@ void noLimit() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool environment = [] {
-    // Emergency files that find no room beside their document go into the
-    // run's own directory (a relative path is no state directory: HOME then).
-    ::setenv("HOME", "state", 1);
     ::unsetenv("XDG_STATE_HOME");
     ::unsetenv("COMSPEC");
     ::unsetenv("SCRIVEX_SCHEME");
