@@ -34,21 +34,22 @@ from fontTools.pens.transformPen import TransformPen
 from fontTools.pens.ttGlyphPen import TTGlyphPen
 from fontTools.ttLib import TTFont, newTable
 
-# The cell, in DejaVu Sans Mono's units (2048 to the em). Ink stays inside
-# [0, ADVANCE] and inside [BOTTOM, TOP]: the band that the line heights of
-# DejaVu Sans Mono (1901/-483), Liberation Mono (1705/-615) and Noto Sans
-# Mono (2189/-600 in these units) all hold, a little in from the edges.
+# The cell, in DejaVu Sans Mono's units (2048 to the em), and the band the
+# Tamil ink keeps to: [0, ADVANCE] across, [BOTTOM, TOP] up and down. The
+# line heights of DejaVu Sans Mono (1901/-483), Liberation Mono (1705/-615)
+# and Noto Sans Mono (2189/-600 in these units) all hold much more, but the
+# letters are drawn smaller than that on purpose: every wide letter has to
+# be squeezed into 0.6 em, and a smaller letter needs less squeezing and
+# keeps its counters open. Read back by OCR in xterm, a VTE terminal, Konsole
+# and mlterm, this size (a body of 0.43 em, Latin's x-height being 0.55 em)
+# read best; larger letters were clearer alone and worse in a line.
 UNITS_PER_EM = 2048
 ADVANCE = 1233
-TOP = 1660
-BOTTOM = -460
+TOP = 1350
+BOTTOM = -390
 # The room kept at either end of a letter or syllable, so that neighbours do
 # not run together; a sign that joins its neighbour has none on that side.
 SIDE = 40
-# How much of its height a letter squeezed into its cells gives up, as the
-# power of the squeeze: 0 keeps every letter at full height, 1 keeps its
-# proportions. A little keeps the widest letters from looking like others.
-KEEP_SHAPE = 0.2
 
 # The vowel signs that stand after their consonant and those that stand
 # before it: in a cell of their own they touch the cell edge on the side of
@@ -226,11 +227,6 @@ def fit(contours, ncells, kind, cell, above, below):
     room = ncells * cell.advance - left - right
     squeeze = min(1.0, room / max(1e-9, x1 - x0))
     width = (x1 - x0) * squeeze
-    # A letter squeezed hard loses a little height too, so that it keeps
-    # more of its own proportions.
-    lower = squeeze ** KEEP_SHAPE
-    if lower < 1.0:
-        scaled = map_points(scaled, lambda p: (p[0], p[1] * lower))
     if kind == "postfix":
         start = 0
     elif kind == "prefix":
