@@ -1,24 +1,26 @@
 #!/bin/sh
 # Makes docs/tamil-view.png, the picture in the README: the built eluvir in a
-# real terminal under Xvfb, with Noto Sans Tamil, showing the Tamil view of a
-# short sample document. Keys reach the terminal through xdotool.
+# real terminal under Xvfb, showing the Tamil view of a short sample document
+# in the ELUVIR screen font. Keys reach the terminal through xdotool.
 #
-# Needs (Debian): xvfb fonts-noto-core fonts-dejavu-core x11-apps x11-utils
-#                 imagemagick xdotool, and the terminal itself: mlterm,
-#                 xterm, lxterminal, xfce4-terminal (with dbus-x11) or konsole
-#                 (with dbus-x11).
+# Needs (Debian): xvfb fonts-noto-core fonts-dejavu-core fontconfig x11-apps
+#                 x11-utils imagemagick xdotool, and the terminal itself:
+#                 xterm, mlterm, lxterminal, xfce4-terminal (with dbus-x11)
+#                 or konsole (with dbus-x11).
 # Usage, from the top of the source tree after a build:
 #   docs/make-screenshot.sh [BUILD_DIR [TERMINAL [MODE [OUTPUT]]]]
-# BUILD_DIR defaults to build, TERMINAL to mlterm (the one whose letters come
-# out right), MODE (ELUVIR_TAMIL: runs or glyphs; auto leaves the choice to
-# eluvir) to runs, OUTPUT to
-# docs/tamil-view.png. Set RECORD=FILE to keep, in FILE, every byte eluvir
-# sent to the terminal (through script(1)).
+# BUILD_DIR defaults to build, TERMINAL to xterm, MODE (ELUVIR_TAMIL: font,
+# runs or glyphs; auto leaves the choice to eluvir) to font, OUTPUT to
+# docs/tamil-view.png. With font, the build's screen fonts are installed for
+# the terminal's scratch user with `eluvir --install-font`, and the terminal
+# is set up as the README says (xterm and mlterm with Eluvir Mono, the others
+# keep DejaVu Sans Mono and take the Tamil by fallback). Set RECORD=FILE to
+# keep, in FILE, every byte eluvir sent to the terminal (through script(1)).
 set -eu
 
 build=$(cd "${1:-build}" && pwd)
-terminal=${2:-mlterm}
-mode=${3:-runs}
+terminal=${2:-xterm}
+mode=${3:-font}
 docs=$(cd "$(dirname "$0")" && pwd)
 output=${4:-$docs/tamil-view.png}
 work=$(mktemp -d)
@@ -54,11 +56,21 @@ run="$work/run-eluvir"
 chmod +x "$run"
 
 export HOME="$home" LC_ALL=C.UTF-8
+unset XDG_DATA_HOME XDG_CONFIG_HOME
 size=15
+mono="DejaVu Sans Mono"
+if [ "$mode" = font ]; then
+  "$build/eluvir" --install-font >/dev/null
+  mono="Eluvir Mono"
+fi
 case "$terminal" in
   xterm)
-    # DejaVu Sans Mono holds the frames, Noto Sans Tamil the letters.
-    xterm -geometry 80x25+0+0 -fa "DejaVu Sans Mono:size=$size,Noto Sans Tamil:size=$size" \
+    # The frames from the monospace font; the letters from Noto Sans Tamil,
+    # or in font mode from Eluvir Mono itself (xterm takes no fallback for
+    # private-use characters).
+    fa="DejaVu Sans Mono:size=$size,Noto Sans Tamil:size=$size"
+    [ "$mode" != font ] || fa="Eluvir Mono:size=$size"
+    xterm -geometry 80x25+0+0 -fa "$fa" \
       -bg black -fg grey80 -xrm 'XTerm*allowBoldFonts: false' -e "$run" &
     ;;
   mlterm)
@@ -66,6 +78,7 @@ case "$terminal" in
     # Indic layout gets the letters wrong. Noto Sans Tamil for the Tamil block.
     mkdir -p "$home/.mlterm"
     printf 'DEFAULT=DejaVu Sans Mono\nU+0B80-0BFF=Noto Sans Tamil\n' > "$home/.mlterm/aafont"
+    [ "$mode" != font ] || echo 'ISO10646_UCS4_1=Eluvir Mono' >> "$home/.mlterm/aafont"
     mlterm --otl=true -w 20 -g 80x25+0+0 --bg=black --fg=gray80 --sb=false -e "$run" &
     ;;
   lxterminal)
