@@ -617,8 +617,28 @@ void KeyDecoder::noteTime(Clock::time_point now) {
   }
 }
 
+std::size_t KeyDecoder::answerAt() const {
+  // Whatever a paste holds is its text, an answer's bytes too: only an
+  // answer outside the paste marks counts.
+  bool inPaste = pasting_;
+  for (std::size_t from = 0;;) {
+    if (inPaste) {
+      const std::size_t end = pending_.find(pasteEnd_, from);
+      if (end == std::string::npos) return std::string::npos;
+      from = end + pasteEnd_.size();
+      inPaste = false;
+      continue;
+    }
+    const std::size_t answer = pending_.find(kProbeAnswer, from);
+    const std::size_t start = pending_.find(pasteStart_, from);
+    if (answer == std::string::npos || start == std::string::npos || answer < start) return answer;
+    from = start + pasteStart_.size();
+    inPaste = true;
+  }
+}
+
 void KeyDecoder::takeAnswers() {
-  for (std::size_t at; !pasting_ && (at = pending_.find(kProbeAnswer)) != std::string::npos;) {
+  for (std::size_t at; (at = answerAt()) != std::string::npos;) {
     std::string after = pending_.substr(at + kProbeAnswer.size());
     pending_.resize(at);
     decode(true);

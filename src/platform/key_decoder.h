@@ -156,6 +156,9 @@ class KeyDecoder {
   void emit(Key key) { keys_.push_back(key); }
   void emitChar(char32_t cp);
   void emitPaste();
+  /// Where the first answer to the probe stands in the pending bytes, outside
+  /// any paste; npos when there is none.
+  std::size_t answerAt() const;
   void takeAnswers();
   void noteTime(Clock::time_point now);
   std::chrono::milliseconds timeout() const {

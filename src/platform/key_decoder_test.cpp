@@ -578,6 +578,9 @@ TEST(KeyDecoderPaste, EverythingBetweenTheMarksIsOnePastedText) {
       {"\x1b[200~a\x1b[Ab\x1b\xe0\xae\x95\x1b[201~", {pasted("a\x1b[Ab\x1b\u0B95")}},
       {"\x1b[200~\x1b[201~", {pasted("")}},
       {"q\x1b[200~\x01\x1b[201~\x1b[A", {charKey('q'), pasted("\x01"), scanKey(scan::kUp)}},
+      // Not even the bytes of the probe's answer end a paste: what follows
+      // them is still pasted text, never keys.
+      {"\x1b[200~a\x1b[0n\rq\x1b[201~", {pasted("a\x1b[0n\rq")}},
   };
   for (const auto& [bytes, expected] : cases) {
     SCOPED_TRACE(printable(bytes));
