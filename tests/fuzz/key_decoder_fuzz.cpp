@@ -4,12 +4,14 @@
 // lone-Esc timeout. A pause longer than the timeout (and than a paste's
 // silence) decides everything before it, and so does a piece that follows
 // an Esc that came alone when it cannot go on with a sequence (the Esc key
-// and then a key typed quickly are two keys); bytes with such cuts give the
+// and then a key typed quickly are two keys), and so does the terminal's
+// answer to the probe for such an Esc; bytes with such cuts give the
 // keys of each stretch between them decoded on its own. After the timeout
 // nothing may be left pending.
 //
 // Input: a table byte (a terminal type from terminfo, the bare common forms,
-// or key strings taken from the input itself), an erase byte, the seed of
+// or key strings taken from the input itself), an erase byte (its top bit:
+// the terminal answers the probe for a lone Esc), the seed of
 // the split points, the input character set, then the bytes the terminal
 // sends. Characters beyond ASCII arrive as text; how a run of them is
 // grouped into texts depends on when they are read, so the oracle compares
@@ -158,16 +160,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // pause that ends a stretch. Keys are read now and then in between, as the
   // program reads them while more bytes come.
   KeyDecoder d = *fresh;
+  // A terminal that answers the probe: its answer, when it comes, decides
+  // everything sent before it as a pause would.
+  const bool probing = (eraseByte & 0x80) != 0;
+  d.setProbing(probing);
   Delivered keys;
   Delivered expected;
   Clock::time_point now{};
   std::size_t stretchStart = 0;
   for (std::size_t at = 0; at < bytes.size();) {
     const std::size_t piece = 1 + rng.below(std::min<std::size_t>(bytes.size() - at, 8));
+    bool answered = false;
+    if (d.wantsProbe()) {
+      d.probeSent(now);
+      if (rng.below(2) == 0) {
+        d.feed(KeyDecoder::kProbeAnswer, now + std::chrono::milliseconds(rng.below(kTimeout.count())));
+        answered = true;
+      }
+    }
     if (at > 0) {
       const bool pause = rng.below(8) == 0;
       const bool escAlone = d.holdsLoneEsc() && bytes[at] != '[' && bytes[at] != 'O';
-      if (pause || escAlone) {
+      if (pause || escAlone || answered) {
         expected.add(whole(*fresh, std::string_view(bytes).substr(stretchStart, at - stretchStart)));
         stretchStart = at;
       }
@@ -184,7 +198,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   expected.add(whole(*fresh, std::string_view(bytes).substr(stretchStart)));
   drain(d, now, keys);
   if (const auto deadline = d.deadline()) {
-    FUZZ_CHECK(*deadline == now + kTimeout || *deadline == now + KeyDecoder::kPasteSilence,
+    // A probe on its way is decided by its own timeout, which may come first.
+    FUZZ_CHECK(*deadline == now + kTimeout || *deadline == now + KeyDecoder::kPasteSilence ||
+                   (probing && *deadline <= now + kTimeout),
                "a deadline other than the timeout after the last byte");
   }
   drain(d, now + kTimeout, keys);
