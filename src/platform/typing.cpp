@@ -23,26 +23,6 @@ bool isDependentSign(char32_t cp) {
          (cp >= 0x0BCA && cp <= 0x0BCD) || cp == 0x0BD7;
 }
 
-/// A character without a code of its own and what reads the same.
-struct StandIn {
-  char32_t cp;
-  const char* text;
-};
-
-// Typographic forms of ASCII characters, as word processors and web pages
-// put them into text. The invisible ones read the same as nothing.
-constexpr StandIn kStandIns[] = {
-    {0x2018, "'"},  {0x2019, "'"},  {0x201A, "'"},   {0x201B, "'"},  {0x2032, "'"},
-    {0x2035, "'"},  {0x02BC, "'"},  {0x201C, "\""},  {0x201D, "\""}, {0x201E, "\""},
-    {0x201F, "\""}, {0x2033, "\""}, {0x2036, "\""},  {0x2010, "-"},  {0x2011, "-"},
-    {0x2012, "-"},  {0x2013, "-"},  {0x2014, "-"},   {0x2015, "-"},  {0x2212, "-"},
-    {0x2026, "..."}, {0x00A0, " "}, {0x2000, " "},   {0x2001, " "},  {0x2002, " "},
-    {0x2003, " "},  {0x2004, " "},  {0x2005, " "},   {0x2006, " "},  {0x2007, " "},
-    {0x2008, " "},  {0x2009, " "},  {0x200A, " "},   {0x202F, " "},  {0x205F, " "},
-    {0x3000, " "},  {0x200B, ""},   {0x200C, ""},    {0x200D, ""},   {0x2060, ""},
-    {0xFEFF, ""},   {0x00AD, ""},   {0xFB01, "fi"},  {0xFB02, "fl"},
-};
-
 /// A Latin letter with a combining accent, as decomposed text (pasted from
 /// some systems) has it, and the one character of the PC set it reads as.
 struct Composed {
@@ -67,13 +47,6 @@ std::optional<char32_t> composedOf(char32_t base, char32_t mark) {
     if (static_cast<char32_t>(c.base) == base && c.mark == mark) return c.composed;
   }
   return std::nullopt;
-}
-
-const char* standInFor(char32_t cp) {
-  for (const StandIn& s : kStandIns) {
-    if (s.cp == cp) return s.text;
-  }
-  return nullptr;
 }
 
 // Where the last syllable of `codes` begins, in the font's visual order: a
@@ -134,7 +107,7 @@ bool Typing::appendOther(char32_t cp, std::string& out) const {
     out += static_cast<char>(cp);
     return true;
   }
-  if (const char* standIn = standInFor(cp)) {
+  if (const char* standIn = tamil::asciiStandIn(cp)) {
     out += standIn;
     return true;
   }

@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -18,6 +20,7 @@
 #include "scrivex/engine.h"
 #include "scrivex/lexicon.h"
 #include "scrivex/table.h"
+#include "scrivex/unicode_input.h"
 #include "tamil/font.h"
 
 #ifndef SCRIVEX_VERSION
@@ -134,6 +137,119 @@ class Utf8Stage {
   bool cr_ = false;
 };
 
+// What becomes of the text: the rules (or the lexicon) make codes of it,
+// and with --utf8 the codes become UTF-8. The buffers are kept for the
+// whole stream.
+class Conversion {
+ public:
+  Conversion(const Scheme& scheme, bool utf8) : engine_(scheme), utf8_(utf8) {
+    if (scheme.lexicon) lexicon_.emplace(scheme);
+  }
+
+  // Converts as much of `text` as can be decided, all of it when `final`;
+  // returns the output and sets `used`.
+  std::string_view feed(std::string_view text, bool final, std::size_t& used) {
+    const std::string_view codes = codesOf(text, final, used);
+    return utf8_ ? stage_.feed(codes, utf8Text_) : codes;
+  }
+
+  // Converts all of `text`, which a character beyond ASCII follows, and
+  // appends the output, ending what it held open (a syllable, a CR) so that
+  // the character, which the caller writes, can follow. To the rules the
+  // character is what a blank is, a break between words: a Latin word next
+  // to a curly quote or a dash is a word as it is next to a straight one.
+  void feedBefore(std::string_view text, std::string& out) {
+    scratch_.assign(text);
+    scratch_ += ' ';
+    std::size_t used = 0;
+    std::string_view codes = codesOf(scratch_, true, used);
+    codes.remove_suffix(1);  // the blank, copied last
+    if (!utf8_) {
+      out += codes;
+      return;
+    }
+    out += stage_.feed(codes, utf8Text_);
+    out += stage_.finish(utf8Text_);
+  }
+
+  // The end of the UTF-8 (nothing for codes).
+  std::string_view finish() { return utf8_ ? stage_.finish(utf8Text_) : std::string_view(); }
+
+ private:
+  std::string_view codesOf(std::string_view text, bool final, std::size_t& used) {
+    if (lexicon_) {
+      lexiconCodes_.clear();
+      used = lexicon_->feed(text, final, lexiconCodes_);
+      return lexiconCodes_;
+    }
+    const Transliterator::Fed fed =
+        engine_.feedInto(text, final, codes_.room(Transliterator::maxCodes(text.size())));
+    used = fed.used;
+    return {codes_.room(0), fed.written};
+  }
+
+  Transliterator engine_;
+  std::optional<LexiconTransliterator> lexicon_;
+  bool utf8_;
+  std::string lexiconCodes_;
+  Buffer codes_;
+  Utf8Stage stage_;
+  Buffer utf8Text_;
+  std::string scratch_;
+};
+
+// A character beyond ASCII, for a message: its code point, and the
+// character itself where showing it cannot upset a terminal (no control,
+// no invisible or direction mark, no combining or private character).
+std::string describe(char32_t cp) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(cp));
+  const bool shown = cp >= 0xA0 && !(cp >= 0x0300 && cp <= 0x036F) &&
+                     !(cp >= 0x2000 && cp <= 0x206F) && !(cp >= 0xE000 && cp <= 0xF8FF) &&
+                     !(cp >= 0xFE00 && cp <= 0xFE0F) && cp < 0xFFF0;
+  std::string out = name;
+  if (shown) {
+    out += " (";
+    tamil::appendUtf8(out, cp);
+    out += ")";
+  }
+  return out;
+}
+
+// The characters a font-code output has no code for: each named once, on
+// standard error, with the line where it first stands.
+class MissingReport {
+ public:
+  MissingReport(std::string input, int err) : input_(std::move(input)), err_(err) {}
+
+  void note(const std::vector<char32_t>& missing, std::size_t line) {
+    for (char32_t cp : missing) {
+      ++count_;
+      if (named_.size() >= kMostNamed ||
+          std::find(named_.begin(), named_.end(), cp) != named_.end()) {
+        continue;
+      }
+      named_.push_back(cp);
+      say(err_, where() + " line " + std::to_string(line) + ": " + describe(cp) +
+                    " has no font code; written as '?'");
+    }
+  }
+  void end() const {
+    if (count_ > named_.size()) {
+      say(err_, where() + ": " + std::to_string(count_) +
+                    " characters without a font code written as '?' in all");
+    }
+  }
+
+ private:
+  static constexpr std::size_t kMostNamed = 20;
+  std::string where() const { return input_ == "-" ? "standard input" : "'" + input_ + "'"; }
+  std::string input_;
+  int err_;
+  std::vector<char32_t> named_;
+  std::size_t count_ = 0;
+};
+
 enum class Mode { codes, utf8, decode };
 
 struct Options {
@@ -213,15 +329,17 @@ int convert(const Options& o, const Scheme& scheme, const CommandIo& io) {
     say(io.err, "cannot write '" + out.path() + "': " + std::strerror(errno));
     return 1;
   }
-  Transliterator engine(scheme);
-  std::optional<LexiconTransliterator> lexicon;
-  if (scheme.lexicon) lexicon.emplace(scheme);
-  std::string lexiconCodes;
-  Utf8Stage utf8;
-  // Unread input: what the engine held back, then a new piece.
+  Conversion conversion(scheme, o.mode == Mode::utf8);
+  Utf8Stage decoder;
+  // The input's bytes above 127: font codes, or UTF-8 (see unicode_input.h).
+  InputEncoding encoding = InputEncoding::undecided;
+  RunCoder runCoder;
+  MissingReport report(inPath, io.err);
+  std::size_t linesBefore = 0;  // line ends before the unread input
+  std::string assembled;
+  // Unread input: what the conversion held back, then a new piece.
   std::string input(2 * kPiece, '\0');
   std::size_t kept = 0;
-  Buffer codes;
   Buffer text;
   bool done = false;
   while (!done) {
@@ -236,34 +354,88 @@ int convert(const Options& o, const Scheme& scheme, const CommandIo& io) {
     }
     const std::string_view piece(input.data(), kept + static_cast<std::size_t>(n));
     done = n == 0;
+    if (o.mode != Mode::decode && encoding == InputEncoding::undecided) {
+      const std::size_t high = firstHighByte(piece);
+      if (high != std::string_view::npos) {
+        if (piece.size() - high < kDecidingBytes && !done) {
+          kept = piece.size();  // read on until the deciding text is in
+          continue;
+        }
+        encoding = decideEncoding(piece.substr(high, kDecidingBytes),
+                                  done && high + kDecidingBytes >= piece.size());
+      }
+    }
     std::string_view result;
     if (o.mode == Mode::decode) {
-      result = utf8.feed(piece, text);
+      result = decoder.feed(piece, text);
       kept = 0;
-    } else if (lexicon) {
-      lexiconCodes.clear();
-      const std::size_t used = lexicon->feed(piece, done, lexiconCodes);
+    } else if (encoding != InputEncoding::utf8) {
+      std::size_t used = 0;
+      result = conversion.feed(piece, done, used);
       kept = piece.size() - used;
       std::memmove(input.data(), input.data() + used, kept);
-      result = lexiconCodes;
-      if (o.mode == Mode::utf8) result = utf8.feed(result, text);
     } else {
-      const Transliterator::Fed fed =
-          engine.feedInto(piece, done, codes.room(Transliterator::maxCodes(piece.size())));
-      kept = piece.size() - fed.used;
-      std::memmove(input.data(), input.data() + fed.used, kept);
-      result = {codes.room(0), fed.written};
-      if (o.mode == Mode::utf8) result = utf8.feed(result, text);
+      // Latin text and codes go to the conversion, runs of UTF-8 characters
+      // around it: as they are into UTF-8, as codes into the font code.
+      assembled.clear();
+      std::size_t pos = 0;
+      std::size_t counted = 0;  // line ends counted up to here
+      for (;;) {
+        Utf8Run run = nextUtf8Run(piece, pos, done);
+        bool waits = false;
+        if (run.begin != std::string_view::npos && run.open) {
+          if (run.end - run.begin < kPiece / 2) {
+            // The run may go on in the next piece: it waits, with the text
+            // before it that the conversion cannot decide yet.
+            waits = true;
+          } else {
+            run.end = run.begin + syllableCut(piece.substr(run.begin, run.end - run.begin));
+          }
+        }
+        if (run.begin == std::string_view::npos || waits) {
+          const std::size_t stop = waits ? run.begin : piece.size();
+          std::size_t used = 0;
+          assembled += conversion.feed(piece.substr(pos, stop - pos), done && !waits, used);
+          const std::size_t consumed = pos + used;
+          if (o.mode == Mode::codes) {
+            linesBefore += static_cast<std::size_t>(
+                std::count(piece.begin() + static_cast<std::ptrdiff_t>(counted),
+                           piece.begin() + static_cast<std::ptrdiff_t>(consumed), '\n'));
+          }
+          kept = piece.size() - consumed;
+          std::memmove(input.data(), input.data() + consumed, kept);
+          break;
+        }
+        conversion.feedBefore(piece.substr(pos, run.begin - pos), assembled);
+        const std::string_view chars = piece.substr(run.begin, run.end - run.begin);
+        if (o.mode == Mode::utf8) {
+          assembled += chars;
+        } else {
+          runCoder.append(chars, assembled);
+          const std::vector<char32_t> missing = runCoder.takeMissing();
+          linesBefore += static_cast<std::size_t>(
+              std::count(piece.begin() + static_cast<std::ptrdiff_t>(counted),
+                         piece.begin() + static_cast<std::ptrdiff_t>(run.begin), '\n'));
+          counted = run.begin;
+          if (!missing.empty()) report.note(missing, linesBefore + 1);
+        }
+        pos = run.end;
+      }
+      result = assembled;
     }
     if (!out.write(result)) {
       say(io.err, "cannot write '" + out.path() + "': " + std::strerror(errno));
       return 1;
     }
-    if (done && o.mode != Mode::codes && !out.write(utf8.finish(text))) {
-      say(io.err, "cannot write '" + out.path() + "': " + std::strerror(errno));
-      return 1;
+    if (done && o.mode != Mode::codes) {
+      const std::string_view rest = o.mode == Mode::decode ? decoder.finish(text) : conversion.finish();
+      if (!out.write(rest)) {
+        say(io.err, "cannot write '" + out.path() + "': " + std::strerror(errno));
+        return 1;
+      }
     }
   }
+  report.end();
   if (!out.commit()) {
     say(io.err, "cannot write '" + out.path() + "': " + std::strerror(errno));
     return 1;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,8 +57,32 @@ class CommandTest : public ::testing::Test {
   int run(std::vector<std::string> args, std::string_view stdinText = "",
           const char* schemeEnv = nullptr) {
     writeFile(path("stdin"), stdinText);
+    return runOn(args, ::open(path("stdin").c_str(), O_RDONLY), schemeEnv);
+  }
+
+  // The same with standard input a stream of separate reads: one packet
+  // for each stretch between the cut points.
+  int runInPackets(std::vector<std::string> args, std::string_view text,
+                   const std::vector<std::size_t>& cuts) {
+    int sockets[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sockets), 0);
+    std::size_t from = 0;
+    for (std::size_t i = 0; i <= cuts.size(); ++i) {
+      const std::size_t to = i < cuts.size() ? cuts[i] : text.size();
+      if (to > from) {
+        EXPECT_EQ(::send(sockets[1], text.data() + from, to - from, 0),
+                  static_cast<ssize_t>(to - from));
+      }
+      from = to;
+    }
+    ::close(sockets[1]);
+    return runOn(args, sockets[0], nullptr);
+  }
+
+  // Runs the command on standard input `in`, which it closes.
+  int runOn(const std::vector<std::string>& args, int in, const char* schemeEnv) {
     CommandIo io;
-    io.in = ::open(path("stdin").c_str(), O_RDONLY);
+    io.in = in;
     io.out = ::open(path("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     io.err = ::open(path("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     io.schemeEnv = schemeEnv;
@@ -92,11 +117,11 @@ TEST_F(CommandTest, DashIsStandardInputAndOutput) {
   EXPECT_EQ(out_, "தமிழ்\n");
 }
 
-TEST_F(CommandTest, Utf8EqualsCodesThenDecodeOnAnyInput) {
+TEST_F(CommandTest, Utf8EqualsCodesThenDecodeOnAnyFontCodeInput) {
   std::mt19937 rng(7);
   const std::string alphabet = "aeiouAEIOUkgnNtdrRlLzhsSZjpbmyvwxqHf_^\\#\r\n .,1\x80\xE9\xFF";
   for (int round = 0; round < 40; ++round) {
-    std::string text;
+    std::string text = "\xFF";  // no UTF-8: the bytes above 127 are codes
     const std::size_t n = rng() % 400;
     for (std::size_t i = 0; i < n; ++i) text += alphabet[rng() % alphabet.size()];
     for (const char* scheme : {"phonetic", "itrans"}) {
@@ -346,6 +371,122 @@ TEST_F(CommandTest, TheLexiconSchemeByOptionOrEnvironment) {
   EXPECT_EQ(out_, "பல்லிகளுக்கு விடுமுரை\n");
   EXPECT_EQ(run({"--scheme", "klingon", "-", "-"}, text), 2);
   EXPECT_NE(err_.find("(phonetic, tanglish or itrans)"), std::string::npos) << err_;
+}
+
+}  // namespace
+}  // namespace eluvir::scrivex
+
+namespace eluvir::scrivex {
+namespace {
+
+using tamil::unicodeToCodes;
+
+// A text written in UTF-8 by another editor: with --utf8 every character
+// comes out as it stood, Latin letters become Tamil around it; in the font
+// code Tamil becomes its codes and what has no code is '?' and named.
+TEST_F(CommandTest, Utf8InputPassesThroughOrBecomesItsCodes) {
+  const struct {
+    const char* in;
+    const char* utf8;
+    std::string codes;
+    const char* missing;  // what standard error names, "" for nothing
+  } cases[] = {
+      {"##café – naïve##\n", "café – naïve\n", "caf\x82 - na?ve\r\n", "U+00EF (ï)"},
+      {"வணக்கம் kaNNan\n", "வணக்கம் கண்ணன்\n", unicodeToCodes("வணக்கம் கண்ணன்\r\n"), ""},
+      {"தமிழ்naadu, கொடு", "தமிழ்நாடு, கொடு", unicodeToCodes("தமிழ்நாடு, கொடு"), ""},
+      // A consonant waiting for its vowel takes the pulli before a character.
+      {"vaNakkam—nandri “sari”", "வணக்கம்—நன்றி “சரி”",
+       unicodeToCodes("வணக்கம்-நன்றி \"சரி\""), ""},
+      // Decomposed Tamil stays as it was typed, and makes the same codes.
+      {"\u0B95\u0BC6\u0BBE ko", "\u0B95\u0BC6\u0BBE கொ", unicodeToCodes("கொ கொ"), ""},
+      {"\\é ₹10 naan", "é ₹10 நான்", "\x82 ?10 " + unicodeToCodes("நான்"), "U+20B9 (₹)"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(run({"--utf8", "-", "-"}, c.in), 0) << err_;
+    EXPECT_EQ(out_, c.utf8) << c.in;
+    EXPECT_EQ(err_, "") << c.in;
+    ASSERT_EQ(run({"-", "-"}, c.in), 0) << err_;
+    EXPECT_EQ(out_, c.codes) << c.in;
+    if (*c.missing == '\0') {
+      EXPECT_EQ(err_, "") << c.in;
+    } else {
+      EXPECT_NE(err_.find(c.missing), std::string::npos) << err_;
+    }
+  }
+  ASSERT_EQ(run({"--scheme", "tanglish", "--utf8", "-", "-"}, "palligalukku “vidumurai” தமிழ்"), 0);
+  EXPECT_EQ(out_, "பள்ளிகளுக்கு “விடுமுறை” தமிழ்");
+}
+
+// eluvir's own hand-off is the font code, and keeps its meaning: text whose
+// bytes above 127 are not UTF-8 throughout is codes, even where its first
+// words would pass for UTF-8 (கீழ் is C5 B9, Ź).
+TEST_F(CommandTest, FontCodeInputKeepsItsMeaning) {
+  const struct {
+    std::string in;
+    const char* utf8;
+  } cases[] = {
+      {unicodeToCodes("கீழ் வீடு") + " naan\n", "கீழ் வீடு நான்\n"},
+      {"##" + unicodeToCodes("கீழ்") + "## " + unicodeToCodes("பேர்") + " \xA9", "கீழ் பேர் க்"},
+      // A text that is UTF-8 at first and then has a code is all codes.
+      {"a\xC3\xA9 " + unicodeToCodes("வீடு"), "அஶ்க் வீடு"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(run({"--utf8", "-", "-"}, c.in), 0) << err_;
+    EXPECT_EQ(out_, c.utf8) << c.in;
+    ASSERT_EQ(run({"-", "-"}, c.in), 0) << err_;
+    EXPECT_EQ(codesToUtf8Text(out_), c.utf8) << c.in;
+    EXPECT_EQ(err_, "");
+  }
+  // Past the text that decides, a byte that begins no sequence is a code.
+  std::string text = "é";
+  while (text.size() < 100'000) text += "naan ";
+  text += "\xA9";
+  ASSERT_EQ(run({"--utf8", "-", "-"}, text), 0);
+  EXPECT_TRUE(out_.starts_with("éநான் ")) << out_.substr(0, 20);
+  EXPECT_TRUE(out_.ends_with("நான் க்")) << out_.substr(out_.size() - 20);
+}
+
+TEST_F(CommandTest, CharactersWithoutCodesAreNamedOnceWithTheirLine) {
+  ASSERT_EQ(run({"-", path("out.tam")}, "naan\n₹5 thaan\n€ ₹ ₹\n"), 0);
+  EXPECT_EQ(err_,
+            "scrivex: standard input line 2: U+20B9 (₹) has no font code; written as '?'\n"
+            "scrivex: standard input line 3: U+20AC (€) has no font code; written as '?'\n"
+            "scrivex: standard input: 4 characters without a font code written as '?' in all\n");
+  writeFile(path("in.txt"), "\xE2\x80\x8E");  // a direction mark: named, not shown
+  ASSERT_EQ(run({path("in.txt"), "-"}), 0);
+  EXPECT_EQ(out_, "?");
+  EXPECT_EQ(err_, "scrivex: '" + path("in.txt").string() +
+                      "' line 1: U+200E has no font code; written as '?'\n");
+}
+
+// The input comes in pieces as it is read, and a piece may end anywhere in
+// a character: every cut gives the same bytes as the whole.
+TEST_F(CommandTest, Utf8InPiecesGivesWhatTheWholeGives) {
+  const std::string text = "naan தமிழ் ##café–naïve## kொ ₹\nவீடு";
+  for (const char* mode : {"--utf8", "--scheme=phonetic", "--scheme=tanglish"}) {
+    ASSERT_EQ(run({mode, "-", "-"}, text), 0);
+    const std::string whole = out_, wholeErr = err_;
+    for (std::size_t cut = 1; cut < text.size(); ++cut) {
+      ASSERT_EQ(runInPackets({mode, "-", "-"}, text, {cut}), 0) << err_;
+      ASSERT_EQ(out_, whole) << mode << " cut at " << cut;
+      ASSERT_EQ(err_, wholeErr) << mode << " cut at " << cut;
+    }
+  }
+}
+
+TEST_F(CommandTest, Utf8AcrossTheEnginesPieces) {
+  // Characters across the reads of a file (131,072 bytes each), and a run of
+  // Tamil longer than any piece, which is cut only between syllables.
+  std::string latin;
+  while (latin.size() < 131'070) latin += "naan ";
+  std::string tamil;
+  while (tamil.size() < 400'000) tamil += "கொக்ஷெ";
+  const std::string text = latin + "தமிழ் " + tamil + " naan";
+  writeFile(path("in.txt"), text);
+  ASSERT_EQ(run({"--utf8", path("in.txt"), "-"}), 0);
+  EXPECT_EQ(out_, codesToUtf8Text(transliterate(latin, phoneticScheme())) + "தமிழ் " + tamil + " நான்");
+  ASSERT_EQ(run({path("in.txt"), "-"}), 0);
+  EXPECT_EQ(out_, transliterate(latin, phoneticScheme()) + unicodeToCodes("தமிழ் " + tamil + " நான்"));
 }
 
 }  // namespace

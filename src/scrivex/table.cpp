@@ -263,7 +263,8 @@ std::string tableCodes(const Scheme& scheme) {
   } else {
     t.add("  Digits and punctuation stay as they are.");
   }
-  t.add("  Letters the scheme does not know, and bytes above 127, are copied.");
+  t.add("  Letters the scheme does not know are copied, and so is Tamil script,");
+  t.add("  in UTF-8 or in the font code of backup.doc.");
   return t.text();
 }
 
@@ -297,6 +298,13 @@ std::string helpText(const Scheme& scheme) {
       "  --font-map [OUT]     print the Tamil screen font map\n"
       "  --help               print this help\n"
       "  --version            print the version\n"
+      "\n"
+      "IN beyond ASCII: its bytes above 127 are read as UTF-8 when the text from\n"
+      "the first of them on (64 KiB of it) is all valid UTF-8, else as the font\n"
+      "code, as eluvir writes backup.doc. With --utf8, UTF-8 comes out as it\n"
+      "stands; in the font code, Tamil becomes its codes, curly quotes, dashes\n"
+      "and the ellipsis become \" - ..., and any other character without a code\n"
+      "becomes ? and is named on standard error.\n"
       "\n"
       "Exit status: 0 done, 1 a file could not be read or written, 2 bad usage.\n"
       "\n"

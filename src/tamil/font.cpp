@@ -651,6 +651,38 @@ std::string unicodeToCodes(std::string_view s) {
   return out;
 }
 
+bool hasCodes(char32_t cp) {
+  // The vowel signs o, oo and au have no code of their own: they are written
+  // as their two parts.
+  if (inBlock(cp)) return tables().codeOfCp[cp - 0x0B80] != 0 || (cp >= 0x0BCA && cp <= 0x0BCC);
+  return std::any_of(kFreeChars.begin(), kFreeChars.end(),
+                     [cp](const FreeChar& f) { return f.cp == cp; });
+}
+
+const char* asciiStandIn(char32_t cp) {
+  // Typographic forms of ASCII characters, as word processors and web pages
+  // put them into text. The invisible ones read the same as nothing.
+  struct StandIn {
+    char32_t cp;
+    const char* text;
+  };
+  static constexpr StandIn kStandIns[] = {
+      {0x2018, "'"},  {0x2019, "'"},  {0x201A, "'"},   {0x201B, "'"},  {0x2032, "'"},
+      {0x2035, "'"},  {0x02BC, "'"},  {0x201C, "\""},  {0x201D, "\""}, {0x201E, "\""},
+      {0x201F, "\""}, {0x2033, "\""}, {0x2036, "\""},  {0x2010, "-"},  {0x2011, "-"},
+      {0x2012, "-"},  {0x2013, "-"},  {0x2014, "-"},   {0x2015, "-"},  {0x2212, "-"},
+      {0x2026, "..."}, {0x00A0, " "}, {0x2000, " "},   {0x2001, " "},  {0x2002, " "},
+      {0x2003, " "},  {0x2004, " "},  {0x2005, " "},   {0x2006, " "},  {0x2007, " "},
+      {0x2008, " "},  {0x2009, " "},  {0x200A, " "},   {0x202F, " "},  {0x205F, " "},
+      {0x3000, " "},  {0x200B, ""},   {0x200C, ""},    {0x200D, ""},   {0x2060, ""},
+      {0xFEFF, ""},   {0x00AD, ""},   {0xFB01, "fi"},  {0xFB02, "fl"},
+  };
+  for (const StandIn& s : kStandIns) {
+    if (s.cp == cp) return s.text;
+  }
+  return nullptr;
+}
+
 std::optional<std::uint8_t> codeForCodepoint(char32_t cp) {
   if (!inBlock(cp)) return std::nullopt;
   const std::uint8_t code = tables().codeOfCp[cp - 0x0B80];

@@ -97,6 +97,17 @@ void appendUtf8(std::string& out, char32_t cp);
 /// as it stood in the input.
 [[nodiscard]] std::string unicodeToCodes(std::string_view utf8);
 
+/// Whether unicodeToCodes gives the character codes of the font: a Tamil
+/// letter, sign, digit or symbol the font has (alone or in its syllable), or
+/// the PC character of a free code.
+[[nodiscard]] bool hasCodes(char32_t cp);
+
+/// The ASCII that reads the same as a character the font has no code for:
+/// the typographic quotes, dashes, ellipsis, ligatures and wide spaces as
+/// their plain forms, the invisible joiners and marks as nothing (""); else
+/// nullptr.
+[[nodiscard]] const char* asciiStandIn(char32_t cp);
+
 /// The code whose lone glyph is that code point (for the sign ii and the
 /// pulli, the code of the sign standing alone), if the font has one.
 [[nodiscard]] std::optional<std::uint8_t> codeForCodepoint(char32_t cp);

@@ -211,6 +211,17 @@ TEST_F(FontTest, CodeForCodepointFindsLoneGlyphs) {
   EXPECT_EQ(codeForCodepoint(U'─'), std::nullopt);
 }
 
+TEST_F(FontTest, HasCodesSaysWhatUnicodeToCodesWrites) {
+  // Every character beyond ASCII of the first plane: codes exactly where the
+  // conversion writes something else than the character itself.
+  for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    std::string alone;
+    appendUtf8(alone, cp);
+    ASSERT_EQ(hasCodes(cp), unicodeToCodes(alone) != alone) << std::hex << static_cast<unsigned>(cp);
+  }
+}
+
 TEST_F(FontTest, FontMapListsEveryCodeWithItsGlyph) {
   std::istringstream in(fontMapText());
   std::string line;

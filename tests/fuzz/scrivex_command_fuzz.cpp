@@ -1,7 +1,8 @@
 // The `scrivex` command reads its input in pieces as they come. Given its
 // input as a stream of separate reads (a socket of packets, one read each),
 // in every mode (font codes, --utf8, --decode), it must succeed and write the
-// same bytes as when the whole input comes in one read.
+// same bytes, and say the same on standard error (the characters without a
+// font code), as when the whole input comes in one read.
 //
 // Input: a byte of choices (scheme, mode), the seed of the split points,
 // then the input.
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz.h"
@@ -31,8 +33,8 @@ std::string contents(int fd) {
 }
 
 /// The command run on `input` given as packets of the sizes between the cut
-/// points; its standard output, after checking that it succeeded.
-std::string command(const std::vector<std::string>& args, std::string_view input,
+/// points; its standard output and error, after checking that it succeeded.
+std::pair<std::string, std::string> command(const std::vector<std::string>& args, std::string_view input,
                     const std::vector<std::size_t>& at) {
   int sockets[2];
   FUZZ_CHECK(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sockets) == 0, "no socket pair");
@@ -52,8 +54,8 @@ std::string command(const std::vector<std::string>& args, std::string_view input
   ::close(sockets[0]);
   const std::string out = contents(io.out);
   const std::string err = contents(io.err);
-  FUZZ_CHECK(status == 0 && err.empty(), "scrivex failed (" + std::to_string(status) + "): " + err);
-  return out;
+  FUZZ_CHECK(status == 0, "scrivex failed (" + std::to_string(status) + "): " + err);
+  return {out, err};
 }
 
 }  // namespace
@@ -69,10 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (mode == 2) args.push_back("--decode");
   args.push_back("-");
   args.push_back("-");
-  const std::string whole = command(args, text, {0, text.size()});
+  const auto [whole, wholeErr] = command(args, text, {0, text.size()});
   // Few packets, so that they all fit into the socket before it is read.
-  const std::string pieces = command(args, text, eluvir::fuzz::cutPoints(rng, text.size(), 48));
+  const auto [pieces, piecesErr] = command(args, text, eluvir::fuzz::cutPoints(rng, text.size(), 48));
   FUZZ_CHECK(pieces == whole, args[2] + ": pieces gave " + shown(pieces) + " where the whole gave " +
                                   shown(whole) + " for " + shown(text));
+  FUZZ_CHECK(piecesErr == wholeErr, args[2] + ": pieces said " + shown(piecesErr) +
+                                        " where the whole said " + shown(wholeErr));
   return 0;
 }

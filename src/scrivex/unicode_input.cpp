@@ -1,0 +1,211 @@
+// Input beyond ASCII: telling UTF-8 from the font code, and UTF-8 as codes.
+
+#include "scrivex/unicode_input.h"
+
+#include <cstring>
+
+#include "tamil/font.h"
+
+namespace eluvir::scrivex {
+namespace {
+
+constexpr char32_t kVirama = 0x0BCD;  // the pulli
+constexpr char32_t kSignIi = 0x0BC0;
+constexpr char32_t kDottedCircle = 0x25CC;
+
+// A character that belongs to the one before it: a Tamil vowel sign or the
+// pulli, the joiners, a combining accent.
+bool joinsTheOneBefore(char32_t cp) {
+  return (cp >= 0x0BBE && cp <= 0x0BCD) || cp == 0x0BD7 || cp == 0x200C || cp == 0x200D ||
+         (cp >= 0x0300 && cp <= 0x036F);
+}
+
+// The code point of the whole UTF-8 sequence of n bytes at p.
+char32_t decode(const unsigned char* p, int n) {
+  char32_t cp = n == 2 ? (p[0] & 0x1FU) : n == 3 ? (p[0] & 0x0FU) : (p[0] & 0x07U);
+  for (int k = 1; k < n; ++k) cp = (cp << 6) | (p[k] & 0x3FU);
+  return cp;
+}
+
+}  // namespace
+
+int utf8SequenceAt(const unsigned char* p, std::size_t avail) {
+  const unsigned b0 = p[0];
+  int n = 0;
+  // The second byte's range excludes the overlong forms, the surrogates and
+  // what lies beyond U+10FFFF.
+  unsigned lo = 0x80;
+  unsigned hi = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    n = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    n = 3;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    n = 4;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  for (int k = 1; k < n; ++k) {
+    if (static_cast<std::size_t>(k) >= avail) return kCutShort;
+    const unsigned b = p[k];
+    if (k == 1 ? (b < lo || b > hi) : (b & 0xC0U) != 0x80) return 0;
+  }
+  return n;
+}
+
+std::size_t firstHighByte(std::string_view text) {
+  const char* p = text.data();
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  // Eight bytes at a time: most text is ASCII, and this keeps looking for
+  // what is not out of the way of the conversion.
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p + i, 8);
+    if ((w & 0x8080808080808080ULL) != 0) break;
+  }
+  for (; i < size; ++i) {
+    if (static_cast<unsigned char>(p[i]) >= 0x80) return i;
+  }
+  return std::string_view::npos;
+}
+
+InputEncoding decideEncoding(std::string_view window, bool inputEnds) {
+  const auto* p = reinterpret_cast<const unsigned char*>(window.data());
+  std::size_t i = 0;
+  while (i < window.size()) {
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    const int n = utf8SequenceAt(p + i, window.size() - i);
+    if (n == 0) return InputEncoding::fontCode;
+    if (n == kCutShort) return inputEnds ? InputEncoding::fontCode : InputEncoding::utf8;
+    i += static_cast<std::size_t>(n);
+  }
+  return InputEncoding::utf8;
+}
+
+Utf8Run nextUtf8Run(std::string_view text, std::size_t from, bool inputEnds) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  std::size_t i = from;
+  while (i < size) {
+    const std::size_t high = firstHighByte(text.substr(i));
+    if (high == std::string_view::npos) break;
+    i += high;
+    auto sequence = [&](std::size_t at) {
+      if (p[at] < 0x80) return 0;
+      const int n = utf8SequenceAt(p + at, size - at);
+      return n == kCutShort && inputEnds ? 0 : n;
+    };
+    int n = sequence(i);
+    if (n == 0) {
+      ++i;  // a code
+      continue;
+    }
+    Utf8Run run;
+    run.begin = i;
+    for (;;) {
+      if (n == kCutShort) {
+        run.end = size;
+        run.open = true;
+        return run;
+      }
+      i += static_cast<std::size_t>(n);
+      if (i == size) {
+        run.end = size;
+        run.open = !inputEnds;
+        return run;
+      }
+      n = sequence(i);
+      if (n == 0) {
+        run.end = i;
+        return run;
+      }
+    }
+  }
+  return {};
+}
+
+std::size_t syllableCut(std::string_view run) {
+  const auto* p = reinterpret_cast<const unsigned char*>(run.data());
+  // Not after a pulli either (its UTF-8 is E0 AF 8D): க் and ஷ make one
+  // letter, which a prefix sign after it stands before.
+  auto afterPulli = [p](std::size_t at) {
+    return at >= 3 && p[at - 3] == 0xE0 && p[at - 2] == 0xAF && p[at - 1] == 0x8D;
+  };
+  std::size_t lastWhole = 0;
+  // Back from the end, one character at a time; the last may be cut short.
+  std::size_t at = run.size();
+  while (at > 0) {
+    std::size_t start = at - 1;
+    while (start > 0 && (p[start] & 0xC0U) == 0x80) --start;
+    if (start == 0) break;
+    const int n = utf8SequenceAt(p + start, run.size() - start);
+    if (n > 0) {
+      if (lastWhole == 0) lastWhole = start;
+      if (!joinsTheOneBefore(decode(p + start, n)) && !afterPulli(start)) return start;
+    }
+    at = start;
+  }
+  return lastWhole;
+}
+
+void RunCoder::append(std::string_view run, std::string& out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(run.data());
+  auto flush = [&] {
+    if (tamil_.empty()) return;
+    out += tamil::unicodeToCodes(tamil_);
+    tamil_.clear();
+  };
+  for (std::size_t i = 0; i < run.size();) {
+    int n = utf8SequenceAt(p + i, run.size() - i);
+    if (n <= 0) {
+      // Not a character (runs are made of whole ones): noted like one
+      // without a code, never passed on as bytes.
+      flush();
+      out += '?';
+      missing_.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    const char32_t cp = decode(p + i, n);
+    const std::string_view bytes = run.substr(i, static_cast<std::size_t>(n));
+    i += static_cast<std::size_t>(n);
+    if (const char* standIn = tamil::asciiStandIn(cp)) {
+      // The invisible ones leave a syllable whole.
+      if (*standIn != '\0') {
+        flush();
+        out += standIn;
+      }
+      continue;
+    }
+    bool circleOnSign = false;
+    if (cp == kDottedCircle && i < run.size()) {
+      const int m = utf8SequenceAt(p + i, run.size() - i);
+      const char32_t sign = m > 0 ? decode(p + i, m) : 0;
+      circleOnSign = sign == kSignIi || sign == kVirama;
+    }
+    if (circleOnSign || tamil::hasCodes(cp)) {
+      tamil_ += bytes;
+      continue;
+    }
+    flush();
+    out += '?';
+    missing_.push_back(cp);
+  }
+  flush();
+}
+
+std::vector<char32_t> RunCoder::takeMissing() {
+  std::vector<char32_t> taken;
+  taken.swap(missing_);
+  return taken;
+}
+
+}  // namespace eluvir::scrivex
