@@ -15,13 +15,13 @@ namespace {
 // codes and the low byte of the code point is the code itself. The block
 // lies in the Basic Multilingual Plane because the Linux console's Unicode
 // map holds 16-bit code points only. U+EC21..U+ECFF is a gap that the icon
-// fonts people merge into their terminal fonts leave free: the icon font
-// patchers place their sets at U+E000..U+E00A, U+E0A0..U+E0D7 (the status
-// line arrows), U+E200..U+E3E3, U+E5FA..U+E8EF, U+EA60..U+EC1E and from
-// U+ED00 upwards; the web icon fonts (the Bootstrap one, both Material Design
-// sets as Debian packages them) use U+E000..U+EC20 and U+F000 upwards. The
-// console also reads U+F000..U+F1FF as direct font positions, one more reason
-// to stay below U+F000.
+// fonts people merge into their terminal fonts leave free: Nerd Fonts puts
+// its sets at U+E000..U+E00A, U+E0A0..U+E0D7 (the Powerline arrows),
+// U+E200..U+E3E3, U+E5FA..U+E8EF, U+EA60..U+EC1E and from U+ED00 upwards;
+// Font Awesome and the two Material Design icon fonts (as Debian packages
+// them) use U+E000..U+EC20 and U+F000 upwards. The console also reads
+// U+F000..U+F1FF as direct font positions, one more reason to stay below
+// U+F000.
 constexpr char32_t kGlyphBase = 0xEC00;
 
 // The slices need several hundred code points, more than any gap of the
