@@ -47,8 +47,9 @@ UNITS_PER_EM = 2048
 ADVANCE = 1233
 TOP = 1350
 BOTTOM = -390
-# The room kept at either end of a letter or syllable, so that neighbours do
-# not run together; a sign that joins its neighbour has none on that side.
+# The room kept at either end of a letter or syllable that fits without
+# squeezing, so that neighbours do not run together; a sign that joins its
+# neighbour has none on that side.
 SIDE = 40
 
 # The vowel signs that stand after their consonant and those that stand
@@ -225,6 +226,11 @@ def fit(contours, ncells, kind, cell, above, below):
     left = 0 if kind == "postfix" else cell.side
     right = 0 if kind == "prefix" else cell.side
     room = ncells * cell.advance - left - right
+    if x1 - x0 > room:
+        # Ink that has to be squeezed anyway takes the whole width: the
+        # widest letters read better a little wider than apart.
+        left = right = 0
+        room = ncells * cell.advance
     squeeze = min(1.0, room / max(1e-9, x1 - x0))
     width = (x1 - x0) * squeeze
     if kind == "postfix":
