@@ -638,7 +638,9 @@ std::size_t KeyDecoder::answerAt() const {
 }
 
 void KeyDecoder::takeAnswers() {
-  for (std::size_t at; (at = answerAt()) != std::string::npos;) {
+  // Only a probe on its way is answered: the same bytes at any other time
+  // are a report nobody asked for, dropped as any unknown sequence is.
+  for (std::size_t at; probeOutstanding_ && (at = answerAt()) != std::string::npos;) {
     std::string after = pending_.substr(at + kProbeAnswer.size());
     pending_.resize(at);
     decode(true);

@@ -431,6 +431,26 @@ TEST(KeyDecoderProbe, WhatWasOnItsWayBeforeTheAnswerStillMakesItsSequence) {
   EXPECT_EQ(ready(d, t0 + 401ms), keys({})) << "a sequence cut short leaks nothing";
 }
 
+TEST(KeyDecoderProbe, AReportNobodyAskedForDecidesNothing) {
+  // No probe is on its way: the answer's bytes are an unknown sequence,
+  // dropped whole, and where the reads are cut changes nothing. Taken for
+  // an answer, they decided the Esc sequences before them only when they
+  // came whole in one read.
+  const std::string bytes = "\x1b\x1b\x1bO" + std::string(KeyDecoder::kProbeAnswer) + "x";
+  KeyDecoder once = bareDecoder();
+  const std::vector<Input> whole = decodeAll(once, bytes);
+  EXPECT_EQ(whole, keys({charKey(ctl::kEsc), charKey('x')}));
+  for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    KeyDecoder d = bareDecoder();
+    d.feed(std::string_view(bytes).substr(0, cut), t0);
+    std::vector<Input> got = ready(d, t0);
+    d.feed(std::string_view(bytes).substr(cut), t0 + 1ms);
+    for (auto& in : ready(d, t0 + 1s)) got.push_back(in);
+    EXPECT_EQ(got, whole);
+  }
+}
+
 TEST(KeyDecoderProbe, ATerminalThatDoesNotAnswerIsAskedNoMore) {
   KeyDecoder d = bareDecoder(100ms);
   d.setProbing(true);
