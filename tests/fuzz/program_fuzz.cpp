@@ -12,7 +12,8 @@
 //   unless it is the full form of a text the program holds. The document is
 //   either its old bytes or a whole new text, never a part.
 //
-// Input: choices (a file size limit and its size, the document's length),
+// Input: choices (a file size limit and its size, named temporary files in
+// place of anonymous ones, the document's length),
 // the document's bytes, then one key per byte.
 
 #include <sys/resource.h>
@@ -29,6 +30,7 @@
 #include "fuzz.h"
 #include "fuzz_keys.h"
 #include "platform/scripted_console.h"
+#include "savefile/savefile.h"
 #include "support/scratch.h"
 
 #ifndef ELUVIR_SCRIVEX
@@ -203,6 +205,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     limit.emplace(run.limit);
     fuzz::beforeFailure = noLimit;
   }
+  // The road with a named new file beside the target, which a crash or a
+  // failure could leave behind, where the system would give an anonymous one.
+  savefile::useAnonymousTemporaries((choices & 2) == 0);
   try {
     (void)app::runprogram(ctx);
   } catch (const platform::ScriptExhausted&) {
@@ -217,6 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   limit.reset();
   fuzz::beforeFailure = nullptr;
+  savefile::useAnonymousTemporaries(true);
   if (std::getenv("ELUVIR_FUZZ_SHOW") != nullptr) {
     // For looking into an input: the last screen and the files left.
     std::fprintf(stderr, "%s\n", console.screenText().c_str());
