@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #if defined(__linux__)
 #include <linux/kd.h>
@@ -82,6 +85,40 @@ bool screenFontInstalled() {
 #else
   return false;
 #endif
+}
+
+bool aafontNamesScreenFont(std::string_view aafont) {
+  std::size_t start = 0;
+  while (start < aafont.size()) {
+    std::size_t end = aafont.find('\n', start);
+    if (end == std::string_view::npos) end = aafont.size();
+    const std::string_view line = aafont.substr(start, end - start);
+    start = end + 1;
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == '#') continue;
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) continue;
+    const std::string_view value = line.substr(equals + 1);
+    for (const char* family : {tamil::kMonoFontFamily, tamil::kTamilFontFamily}) {
+      if (value.find(family) != std::string_view::npos) return true;
+    }
+  }
+  return false;
+}
+
+bool mltermTakesScreenFont() {
+  std::vector<std::string> files;
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    files.push_back(std::string(home) + "/.mlterm/aafont");
+  }
+  files.push_back("/etc/mlterm/aafont");
+  for (const std::string& name : files) {
+    std::ifstream in(name);
+    if (!in) continue;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (aafontNamesScreenFont(text)) return true;
+  }
+  return false;
 }
 
 }  // namespace eluvir::platform

@@ -5,6 +5,8 @@
 
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace eluvir::platform {
@@ -20,5 +22,14 @@ namespace eluvir::platform {
 /// True when fontconfig finds an installed family of the screen font;
 /// always false in a build without fontconfig.
 [[nodiscard]] bool screenFontInstalled();
+
+/// True when an mlterm font configuration (the text of an aafont file) gives
+/// some character set to a family of the screen font. mlterm takes no
+/// private-use character from a font it was not told of.
+[[nodiscard]] bool aafontNamesScreenFont(std::string_view aafont);
+
+/// True when the user's or the system's mlterm aafont names the screen font
+/// (~/.mlterm/aafont, /etc/mlterm/aafont).
+[[nodiscard]] bool mltermTakesScreenFont();
 
 }  // namespace eluvir::platform

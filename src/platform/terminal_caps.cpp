@@ -188,7 +188,13 @@ TamilDrawing chooseTamilDrawing(const EnvLookup& env, const ScreenFontProbes& pr
   // container's) has none of them either.
   const bool remote = env("SSH_CONNECTION") || env("SSH_CLIENT") || env("SSH_TTY");
   const bool graphical = env("DISPLAY") || env("WAYLAND_DISPLAY");
-  if (graphical && !remote && probes.fontInstalled()) return font;
+  const bool mlterm = env("MLTERM") || term.rfind("mlterm", 0) == 0;
+  // mlterm draws a private-use character only from a font its aafont names;
+  // with the font installed but not named there it would show boxes, where
+  // runs read right.
+  if (graphical && !remote && probes.fontInstalled() && (!mlterm || probes.mltermTakesFont())) {
+    return font;
+  }
   const std::string program = env("TERM_PROGRAM").value_or("");
   // foot names itself in TERM, which only the terminal that runs us sets:
   // it comes before the variables a terminal inherits from the one it was
@@ -207,8 +213,8 @@ TamilDrawing chooseTamilDrawing(const EnvLookup& env, const ScreenFontProbes& pr
   // Terminals that shape a run of logical-order Tamil. Inside tmux or screen
   // these variables are inherited from the terminal the multiplexer was
   // started in, so they also tell what finally draws the text.
-  if (env("KONSOLE_VERSION") || env("KITTY_WINDOW_ID") || env("MLTERM") ||
-      term == "xterm-kitty" || term.rfind("mlterm", 0) == 0 || program == "WezTerm" ||
+  if (env("KONSOLE_VERSION") || env("KITTY_WINDOW_ID") || mlterm || term == "xterm-kitty" ||
+      program == "WezTerm" ||
       program == "iTerm.app") {
     return TamilDrawing::runs;
   }

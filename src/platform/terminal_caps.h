@@ -80,11 +80,15 @@ struct ScreenFontProbes {
   std::function<bool()> consoleHasFont = [] { return false; };
   /// fontconfig finds an installed family of the screen font.
   std::function<bool()> fontInstalled = [] { return false; };
+  /// mlterm's own font configuration names the screen font.
+  std::function<bool()> mltermTakesFont = [] { return false; };
 };
 
 /// The screen font where it will work: on the Linux console when its font
 /// maps the font's code points (singles), on a local graphical terminal (not
-/// over ssh) when fontconfig finds the font. Elsewhere runs where the
+/// over ssh) when fontconfig finds the font (in mlterm, only when its aafont
+/// names the font too, since it takes no private-use character from any
+/// other font). Elsewhere runs where the
 /// terminal shapes Tamil or at least orders it (Konsole, kitty, mlterm,
 /// WezTerm, iTerm2, foot, and inside tmux or screen unless the outer terminal
 /// is known not to), glyphs elsewhere (xterm, VTE, the Linux console,

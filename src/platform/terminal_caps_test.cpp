@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/screen_font.h"
 #include "tamil/font.h"
 #include "tamil/glyph_plan.h"
 
@@ -97,6 +98,7 @@ struct DrawingCase {
   TamilDrawing expected;
   bool consoleHasFont = false;  // what the screen font probes find
   bool fontInstalled = false;
+  bool mltermTakesFont = false;
 };
 
 class TamilDrawingChoice : public ::testing::TestWithParam<DrawingCase> {};
@@ -111,6 +113,7 @@ TEST_P(TamilDrawingChoice, FollowsWhatTheTerminalIs) {
   ScreenFontProbes probes;
   probes.consoleHasFont = [&] { return GetParam().consoleHasFont; };
   probes.fontInstalled = [&] { return GetParam().fontInstalled; };
+  probes.mltermTakesFont = [&] { return GetParam().mltermTakesFont; };
   EXPECT_EQ(chooseTamilDrawing(lookup, probes), GetParam().expected);
 }
 
@@ -157,6 +160,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TD::font, false, true},
         DrawingCase{"LocalTmuxWithTheFont", {{"TERM", "tmux-256color"}, {"TMUX", "x"}, {"DISPLAY", ":0"}},
                     TD::font, false, true},
+        DrawingCase{"LocalMltermWithTheFontInItsAafont", {{"MLTERM", "3.9.0"}, {"DISPLAY", ":0"}}, TD::font,
+                    false, true, true},
+        DrawingCase{"LocalMltermNotToldOfTheFont", {{"MLTERM", "3.9.0"}, {"DISPLAY", ":0"}}, TD::runs, false,
+                    true, false},
         DrawingCase{"LocalWithoutTheFont", {{"DISPLAY", ":0"}, {"VTE_VERSION", "7006"}}, TD::glyphs},
         DrawingCase{"OverSsh",
                     {{"DISPLAY", "localhost:10.0"}, {"SSH_CONNECTION", "10.0.0.2 50000 10.0.0.1 22"},
@@ -195,6 +202,15 @@ TEST(TamilDrawingChoice, ForcedChoicesAskNothingOfTheSystem) {
   };
   EXPECT_FALSE(validTamilDrawing(bad));
   EXPECT_TRUE(validTamilDrawing([](const char*) -> std::optional<std::string> { return std::nullopt; }));
+}
+
+TEST(TamilDrawingChoice, AnAafontNamesTheFontOnlyInALineThatGivesIt) {
+  const std::string mono = tamil::kMonoFontFamily;
+  EXPECT_TRUE(aafontNamesScreenFont("DEFAULT=DejaVu Sans Mono\nISO10646_UCS4_1=" + mono + "\n"));
+  EXPECT_TRUE(aafontNamesScreenFont(std::string("U+EC00-ECFF=") + tamil::kTamilFontFamily));
+  EXPECT_FALSE(aafontNamesScreenFont("# ISO10646_UCS4_1=" + mono + "\nDEFAULT=Monospace\n"));
+  EXPECT_FALSE(aafontNamesScreenFont("DEFAULT=DejaVu Sans Mono\nU+0B80-0BFF=Noto Sans Tamil\n"));
+  EXPECT_FALSE(aafontNamesScreenFont(""));
 }
 
 TEST(TamilDrawingChoice, OnlyMltermDrawsRunsWide) {

@@ -139,6 +139,7 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) {
     return mapped && unimapHasScreenFont(*mapped);
   };
   probes.fontInstalled = screenFontInstalled;
+  probes.mltermTakesFont = mltermTakesScreenFont;
   // The screen font draws only the Tamil font's codes; with another font
   // map there is nothing for it to do.
   const TamilDrawing drawing = map->hasTamil() ? chooseTamilDrawing(env, probes)
