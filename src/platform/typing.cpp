@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tamil/font.h"
+#include "tamil/glyph_plan.h"
 
 namespace eluvir::platform {
 
@@ -94,6 +95,18 @@ Typing::Typing(const GlyphMap& map, std::string codeset)
     if (points && points->size() == 1) codeOf_[(*points)[0]] = c;
   }
   if (map_.hasTamil()) {
+    // Text copied out of the terminal while it draws with the screen font is
+    // the font's private-use characters: each stands for one code, a single
+    // glyph for its own code and a syllable's slice for the code of its cell.
+    for (int code = 128; code < 256; ++code) {
+      const auto c = static_cast<std::uint8_t>(code);
+      if (const char32_t cp = tamil::fontGlyph(c); cp != 0 && map_.isTamil(c)) codeOf_[cp] = c;
+    }
+    for (const tamil::PlanEntry& entry : tamil::glyphPlan()) {
+      for (std::size_t i = 0; i < entry.cells.size() && i < entry.codes.size(); ++i) {
+        codeOf_[entry.cells[i]] = static_cast<std::uint8_t>(entry.codes[i]);
+      }
+    }
     for (char32_t cp = kTamilFirst; cp < kTamilEnd; ++cp) {
       std::string alone;
       tamil::appendUtf8(alone, cp);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tamil/font.h"
+#include "tamil/glyph_plan.h"
 
 namespace eluvir::platform {
 namespace {
@@ -101,6 +102,39 @@ TEST(TypedCharacters, EveryFontMapGivesItsOwnCodes) {
   const auto file = GlyphMap::parseFontMap("0x80\tU+0B95\n", error);
   ASSERT_TRUE(file) << error;
   EXPECT_EQ(Typing(*file).codesFor("", "க").codes, "\x80") << "a font file's own letters";
+}
+
+// What a terminal drawing with the screen font holds for `codes`, as the
+// presenter sends it: the slices of each syllable of the plan, every other
+// Tamil code its own glyph.
+std::string screenFontText(std::string_view codes) {
+  std::string out;
+  for (std::size_t i = 0; i < codes.size();) {
+    char32_t cells[tamil::kMaxSyllableCells];
+    if (const std::size_t n = tamil::fontSyllable(codes.substr(i), cells); n > 0) {
+      for (std::size_t k = 0; k < n; ++k) tamil::appendUtf8(out, cells[k]);
+      i += n;
+      continue;
+    }
+    const auto code = static_cast<std::uint8_t>(codes[i++]);
+    if (const char32_t cp = tamil::fontGlyph(code)) {
+      tamil::appendUtf8(out, cp);
+    } else {
+      out += static_cast<char>(code);
+    }
+  }
+  return out;
+}
+
+TEST(TypedCharacters, TextCopiedFromTheScreenFontPastesBackAsItsCodes) {
+  const std::string codes = tamil::unicodeToCodes("கொண்டு தமிழ் பேசுவேன், க்ஷௌ ஸ்ரீ 12");
+  const std::string copied = screenFontText(codes);
+  ASSERT_NE(copied, codes);
+  const TypedCodes pasted = Typing(GlyphMap::tamilFont()).codesFor("", copied);
+  EXPECT_EQ(pasted.codes, codes);
+  EXPECT_FALSE(pasted.refused);
+  // Without the Tamil font those characters stand for nothing.
+  EXPECT_TRUE(Typing(GlyphMap::pcCharset()).codesFor("", copied).refused);
 }
 
 TEST(SystemText, ATypedNameReachesTheSystemAsTyped) {
