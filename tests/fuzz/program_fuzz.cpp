@@ -13,8 +13,8 @@
 //   either its old bytes or a whole new text, never a part.
 //
 // Input: choices (a file size limit and its size, named temporary files in
-// place of anonymous ones, the document's length),
-// the document's bytes, then one key per byte.
+// place of anonymous ones, the document's length), the document's bytes,
+// then one key per byte.
 
 #include <sys/resource.h>
 #include <sys/stat.h>
