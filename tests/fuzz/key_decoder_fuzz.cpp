@@ -154,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 kTimeout, charset(set));
     fresh = &*own;
   }
-  const std::string bytes(in.rest());
+  std::string bytes(in.rest());
 
   // The pieces: each starts after a gap shorter than the timeout, or after a
   // pause that ends a stretch. Keys are read now and then in between, as the
@@ -164,6 +164,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // everything sent before it as a pause would.
   const bool probing = (eraseByte & 0x80) != 0;
   d.setProbing(probing);
+  if (probing) {
+    // While a probe is on its way the answer's bytes are the answer,
+    // whoever sent them: only the terminal's own answers, sent below, are.
+    for (std::size_t at = 0; (at = bytes.find(KeyDecoder::kProbeAnswer, at)) != std::string::npos;) {
+      bytes[at + KeyDecoder::kProbeAnswer.size() - 1] = 'm';
+    }
+  }
   Delivered keys;
   Delivered expected;
   Clock::time_point now{};
