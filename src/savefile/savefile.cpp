@@ -25,6 +25,25 @@ namespace {
 
 bool anonymousTemporaries = true;
 
+// A new file is on disk before it takes the target's place. Written out
+// only at the commit, a large one (scrivex writes hundreds of megabytes)
+// would keep the commit waiting for all of it; started on its way each time
+// this much more is written, the writing to disk goes on beside the work
+// that makes the bytes, and the commit waits only for the last of them.
+constexpr std::size_t kWriteOutEvery = std::size_t{8} << 20;
+
+void startWriteOut(int fd, std::size_t from, std::size_t to) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  // Only a head start: the commit's fsync is what makes the bytes safe.
+  (void)::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(to - from),
+                          SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd;
+  (void)from;
+  (void)to;
+#endif
+}
+
 // The named temporary files now open, for a signal handler to remove: a
 // slot's name is written before the slot is marked used, and the mark is
 // taken away before the name changes.
@@ -398,6 +417,13 @@ bool Writer::write(std::string_view bytes) {
     if (road_ == Road::replace) release();
     return fail(error);
   }
+  if (road_ == Road::replace) {
+    written_ += bytes.size();
+    if (written_ - writtenOut_ >= kWriteOutEvery) {
+      startWriteOut(fd_, writtenOut_, written_);
+      writtenOut_ = written_;
+    }
+  }
   return true;
 }
 
@@ -497,6 +523,7 @@ void Writer::release() {
   dropTemporary();
   std::string().swap(staged_);
   anonymous_ = false;
+  written_ = writtenOut_ = 0;
 }
 
 void Writer::abandon() {

@@ -88,6 +88,8 @@ class Writer {
   int slot_ = -1;          // its place among the names removed on a signal
   bool anonymous_ = false;  // the new file has no name until the commit
   std::string staged_;     // the new bytes of an in-place write
+  std::size_t written_ = 0;     // bytes of a new file so far
+  std::size_t writtenOut_ = 0;  // how many of them are on their way to disk
 };
 
 /// Removes the named temporary files of the writers still open. Safe in a

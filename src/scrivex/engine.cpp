@@ -83,25 +83,32 @@ Transliterator::Transliterator(const Scheme& scheme) : scheme_(scheme) {
   }
   // Byte classes: byte 0 and every byte that follows nothing in the trie
   // and ends a word share column 0; vowel starts that continue nothing share
-  // column 1, the other small letters column 2, the rest of a word 3.
-  columns_ = 4;
+  // column 1 (small) or 4 (capital), the other small letters column 2, the
+  // rest of a word 3. So all bytes of a column answer every condition of a
+  // rule alike, and one of them decides for the column.
+  columns_ = 5;
   for (std::size_t b1 = 1; b1 < 256; ++b1) {
     bool continues = false;
     for (std::size_t node = 1; b1 < 128 && node < nodes_ && !continues; ++node) {
       continues = next_[node * 128 + b1] >= 0;
     }
+    const bool small = b1 >= 'a' && b1 <= 'z';
     column_[b1] = continues                   ? static_cast<std::uint8_t>(columns_++)
-                  : vowelStart_[b1]           ? 1
-                  : b1 >= 'a' && b1 <= 'z'    ? 2
+                  : vowelStart_[b1]           ? (small ? 1 : 4)
+                  : small                     ? 2
                   : !endsWord(static_cast<unsigned char>(b1)) ? 3
                                               : 0;
   }
+  std::vector<std::size_t> byteOf(columns_, 256);  // a byte of each column
+  for (std::size_t b1 = 256; b1-- > 0;) byteOf[column_[b1]] = b1;
   decide_.assign(2 * nodes_ * columns_, 0);
   for (std::size_t ws = 0; ws < 2; ++ws) {
     for (std::size_t node = 1; node < nodes_; ++node) {
       const Accept& acc = accept[node];
-      for (std::size_t b1 = 0; b1 < 256; ++b1) {
-        std::uint8_t& cell = decide_[(ws * nodes_ + node) * columns_ + column_[b1]];
+      for (std::size_t col = 0; col < columns_; ++col) {
+        const std::size_t b1 = byteOf[col];
+        if (b1 == 256) continue;  // a column no byte has
+        std::uint8_t& cell = decide_[(ws * nodes_ + node) * columns_ + col];
         const Rule* found = acc.plain;
         for (std::uint8_t k = 0; k < acc.count; ++k) {
           const Rule* r = acc.particular[k];
@@ -208,7 +215,7 @@ void Transliterator::buildAutomaton() {
   const int none = kHalf - 1;
   autoColumns_ = static_cast<std::size_t>(2 * kHalf);
   autoSteps_.resize(static_cast<std::size_t>(kVowelLast + 2) * autoColumns_);
-  std::vector<bool> fits(static_cast<std::size_t>(kHalf), true);
+  std::vector<char> fits(static_cast<std::size_t>(kHalf), 1);
   for (int pending = -1; pending <= kVowelLast; ++pending) {
     for (int col = 0; col < 2 * kHalf; ++col) {
       State st{pending, false, false};
@@ -220,7 +227,7 @@ void Transliterator::buildAutomaton() {
       AutoStep& step = autoSteps_[static_cast<std::size_t>(pending + 1) * autoColumns_ +
                                   static_cast<std::size_t>(col)];
       const auto size = static_cast<std::size_t>(stop - buffer.data());
-      if (size > step.codes.size()) fits[static_cast<std::size_t>(r)] = false;
+      if (size > step.codes.size()) fits[static_cast<std::size_t>(r)] = 0;
       step.size = static_cast<std::uint8_t>(size);
       std::memcpy(step.codes.data(), buffer.data(), step.codes.size());
       step.nextRow = static_cast<std::uint16_t>(static_cast<std::size_t>(st.pending + 1) * autoColumns_);
@@ -265,7 +272,6 @@ void Transliterator::buildAutomaton() {
     }
   }
   // Bytes that behave alike in every state share a column.
-  std::vector<std::uint32_t> classes;
   std::array<std::uint8_t, 256> classOf{};
   std::vector<unsigned> representative;
   for (unsigned b = 0; b < 256; ++b) {

@@ -83,7 +83,8 @@ class Transliterator {
   static constexpr std::uint8_t kDeeper = 0x80;
   std::vector<std::uint8_t> decide_;
   // decide_ has a column per class of the next byte: one for each byte that
-  // continues some spelling, one for the other vowel starts, one for the rest.
+  // continues some spelling, and four for the others: vowel starts (small,
+  // capital), other small letters, the rest of a word, what ends a word.
   std::array<std::uint8_t, 256> column_{};
   std::size_t columns_ = 0;
   // The same for the first letter of a spelling, by the letter itself:

@@ -58,18 +58,25 @@ int utf8SequenceAt(const unsigned char* p, std::size_t avail) {
 }
 
 std::size_t firstHighByte(std::string_view text) {
-  const char* p = text.data();
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   std::size_t i = 0;
-  // Eight bytes at a time: most text is ASCII, and this keeps looking for
-  // what is not out of the way of the conversion.
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, p + i, 8);
-    if ((w & 0x8080808080808080ULL) != 0) break;
+  // A block at a time, its words or-ed together, which the compiler does
+  // with vector instructions: most text is ASCII, and looking for what is
+  // not must stay out of the way of the conversion (a sixth of an
+  // instruction a byte, where the conversion takes some twenty-five).
+  constexpr std::size_t kWords = 32;
+  for (; i + 8 * kWords <= size; i += 8 * kWords) {
+    std::uint64_t any = 0;
+    for (std::size_t k = 0; k < kWords; ++k) {
+      std::uint64_t w = 0;
+      std::memcpy(&w, p + i + 8 * k, 8);
+      any |= w;
+    }
+    if ((any & 0x8080808080808080ULL) != 0) break;
   }
   for (; i < size; ++i) {
-    if (static_cast<unsigned char>(p[i]) >= 0x80) return i;
+    if (p[i] >= 0x80) return i;
   }
   return std::string_view::npos;
 }

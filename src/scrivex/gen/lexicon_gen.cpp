@@ -36,6 +36,10 @@ int main(int argc, char** argv) {
       "#include <cstddef>\n"
       "namespace eluvir::scrivex {\n"
       "extern const char kLexiconWords[];\nextern const std::size_t kLexiconSize;\n"
+      // A section of its own, on pages of its own: the schemes without the
+      // lexicon never touch it, and no page they use brings any of it into
+      // memory with it.
+      "__attribute__((section(\"eluvir_lexicon\"), aligned(1 << 16)))\n"
       "const char kLexiconWords[] =\n\"";
   std::size_t column = 0;
   std::size_t size = 0;
