@@ -11,6 +11,8 @@
 //   long as the limit allows is the start of a longer text cut off by it,
 //   unless it is the full form of a text the program holds. The document is
 //   either its old bytes or a whole new text, never a part.
+// A run ended by Ctrl-Break writes nothing after the wait that noticed it;
+// one ended by a hang-up or a termination writes emergency files only.
 //
 // Input: choices (a file size limit and its size, named temporary files in
 // place of anonymous ones, the document's length), the document's bytes,
@@ -64,10 +66,17 @@ std::string crlf(std::string_view text) {
   return out;
 }
 
-bool madeByTheProgram(const std::string& name) {
+bool isRescue(const std::string& name) {
   static const std::regex rescue("[^.]+\\.eluvir-rescue-[0-9]+");
-  return name == "backup.doc" || name == "backup.tam" || std::regex_match(name, rescue);
+  return std::regex_match(name, rescue);
 }
+
+bool madeByTheProgram(const std::string& name) {
+  return name == "backup.doc" || name == "backup.tam" || isRescue(name);
+}
+
+/// What may be written since the last check.
+enum class Writes { any, rescuesOnly, none };
 
 /// One run's directory and what was seen in it.
 class Run {
@@ -97,7 +106,7 @@ class Run {
   }
 
   /// The checks at a key wait, and at the end of the run.
-  void check(const state::Context& ctx, const char* when) {
+  void check(const state::Context& ctx, const char* when, Writes allowed = Writes::any) {
     for (std::size_t age = 0; const std::string* text = ctx.facts.filecontents.at(age); ++age) {
       known_.insert(crlf(*text));
     }
@@ -113,6 +122,8 @@ class Run {
         std::string& before = seen_[(place == dir.path() ? "" : "rescued/") + name];
         if (bytes == before) continue;
         before = bytes;
+        FUZZ_CHECK(allowed == Writes::any || (allowed == Writes::rescuesOnly && isRescue(name)),
+                   std::string(when) + ": " + shown(name) + " was written after the break");
         // backup.tam is the transliterator's, written through its own
         // replacing write; its whole text is not known here.
         if (limit != 0 && bytes.size() == limit && name != "backup.tam" && !known_.count(bytes)) {
@@ -208,13 +219,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The road with a named new file beside the target, which a crash or a
   // failure could leave behind, where the system would give an anonymous one.
   savefile::useAnonymousTemporaries((choices & 2) == 0);
+  app::RunEnd end = app::RunEnd::ordinary;
   try {
-    (void)app::runprogram(ctx);
+    end = app::runprogram(ctx);
   } catch (const platform::ScriptExhausted&) {
     FUZZ_CHECK(false, "the run went on waiting for keys after Ctrl-Break");
   }
   FUZZ_CHECK(!ctx.files.isOpen(), "the file handle is still open after the run");
-  run.check(ctx, "after the run");
+  // The break was noticed at the last wait, just after its check.
+  const Writes allowed = end == app::RunEnd::interrupted                                 ? Writes::none
+                         : end == app::RunEnd::hungUp || end == app::RunEnd::terminated ? Writes::rescuesOnly
+                                                                                         : Writes::any;
+  run.check(ctx, "after the run", allowed);
   for (const state::Loss& loss : ctx.losses) {
     if (!loss.kept.path.empty()) {
       FUZZ_CHECK(fs::is_regular_file(loss.kept.path), "the emergency file " + loss.kept.path + " is not there");
