@@ -417,7 +417,7 @@ bool Writer::write(std::string_view bytes) {
     if (road_ == Road::replace) release();
     return fail(error);
   }
-  if (road_ == Road::replace) {
+  if (road_ == Road::replace && options_.durable) {
     written_ += bytes.size();
     if (written_ - writtenOut_ >= kWriteOutEvery) {
       startWriteOut(fd_, writtenOut_, written_);
@@ -452,7 +452,7 @@ bool Writer::commit() {
 }
 
 bool Writer::commitReplacing() {
-  if (::fsync(fd_) != 0) return fail(errno);
+  if (options_.durable && ::fsync(fd_) != 0) return fail(errno);
   // Between naming the new file and the rename, a signal would leave the
   // name behind.
   SignalsHeld held;
@@ -479,7 +479,7 @@ bool Writer::commitReplacing() {
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(errno);
   forgetName(slot_);
   temporary_.clear();
-  syncDirectory(directoryOf(target_));
+  if (options_.durable) syncDirectory(directoryOf(target_));
   return true;
 }
 

@@ -36,6 +36,13 @@ struct Options {
   /// Devices, pipes and other files that are not regular files are opened
   /// and written directly when set, and refused when not.
   bool direct = false;
+  /// A new file that takes the target's place is on disk first (fsync, and
+  /// the directory after the rename), so that not even a crash of the system
+  /// can leave the target damaged. Off: a file that can be made again (a
+  /// conversion's output) takes the target's place as soon as all of it is
+  /// written, which no process can see half done either, without waiting
+  /// for the disk.
+  bool durable = true;
   /// Asked when a write is interrupted by a signal; true ends the write,
   /// which then fails with EINTR. Null: the write goes on.
   bool (*interrupted)() = nullptr;

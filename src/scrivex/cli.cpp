@@ -5,6 +5,7 @@
 #include "scrivex/cli.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,10 +57,15 @@ class Output {
  public:
   Output(std::string path, int stdoutFd) : path_(std::move(path)), fd_(stdoutFd) {}
 
-  [[nodiscard]] bool open() {
+  // `keepsInput`: the output replaces the file the input is read from.
+  [[nodiscard]] bool open(bool keepsInput = false) {
     if (path_ == "-") return true;
     savefile::Options options;
     options.direct = true;  // a device or a pipe named as the output is written as it comes
+    // An output is made again by running scrivex again, so it need not wait
+    // for the disk; but one that takes the place of its own input is all
+    // that is left of the input, and is on disk before the old one goes.
+    options.durable = keepsInput;
     return file_.open(path_, options);
   }
   [[nodiscard]] bool write(std::string_view data) { return path_ == "-" ? writeAll(fd_, data) : file_.write(data); }
@@ -325,7 +331,12 @@ int convert(const Options& o, const Scheme& scheme, const CommandIo& io) {
     }
   } closer{in, inPath != "-"};
   Output out(o.files[1], io.out);
-  if (!out.open()) {
+  struct stat inFile {};
+  struct stat outFile {};
+  const bool keepsInput = ::fstat(in, &inFile) == 0 && S_ISREG(inFile.st_mode) &&
+                          ::stat(o.files[1].c_str(), &outFile) == 0 &&
+                          inFile.st_dev == outFile.st_dev && inFile.st_ino == outFile.st_ino;
+  if (!out.open(keepsInput)) {
     say(io.err, "cannot write '" + out.path() + "': " + std::strerror(errno));
     return 1;
   }
