@@ -32,6 +32,9 @@ bool writeAll(int fd, std::string_view bytes) {
       if (errno == EINTR && !breakSignalled()) continue;
       return false;
     }
+    // A write cut short by a signal returns what it took so far; after a
+    // break the rest would wait again, as long as the reader takes nothing.
+    if (static_cast<std::size_t>(n) < bytes.size() && breakSignalled()) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -136,8 +137,12 @@ TEST_F(SystemDevicesTest, ABreakEndsAWriteThatThePrinterDoesNotTake) {
   clearBreakSignal();
   const pid_t command = static_cast<pid_t>(std::stol("0" + read(pidFile)));
   ASSERT_GT(command, 0);
-  EXPECT_EQ(::kill(command, 0), 0) << "the write waited for the command to end";
+  // The command is our child: until it is reaped, even its zombie answers a
+  // kill, so ask whether it has ended instead.
+  int status = 0;
+  EXPECT_EQ(::waitpid(command, &status, WNOHANG), 0) << "the write waited for the command to end";
   ::kill(command, SIGKILL);
+  ::waitpid(command, &status, 0);
 }
 
 TEST_F(SystemDevicesTest, SerialPortFileGetsTheBytes) {
