@@ -277,6 +277,16 @@ TEST_F(CommandTest, TableDocumentsEveryRuleWithinTheWindow) {
   }
 }
 
+TEST_F(CommandTest, TableShowsTheVowelSignsAsTheyReadInAWord) {
+  // The signs' examples stand alone, where a word-final e would read long.
+  for (const Scheme* scheme : {&phoneticScheme(), &tanglishScheme(), &itransScheme()}) {
+    const std::string table = codesToUtf8Text(tableCodes(*scheme));
+    EXPECT_NE(table.find("ke \u0B95\u0BC6 "), std::string::npos) << scheme->name << "\n" << table;
+    EXPECT_NE(table.find("kE \u0B95\u0BC7 "), std::string::npos) << scheme->name;
+    EXPECT_NE(table.find("kai \u0B95\u0BC8 "), std::string::npos) << scheme->name;
+  }
+}
+
 TEST_F(CommandTest, VersionAndFontMap) {
   ASSERT_EQ(run({"--version"}), 0);
   EXPECT_EQ(out_.rfind("scrivex ", 0), 0U);

@@ -133,8 +133,10 @@ void addSigns(Table& table, const Scheme& scheme) {
   line.text(" ");
   for (std::string_view v : vowelSpellings) {
     const std::string latin = "k" + std::string(v);
+    // Alone, ke would be a word that ends in e, which reads long: the
+    // separator after it shows the sign as it reads inside a word.
     Line cell;
-    cell.text(" ").text(latin).text(" ").tamilOf(latin, scheme);
+    cell.text(" ").text(latin).text(" ").tamilOf(scheme.separator ? latin + "_" : latin, scheme);
     if (line.size() + cell.size() > kTableWidth - 2) {
       table.add(line);
       line = Line();
