@@ -324,6 +324,29 @@ TEST_F(Run, F8WritesAnotherFileBackAsItWasOrRefusesIt) {
   EXPECT_EQ(readBytes(dir / "doc.txt"), "xabc");
 }
 
+// The edit of another file leaves with its window: when it cannot be
+// written back, it is kept as a failed save of the document is.
+TEST_F(Run, F8ThatCannotWriteTheOtherFileKeepsItsEdit) {
+  writeBytes(dir / "doc.txt", "abc");
+  writeBytes(dir / "other.txt", "def");
+  fs::permissions(dir / "other.txt", fs::perms::owner_read);
+  line("doc.txt");
+  ext(sc::kF8).line("other.txt");
+  console.type("y");
+  key(kEsc);
+  bool said = false;
+  console.then([&] { said = console.screenText().find("Cannot write other.txt") != std::string::npos; });
+  console.type(" ");  // "Press any key"
+  key(kEsc).key(kEsc).key('q');
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_TRUE(said);
+  EXPECT_EQ(readBytes(dir / "other.txt"), "def");
+  ASSERT_EQ(ctx.losses.size(), 1u);
+  EXPECT_EQ(describe(ctx.losses[0]),
+            "other.txt was not saved (read-only); the text of other.txt is in other.txt.eluvir-rescue-1");
+  EXPECT_EQ(readBytes(dir / "other.txt.eluvir-rescue-1"), "ydef");
+}
+
 TEST_F(Run, CapitalQIsAFileName) {
   line("Q");  // a new empty document named Q
   key(kEsc);  // leave the editor at once

@@ -33,8 +33,18 @@ class DocumentFiles : public display::EditorFiles {
     return ctx_.files.writeTextFile(ctx_.systemName(name), text);
   }
   bool saveOther(const std::string& name, const display::OtherFile& file) override {
-    return ctx_.files.writeTextFile(ctx_.systemName(name), file.text,
-                                    file.lfLines ? state::LineEnds::lf : state::LineEnds::crlf);
+    const std::string target = ctx_.systemName(name);
+    errno = 0;
+    if (ctx_.files.writeTextFile(target, file.text,
+                                 file.lfLines ? state::LineEnds::lf : state::LineEnds::crlf)) {
+      return true;
+    }
+    // The edit leaves with its window: like a failed save of the document,
+    // it is kept in an emergency file, and the end of the run says where.
+    const int err = errno;
+    ctx_.losses.push_back(state::keepUnsaved(
+        target + " was not saved (" + state::whyNotSaved(target, err) + ")", target, file.text));
+    return false;
   }
 
  private:
