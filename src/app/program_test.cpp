@@ -518,6 +518,29 @@ TEST_F(Run, MissingBackupTamAfterALaterEditShowsTheNotice) {
   EXPECT_TRUE(ctx.losses[0].unchanged);
 }
 
+TEST_F(Run, ATransliteratorThatFailsBesideAnEarlierBackupTamIsToldAtTheEnd) {
+  // The view still shows what backup.tam holds, as always, and the run goes
+  // on; but that is an earlier text's transliteration, and the end says so.
+  writeBytes(dir / "bin" / "scrivex", "#!/bin/sh\nexit 1\n");
+  writeBytes(dir / "backup.tam", "EARLIER\r\n");
+  writeBytes(dir / "doc.txt", "abc");
+  line("doc.txt");
+  console.type("x").type(charKey(kEsc));
+  key(kEsc);
+  console.type("e");  // a second failing hand-off is not told twice
+  key(kEsc).key(kEsc);
+  console.type("s");
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_TRUE(noticeShown());
+  EXPECT_EQ(readBytes(dir / "doc.txt"), "xabc");
+  ASSERT_EQ(ctx.losses.size(), 1u);
+  EXPECT_EQ(describe(ctx.losses[0]),
+            "the transliteration failed (\"scrivex backup.doc backup.tam\" ended with status 1), so "
+            "backup.tam held an earlier transliteration, not this text's");
+  EXPECT_EQ(exitStatus(RunEnd::ordinary, true), 3);
+  EXPECT_FALSE(fs::exists(dir / "doc.txt.eluvir-rescue-1"));
+}
+
 struct MenuKeyCase {
   std::string name;
   std::vector<platform::Key> keys;  // at the first menu

@@ -126,15 +126,30 @@ bool transliterate(Context& ctx) {
                               " could not be written: " + why + ")");
     return false;
   }
-  if (!rundoscommand(ctx, kTransliteratorCommand)) {
+  int status = 0;
+  if (!rundoscommand(ctx, kTransliteratorCommand, &status)) {
     keepAfterFailure(ctx, "the transliteration failed (the command interpreter " +
                               platform::interpreterPath() + " cannot be run)");
     return false;
   }
+  // The run goes on with whatever backup.tam holds, as it always has; but a
+  // transliterator that failed left the backup.tam of an earlier text, and a
+  // view of that must not pass for this text's. (Without any backup.tam the
+  // reader of it says so.) Told once a run, at its end.
+  if (status != 0 && state::canOpenForReading(kBackupTam)) {
+    state::Loss notice;
+    notice.event = "the transliteration failed (\"" + std::string(kTransliteratorCommand) + "\" " +
+                   platform::describeWaitStatus(status) + "), so " + kBackupTam +
+                   " held an earlier transliteration, not this text's";
+    notice.noticeOnly = true;
+    bool told = false;
+    for (const state::Loss& loss : ctx.losses) told = told || loss.event == notice.event;
+    if (!told) ctx.losses.push_back(std::move(notice));
+  }
   return true;
 }
 
-bool rundoscommand(Context& ctx, const std::string& commandLine) {
+bool rundoscommand(Context& ctx, const std::string& commandLine, int* waitStatus) {
   display::Display& d = ctx.display;
   // A blank, frameless whole-screen window in light grey on black, with a
   // copy of the screen under it; the child's output starts at the top-left.
@@ -143,7 +158,8 @@ bool rundoscommand(Context& ctx, const std::string& commandLine) {
   d.setCursor(platform::Cursor{0, 0, false});
   // Not presented: handing the terminal over blanks it anyway, and taking it
   // back redraws what was shown before, which the drop below restores.
-  const platform::CommandOutcome outcome = platform::runCommandLine(d.console(), commandLine);
+  const platform::CommandOutcome outcome =
+      platform::runCommandLine(d.console(), commandLine, waitStatus);
   if (outcome == platform::CommandOutcome::CannotStart) throw display::RunTimeError(1003);
   (void)d.dropwindow();
   d.present();

@@ -28,7 +28,8 @@ void editdocument(Context& ctx);
 [[nodiscard]] bool transliterate(Context& ctx);
 /// Runs a command line through the command interpreter on a blank screen and
 /// restores the screen after; fails when there is no interpreter to open.
-[[nodiscard]] bool rundoscommand(Context& ctx, const std::string& commandLine);
+[[nodiscard]] bool rundoscommand(Context& ctx, const std::string& commandLine,
+                                 int* waitStatus = nullptr);
 /// transliterate, then backup.tam in window 2 until the user leaves it.
 [[nodiscard]] bool showtamil(Context& ctx);
 /// The split screen of the main menu's "v": passes of browsing backup.tam

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/paths.h"
@@ -125,12 +126,19 @@ std::string interpreterPath() {
   return comspec != nullptr ? comspec : "/bin/sh";
 }
 
-CommandOutcome runCommandLine(Console& console, const std::string& commandLine) {
-  return runCommandLine(console, commandLine, programDirectory());
+CommandOutcome runCommandLine(Console& console, const std::string& commandLine, int* waitStatus) {
+  return runCommandLine(console, commandLine, programDirectory(), waitStatus);
+}
+
+std::string describeWaitStatus(int waitStatus) {
+  if (WIFSIGNALED(waitStatus)) return "was ended by signal " + std::to_string(WTERMSIG(waitStatus));
+  if (WIFEXITED(waitStatus)) return "ended with status " + std::to_string(WEXITSTATUS(waitStatus));
+  return "ended abnormally";
 }
 
 CommandOutcome runCommandLine(Console& console, const std::string& commandLine,
-                              const std::string& programDir) {
+                              const std::string& programDir, int* waitStatus) {
+  if (waitStatus != nullptr) *waitStatus = 0;
   std::string interpreter = interpreterPath();
   if (!readable(interpreter)) return CommandOutcome::NoInterpreter;
 
@@ -168,6 +176,7 @@ CommandOutcome runCommandLine(Console& console, const std::string& commandLine,
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        if (waitStatus != nullptr) *waitStatus = status;
       }
       ::close(report[0]);
     }

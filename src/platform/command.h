@@ -26,10 +26,17 @@ std::string interpreterPath();
 /// so the programs installed beside it are found. While the child runs the
 /// program ignores SIGINT and SIGQUIT, as system() does; the child starts with
 /// the default handling of every signal.
-CommandOutcome runCommandLine(Console& console, const std::string& commandLine);
+/// When `waitStatus` is given, it receives the child's wait status (0: it
+/// exited with status 0) after Ran.
+CommandOutcome runCommandLine(Console& console, const std::string& commandLine,
+                              int* waitStatus = nullptr);
 
 /// The same with the directory put first on PATH given (tests use their own).
 CommandOutcome runCommandLine(Console& console, const std::string& commandLine,
-                              const std::string& programDir);
+                              const std::string& programDir, int* waitStatus = nullptr);
+
+/// A wait status in words, for a report: "ended with status 1", "was ended
+/// by signal 15".
+std::string describeWaitStatus(int waitStatus);
 
 }  // namespace eluvir::platform

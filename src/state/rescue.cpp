@@ -129,6 +129,7 @@ Loss keepUnsaved(std::string event, const std::string& document, std::string_vie
 }
 
 std::string describe(const Loss& loss) {
+  if (loss.noticeOnly) return loss.event;
   if (loss.unchanged) return loss.event + "; " + loss.document + " already holds the text";
   if (loss.kept.path.empty()) {
     return loss.event + "; the text of " + loss.document +

@@ -43,6 +43,9 @@ struct Loss {
   std::string document;  // the file the text belongs to
   bool unchanged = false;  // that file already holds the text: nothing was kept or lost
   Kept kept;
+  /// A failure that cost no text but must not pass for success (the Tamil
+  /// view showed an earlier transliteration): only the event is told.
+  bool noticeOnly = false;
 };
 
 /// The loss of `event` for the text meant for `document`: nothing is written
