@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+
+#include <unistd.h>
 
 #if defined(__linux__)
 #include <linux/kd.h>
@@ -117,6 +120,112 @@ bool mltermTakesScreenFont() {
     if (!in) continue;
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (aafontNamesScreenFont(text)) return true;
+  }
+  return false;
+}
+
+namespace {
+
+bool namesScreenFont(std::string_view text) {
+  for (const char* family : {tamil::kMonoFontFamily, tamil::kTamilFontFamily}) {
+    if (text.find(family) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+std::string lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// A resource line "XTerm*faceName: Eluvir Mono" (any class or instance
+// path, any letter case in the name) whose value names the font.
+bool faceNameLineNamesFont(std::string_view line) {
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return false;
+  const std::string key = lowered(line.substr(0, colon));
+  const bool faceName = key.size() >= 8 && key.compare(key.size() - 8, 8, "facename") == 0;
+  return faceName && namesScreenFont(line.substr(colon + 1));
+}
+
+std::string fileText(const std::string& name) {
+  std::ifstream in(name);
+  if (!in) return std::string();
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+bool xtermArgsNameScreenFont(const std::vector<std::string>& args) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const bool faceOption = arg == "-fa" || arg == "-faceName";
+    if (faceOption && i + 1 < args.size()) return namesScreenFont(args[i + 1]);
+    if (arg == "-xrm" && i + 1 < args.size() && faceNameLineNamesFont(args[i + 1])) return true;
+    // What follows -e is the command xterm runs, not its own options.
+    if (arg == "-e") break;
+  }
+  return false;
+}
+
+bool xresourcesNameScreenFont(std::string_view resources) {
+  std::size_t start = 0;
+  while (start < resources.size()) {
+    std::size_t end = resources.find('\n', start);
+    if (end == std::string_view::npos) end = resources.size();
+    const std::string_view line = resources.substr(start, end - start);
+    start = end + 1;
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == '!') continue;
+    if (faceNameLineNamesFont(line.substr(first))) return true;
+  }
+  return false;
+}
+
+bool xtermTakesScreenFont() {
+#if defined(__linux__)
+  // Up the chain of parents to the first xterm: its own options decide.
+  pid_t pid = ::getppid();
+  for (int depth = 0; depth < 16 && pid > 1; ++depth) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    const std::string cmdline = fileText(proc + "/cmdline");
+    std::vector<std::string> args;
+    for (std::size_t at = 0; at < cmdline.size();) {
+      const std::size_t nul = cmdline.find('\0', at);
+      const std::size_t end = nul == std::string::npos ? cmdline.size() : nul;
+      args.emplace_back(cmdline, at, end - at);
+      at = end + 1;
+    }
+    if (!args.empty()) {
+      const std::size_t slash = args[0].rfind('/');
+      const std::string name = slash == std::string::npos ? args[0] : args[0].substr(slash + 1);
+      if (name.find("xterm") != std::string::npos && name != "xterm-kitty") {
+        if (xtermArgsNameScreenFont(args)) return true;
+        break;
+      }
+    }
+    // The parent's parent: the field after the name (in parentheses) and
+    // the state in /proc/<pid>/stat.
+    const std::string stat = fileText(proc + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) break;
+    int parent = 0;
+    char state = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) break;
+    pid = parent;
+  }
+#endif
+  std::vector<std::string> files;
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    files.push_back(std::string(home) + "/.Xresources");
+    files.push_back(std::string(home) + "/.Xdefaults");
+  }
+  if (const char* env = std::getenv("XENVIRONMENT"); env != nullptr && *env != '\0') files.push_back(env);
+  for (const std::string& name : files) {
+    if (xresourcesNameScreenFont(fileText(name))) return true;
   }
   return false;
 }

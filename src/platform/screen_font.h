@@ -32,4 +32,19 @@ namespace eluvir::platform {
 /// (~/.mlterm/aafont, /etc/mlterm/aafont).
 [[nodiscard]] bool mltermTakesScreenFont();
 
+/// True when xterm's command line (its arguments) chooses a family of the
+/// screen font as its font: -fa/-faceName, or a faceName resource in -xrm.
+[[nodiscard]] bool xtermArgsNameScreenFont(const std::vector<std::string>& args);
+
+/// True when X resources (the text of a resource file) give xterm's
+/// faceName a family of the screen font.
+[[nodiscard]] bool xresourcesNameScreenFont(std::string_view resources);
+
+/// True when the xterm this program runs in draws with the screen font, as
+/// far as can be told from here: the command line of the xterm among this
+/// process's ancestors, else the user's resource files (~/.Xresources,
+/// ~/.Xdefaults, $XENVIRONMENT). xterm takes no private-use character from a
+/// font it was not given.
+[[nodiscard]] bool xtermTakesScreenFont();
+
 }  // namespace eluvir::platform

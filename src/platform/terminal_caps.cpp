@@ -189,10 +189,12 @@ TamilDrawing chooseTamilDrawing(const EnvLookup& env, const ScreenFontProbes& pr
   const bool remote = env("SSH_CONNECTION") || env("SSH_CLIENT") || env("SSH_TTY");
   const bool graphical = env("DISPLAY") || env("WAYLAND_DISPLAY");
   const bool mlterm = env("MLTERM") || term.rfind("mlterm", 0) == 0;
-  // mlterm draws a private-use character only from a font its aafont names;
-  // with the font installed but not named there it would show boxes, where
-  // runs read right.
-  if (graphical && !remote && probes.fontInstalled() && (!mlterm || probes.mltermTakesFont())) {
+  const bool xterm = env("XTERM_VERSION").has_value() && term.rfind("foot", 0) != 0;
+  // mlterm and xterm draw a private-use character only from a font they were
+  // told of (mlterm's aafont, xterm's own font); with the font installed but
+  // not given to them they would show boxes.
+  if (graphical && !remote && probes.fontInstalled() && (!mlterm || probes.mltermTakesFont()) &&
+      (!xterm || probes.xtermTakesFont())) {
     return font;
   }
   const std::string program = env("TERM_PROGRAM").value_or("");

@@ -82,13 +82,15 @@ struct ScreenFontProbes {
   std::function<bool()> fontInstalled = [] { return false; };
   /// mlterm's own font configuration names the screen font.
   std::function<bool()> mltermTakesFont = [] { return false; };
+  /// xterm was given the screen font as its font.
+  std::function<bool()> xtermTakesFont = [] { return false; };
 };
 
 /// The screen font where it will work: on the Linux console when its font
 /// maps the font's code points (singles), on a local graphical terminal (not
-/// over ssh) when fontconfig finds the font (in mlterm, only when its aafont
-/// names the font too, since it takes no private-use character from any
-/// other font). Elsewhere runs where the
+/// over ssh) when fontconfig finds the font (in mlterm only when its aafont
+/// names the font too, in xterm only when it was given the font as its own,
+/// since neither takes a private-use character from any other font). Elsewhere runs where the
 /// terminal shapes Tamil or at least orders it (Konsole, kitty, mlterm,
 /// WezTerm, iTerm2, foot, and inside tmux or screen unless the outer terminal
 /// is known not to), glyphs elsewhere (xterm, VTE, the Linux console,

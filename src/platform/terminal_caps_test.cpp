@@ -99,6 +99,7 @@ struct DrawingCase {
   bool consoleHasFont = false;  // what the screen font probes find
   bool fontInstalled = false;
   bool mltermTakesFont = false;
+  bool xtermTakesFont = false;
 };
 
 class TamilDrawingChoice : public ::testing::TestWithParam<DrawingCase> {};
@@ -114,6 +115,7 @@ TEST_P(TamilDrawingChoice, FollowsWhatTheTerminalIs) {
   probes.consoleHasFont = [&] { return GetParam().consoleHasFont; };
   probes.fontInstalled = [&] { return GetParam().fontInstalled; };
   probes.mltermTakesFont = [&] { return GetParam().mltermTakesFont; };
+  probes.xtermTakesFont = [&] { return GetParam().xtermTakesFont; };
   EXPECT_EQ(chooseTamilDrawing(lookup, probes), GetParam().expected);
 }
 
@@ -153,9 +155,12 @@ INSTANTIATE_TEST_SUITE_P(
         DrawingCase{"ForcedFontOnTheConsole", {{"ELUVIR_TAMIL", "font"}, {"TERM", "linux"}}, TD::fontSingles},
         DrawingCase{"ConsoleWithTheFont", {{"TERM", "linux"}}, TD::fontSingles, true},
         DrawingCase{"ConsoleWithAnotherFont", {{"TERM", "linux"}, {"DISPLAY", ":0"}}, TD::glyphs, false, true},
-        DrawingCase{"LocalXtermWithTheFont",
+        DrawingCase{"LocalXtermGivenTheFont",
                     {{"TERM", "xterm-256color"}, {"DISPLAY", ":0"}, {"XTERM_VERSION", "XTerm(379)"}},
-                    TD::font, false, true},
+                    TD::font, false, true, false, true},
+        DrawingCase{"LocalXtermWithAnotherFont",
+                    {{"TERM", "xterm-256color"}, {"DISPLAY", ":0"}, {"XTERM_VERSION", "XTerm(379)"}},
+                    TD::glyphs, false, true, false, false},
         DrawingCase{"LocalWaylandWithTheFont", {{"TERM", "foot"}, {"WAYLAND_DISPLAY", "wayland-0"}},
                     TD::font, false, true},
         DrawingCase{"LocalTmuxWithTheFont", {{"TERM", "tmux-256color"}, {"TMUX", "x"}, {"DISPLAY", ":0"}},
@@ -211,6 +216,21 @@ TEST(TamilDrawingChoice, AnAafontNamesTheFontOnlyInALineThatGivesIt) {
   EXPECT_FALSE(aafontNamesScreenFont("# ISO10646_UCS4_1=" + mono + "\nDEFAULT=Monospace\n"));
   EXPECT_FALSE(aafontNamesScreenFont("DEFAULT=DejaVu Sans Mono\nU+0B80-0BFF=Noto Sans Tamil\n"));
   EXPECT_FALSE(aafontNamesScreenFont(""));
+}
+
+TEST(TamilDrawingChoice, XtermIsGivenTheFontByItsOptionsOrResources) {
+  const std::string mono = tamil::kMonoFontFamily;
+  using Args = std::vector<std::string>;
+  EXPECT_TRUE(xtermArgsNameScreenFont(Args{"xterm", "-fa", mono, "-fs", "12"}));
+  EXPECT_TRUE(xtermArgsNameScreenFont(Args{"/usr/bin/xterm", "-faceName", mono + ":size=15"}));
+  EXPECT_TRUE(xtermArgsNameScreenFont(Args{"uxterm", "-xrm", "XTerm*faceName: " + mono}));
+  EXPECT_FALSE(xtermArgsNameScreenFont(Args{"xterm", "-fa", "DejaVu Sans Mono"}));
+  EXPECT_FALSE(xtermArgsNameScreenFont(Args{"xterm", "-e", "eluvir", "-fa", mono}));
+  EXPECT_FALSE(xtermArgsNameScreenFont(Args{"xterm"}));
+  EXPECT_TRUE(xresourcesNameScreenFont("XTerm*background: black\nXTerm*faceName: " + mono + "\n"));
+  EXPECT_TRUE(xresourcesNameScreenFont("xterm.vt100.facename:\t" + mono));
+  EXPECT_FALSE(xresourcesNameScreenFont("! XTerm*faceName: " + mono + "\nXTerm*faceName: Monospace\n"));
+  EXPECT_FALSE(xresourcesNameScreenFont("XTerm*title: " + mono));
 }
 
 TEST(TamilDrawingChoice, OnlyMltermDrawsRunsWide) {

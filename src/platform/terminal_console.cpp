@@ -140,6 +140,7 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) {
   };
   probes.fontInstalled = screenFontInstalled;
   probes.mltermTakesFont = mltermTakesScreenFont;
+  probes.xtermTakesFont = xtermTakesScreenFont;
   // The screen font draws only the Tamil font's codes; with another font
   // map there is nothing for it to do.
   const TamilDrawing drawing = map->hasTamil() ? chooseTamilDrawing(env, probes)
