@@ -54,9 +54,14 @@ std::string searchPath(const std::string& programDir) {
 std::vector<std::string> childEnvironment(const std::string& programDir) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, "PATH=", 5) != 0) env.emplace_back(*e);
+    if (std::strncmp(*e, "PATH=", 5) != 0 && std::strncmp(*e, "SCRIVEX_INPUT=", 14) != 0) {
+      env.emplace_back(*e);
+    }
   }
   env.push_back("PATH=" + searchPath(programDir));
+  // The program's texts are in the font code, Tamil as bytes above 127; the
+  // transliterator is told so, since a short one can pass for UTF-8.
+  env.push_back("SCRIVEX_INPUT=codes");
   return env;
 }
 

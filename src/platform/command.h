@@ -23,9 +23,10 @@ std::string interpreterPath();
 /// cannot be opened for reading the console is left untouched. Otherwise the
 /// console is suspended for the child and resumed when it has ended; the
 /// directory that holds the running program goes first on the child's PATH,
-/// so the programs installed beside it are found. While the child runs the
-/// program ignores SIGINT and SIGQUIT, as system() does; the child starts with
-/// the default handling of every signal.
+/// so the programs installed beside it are found, and SCRIVEX_INPUT=codes
+/// tells the transliterator that the texts it is handed are in the font
+/// code. While the child runs the program ignores SIGINT and SIGQUIT, as
+/// system() does; the child starts with the default handling of every signal.
 /// When `waitStatus` is given, it receives the child's wait status (0: it
 /// exited with status 0) after Ran.
 CommandOutcome runCommandLine(Console& console, const std::string& commandLine,

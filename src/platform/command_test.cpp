@@ -97,6 +97,20 @@ TEST_F(CommandRunner, WithoutComspecTheShellRunsTheLineWhileSuspended) {
   EXPECT_TRUE(console.markerAtResume()) << "resumed after the child ended";
 }
 
+TEST_F(CommandRunner, TheChildIsToldItsTextsAreInTheFontCodeAndGivesItsStatus) {
+  EnvVar input("SCRIVEX_INPUT", "utf8");
+  WatchingConsole console(work("out.txt"));
+  int status = -1;
+  EXPECT_EQ(runCommandLine(console, "echo \"$SCRIVEX_INPUT\" > out.txt; exit 3", programDir(), &status),
+            CommandOutcome::Ran);
+  EXPECT_EQ(read(work("out.txt")), "codes\n");
+  EXPECT_EQ(describeWaitStatus(status), "ended with status 3");
+  EXPECT_EQ(runCommandLine(console, "kill -TERM $$", programDir(), &status), CommandOutcome::Ran);
+  EXPECT_EQ(describeWaitStatus(status), "was ended by signal 15");
+  EXPECT_EQ(runCommandLine(console, "true", programDir(), &status), CommandOutcome::Ran);
+  EXPECT_EQ(status, 0);
+}
+
 TEST_F(CommandRunner, ComspecNamingNoFileRunsNothing) {
   // A missing file, and a directory: neither is an interpreter file.
   ASSERT_EQ(::mkfifo((root_ / "pipe").c_str(), 0600), 0);  // opening it would block

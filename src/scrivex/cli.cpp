@@ -267,6 +267,7 @@ struct Options {
   bool help = false;
   bool version = false;
   std::string scheme;
+  std::string input;  // how IN's bytes above 127 are read: auto, codes or utf8
   std::vector<std::string> files;
 };
 
@@ -293,6 +294,11 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
       o.scheme = args[++i];
     } else if (a.rfind("--scheme=", 0) == 0) {
       o.scheme = a.substr(9);
+    } else if (a == "--input") {
+      if (i + 1 == args.size()) return "option '--input' needs a name (auto, codes or utf8)";
+      o.input = args[++i];
+    } else if (a.rfind("--input=", 0) == 0) {
+      o.input = a.substr(8);
     } else if (a == "--") {
       for (++i; i < args.size(); ++i) o.files.push_back(args[i]);
     } else if (a.size() > 1 && a[0] == '-') {
@@ -342,8 +348,11 @@ int convert(const Options& o, const Scheme& scheme, const CommandIo& io) {
   }
   Conversion conversion(scheme, o.mode == Mode::utf8);
   Utf8Stage decoder;
-  // The input's bytes above 127: font codes, or UTF-8 (see unicode_input.h).
-  InputEncoding encoding = InputEncoding::undecided;
+  // The input's bytes above 127: font codes, or UTF-8 (see unicode_input.h),
+  // decided from the input unless the caller said which.
+  InputEncoding encoding = o.input == "codes"  ? InputEncoding::fontCode
+                           : o.input == "utf8" ? InputEncoding::utf8
+                                               : InputEncoding::undecided;
   RunCoder runCoder;
   MissingReport report(inPath, io.err);
   std::size_t linesBefore = 0;  // line ends before the unread input
@@ -383,6 +392,12 @@ int convert(const Options& o, const Scheme& scheme, const CommandIo& io) {
     } else if (encoding != InputEncoding::utf8) {
       std::size_t used = 0;
       result = conversion.feed(piece, done, used);
+      // While undecided the input may still turn out UTF-8, whose report of
+      // a character without a code names its line.
+      if (encoding == InputEncoding::undecided && o.mode == Mode::codes) {
+        linesBefore += static_cast<std::size_t>(std::count(piece.begin(),
+                                                           piece.begin() + static_cast<std::ptrdiff_t>(used), '\n'));
+      }
       kept = piece.size() - used;
       std::memmove(input.data(), input.data() + used, kept);
     } else {
@@ -467,6 +482,12 @@ int runCommand(const std::vector<std::string>& args, const CommandIo& io) {
     schemeName = io.schemeEnv;
   }
   if (schemeName.empty()) schemeName = "phonetic";
+  if (o.input.empty() && io.inputEnv != nullptr && *io.inputEnv != '\0') o.input = io.inputEnv;
+  if (o.input.empty()) o.input = "auto";
+  if (o.input != "auto" && o.input != "codes" && o.input != "utf8") {
+    say(io.err, "unknown input '" + o.input + "' (auto, codes or utf8)");
+    return 2;
+  }
   if (o.version) return emit("-", "scrivex " SCRIVEX_VERSION "\n", io) ? 0 : 1;
   // The font map and decoding use no scheme, so a bad one does not stop them.
   const bool schemeUnused = o.fontMap || (o.decode && !o.help && !o.table);

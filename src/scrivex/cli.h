@@ -12,6 +12,7 @@ struct CommandIo {
   int out = 1;
   int err = 2;
   const char* schemeEnv = nullptr;  // the value of SCRIVEX_SCHEME, if set
+  const char* inputEnv = nullptr;   // the value of SCRIVEX_INPUT, if set
 };
 
 /// Runs `scrivex` with the arguments after the program name; returns the exit

@@ -86,6 +86,7 @@ class CommandTest : public ::testing::Test {
     io.out = ::open(path("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     io.err = ::open(path("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     io.schemeEnv = schemeEnv;
+    io.inputEnv = inputEnv_;
     const int status = runCommand(args, io);
     ::close(io.in);
     ::close(io.out);
@@ -97,6 +98,7 @@ class CommandTest : public ::testing::Test {
 
   fs::path dir_;
   std::string out_, err_;
+  const char* inputEnv_ = nullptr;  // SCRIVEX_INPUT for the next runs
 };
 
 TEST_F(CommandTest, ConvertsAFileAsTheProgramCallsIt) {
@@ -456,12 +458,38 @@ TEST_F(CommandTest, FontCodeInputKeepsItsMeaning) {
   EXPECT_TRUE(out_.ends_with("நான் க்")) << out_.substr(out_.size() - 20);
 }
 
+// A short Tamil text in the font code can be valid UTF-8 by chance (கெட is
+// E2 B5 98); a caller that knows what it hands over says so.
+TEST_F(CommandTest, TheCallerCanSayHowTheInputIsRead) {
+  const std::string codes = unicodeToCodes("கெட");
+  ASSERT_EQ(run({"--utf8", "-", "-"}, codes), 0);
+  EXPECT_NE(out_, "கெட") << "undecided, the bytes pass for UTF-8";
+  ASSERT_EQ(run({"--utf8", "--input=codes", "-", "-"}, codes), 0);
+  EXPECT_EQ(out_, "கெட");
+  inputEnv_ = "codes";
+  ASSERT_EQ(run({"-", "-"}, codes), 0);
+  EXPECT_EQ(out_, codes);
+  // The option wins over the setting.
+  ASSERT_EQ(run({"--utf8", "--input", "utf8", "-", "-"}, "##caf\xC3\xA9##"), 0);
+  EXPECT_EQ(out_, "café");
+  inputEnv_ = "latin1";
+  EXPECT_EQ(run({"-", "-"}, "naan"), 2);
+  EXPECT_EQ(err_, "scrivex: unknown input 'latin1' (auto, codes or utf8)\n");
+  inputEnv_ = nullptr;
+  EXPECT_EQ(run({"--input"}, ""), 2);
+}
+
 TEST_F(CommandTest, CharactersWithoutCodesAreNamedOnceWithTheirLine) {
   ASSERT_EQ(run({"-", path("out.tam")}, "naan\n₹5 thaan\n€ ₹ ₹\n"), 0);
   EXPECT_EQ(err_,
             "scrivex: standard input line 2: U+20B9 (₹) has no font code; written as '?'\n"
             "scrivex: standard input line 3: U+20AC (€) has no font code; written as '?'\n"
             "scrivex: standard input: 4 characters without a font code written as '?' in all\n");
+  // The lines read before the input showed it is UTF-8 count too, whatever
+  // the reads were.
+  ASSERT_EQ(runInPackets({"-", "-"}, "one\ntwo three four ₹\n", {18}), 0);
+  EXPECT_EQ(err_.substr(0, err_.find('\n')),
+            "scrivex: standard input line 2: U+20B9 (₹) has no font code; written as '?'");
   writeFile(path("in.txt"), "\xE2\x80\x8E");  // a direction mark: named, not shown
   ASSERT_EQ(run({path("in.txt"), "-"}), 0);
   EXPECT_EQ(out_, "?");

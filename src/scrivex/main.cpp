@@ -13,5 +13,6 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   eluvir::scrivex::CommandIo io;
   io.schemeEnv = std::getenv("SCRIVEX_SCHEME");
+  io.inputEnv = std::getenv("SCRIVEX_INPUT");
   return eluvir::scrivex::runCommand(args, io);
 }
