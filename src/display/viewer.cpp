@@ -26,7 +26,6 @@ constexpr std::uint8_t kTopLeft = 218, kTopRight = 191, kBottomLeft = 192, kBott
 /// A window's whole rectangle, frame included, in screen cells.
 struct Rect {
   int top = 0, left = 0, height = 1, width = 1;
-  friend bool operator==(const Rect&, const Rect&) = default;
 };
 
 /// What the cursor keys do to the window while Shift-F10 or Ctrl-F10 is on.

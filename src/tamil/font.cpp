@@ -683,13 +683,6 @@ const char* asciiStandIn(char32_t cp) {
   return nullptr;
 }
 
-std::optional<std::uint8_t> codeForCodepoint(char32_t cp) {
-  if (!inBlock(cp)) return std::nullopt;
-  const std::uint8_t code = tables().codeOfCp[cp - 0x0B80];
-  if (code == 0) return std::nullopt;
-  return code;
-}
-
 std::string glyphName(std::uint8_t code) {
   const Glyph g = glyphOf(code);
   switch (g.kind) {

@@ -11,7 +11,6 @@
 // character set.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -107,10 +106,6 @@ void appendUtf8(std::string& out, char32_t cp);
 /// their plain forms, the invisible joiners and marks as nothing (""); else
 /// nullptr.
 [[nodiscard]] const char* asciiStandIn(char32_t cp);
-
-/// The code whose lone glyph is that code point (for the sign ii and the
-/// pulli, the code of the sign standing alone), if the font has one.
-[[nodiscard]] std::optional<std::uint8_t> codeForCodepoint(char32_t cp);
 
 /// A short English name of a code's glyph, for the font map ("" if free).
 [[nodiscard]] std::string glyphName(std::uint8_t code);

@@ -199,18 +199,6 @@ TEST_F(FontTest, NfcIsTheScreenFormComposedOnAnyCodes) {
   }
 }
 
-TEST_F(FontTest, CodeForCodepointFindsLoneGlyphs) {
-  EXPECT_EQ(codeForCodepoint(U'க'), consonantCode(cKa));
-  EXPECT_EQ(codeForCodepoint(U'ஔ'), vowelCode(vAu));
-  EXPECT_EQ(codeForCodepoint(U'ெ'), signCode(Sign::e));
-  EXPECT_EQ(codeForCodepoint(U'ீ'), signCode(Sign::iiAlone));
-  EXPECT_EQ(codeForCodepoint(U'்'), signCode(Sign::pulliAlone));
-  EXPECT_EQ(codeForCodepoint(U'௯'), digitCode(9));
-  EXPECT_EQ(codeForCodepoint(U'ொ'), std::nullopt);  // two cells, no single code
-  EXPECT_EQ(codeForCodepoint(U'A'), std::nullopt);
-  EXPECT_EQ(codeForCodepoint(U'─'), std::nullopt);
-}
-
 TEST_F(FontTest, HasCodesSaysWhatUnicodeToCodesWrites) {
   // Every character beyond ASCII of the first plane: codes exactly where the
   // conversion writes something else than the character itself.
