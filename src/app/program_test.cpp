@@ -884,7 +884,43 @@ TEST_F(Run, AMissingTableEndsInTheNoticeOverTheEmptyWindow) {
   EXPECT_TRUE(noticeShown());
   EXPECT_EQ(row(0).substr(0, 24), "\xda" + std::string(22, '\xc4') + "H");
   EXPECT_EQ(row(2), "\xb3" + std::string(78, ' ') + "\xb3");
+  EXPECT_TRUE(ctx.losses.empty()) << "the document holds the text: nothing to tell";
 }
+
+// A menu action that fails ends the run through the notice screen, as it
+// always has; an edit not saved yet goes to an emergency file first.
+struct MenuFailureCase {
+  std::string name;
+  std::vector<platform::Key> keys;
+  std::string event;
+  friend void PrintTo(const MenuFailureCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FailedMenuAction : public Run, public testing::WithParamInterface<MenuFailureCase> {};
+
+TEST_P(FailedMenuAction, KeepsTheUnsavedEdit) {
+  writeBytes(dir / "doc.txt", "abc");
+  line("doc.txt");
+  console.type("x").type(charKey(kEsc));
+  key(kEsc);
+  for (platform::Key k : GetParam().keys) console.type(k);
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_TRUE(noticeShown());
+  EXPECT_EQ(readBytes(dir / "doc.txt"), "abc");
+  ASSERT_EQ(ctx.losses.size(), 1u);
+  EXPECT_EQ(describe(ctx.losses[0]),
+            GetParam().event + "; the text of doc.txt is in doc.txt.eluvir-rescue-1");
+  EXPECT_EQ(readBytes(dir / "doc.txt.eluvir-rescue-1"), "xabc");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailedMenuAction,
+    testing::Values(
+        MenuFailureCase{"NoTable", typed("t", false),
+                        "the transliteration table could not be shown (there is no table.tam)"},
+        MenuFailureCase{"NoColourNumber", typed("c", false) + typed("4a"),
+                        "the colour setup ended without a colour number"}),
+    [](const testing::TestParamInfo<MenuFailureCase>& p) { return p.param.name; });
 
 TEST_F(Run, SplitScreenOnePassThenMainMenu) {
   toFirstMenu();

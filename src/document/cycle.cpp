@@ -51,16 +51,6 @@ class DocumentFiles : public display::EditorFiles {
   Context& ctx_;
 };
 
-// A hand-off or a Tamil view that fails ends the run, at once or through
-// the notice screen, with the newest text perhaps never saved: it is kept in
-// an emergency file, and the end of the run says what failed.
-void keepAfterFailure(Context& ctx, const std::string& event) {
-  const std::string* text = ctx.facts.filecontents.newest();
-  const std::string* name = ctx.facts.filename.newest();
-  if (text == nullptr || name == nullptr) return;
-  ctx.losses.push_back(state::keepUnsaved(event, ctx.systemName(*name), *text));
-}
-
 // What a backup.tam that cannot be read is put down to.
 constexpr char kNoBackupTam[] = "there is no backup.tam to show (the transliterator wrote none)";
 
@@ -71,6 +61,15 @@ std::string editNewestText(Context& ctx) {
 }
 
 }  // namespace
+
+void keepAfterFailure(Context& ctx, const std::string& event, bool onlyALoss) {
+  const std::string* text = ctx.facts.filecontents.newest();
+  const std::string* name = ctx.facts.filename.newest();
+  if (text == nullptr || name == nullptr) return;
+  state::Loss loss = state::keepUnsaved(event, ctx.systemName(*name), *text);
+  if (onlyALoss && loss.unchanged) return;
+  ctx.losses.push_back(std::move(loss));
+}
 
 std::optional<std::uint8_t> normalisekey(std::uint8_t key) {
   if (key == 0) return std::nullopt;

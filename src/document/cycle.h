@@ -37,6 +37,13 @@ void editdocument(Context& ctx);
 /// the main menu follows) or a failure (false).
 [[nodiscard]] bool splitscreen(Context& ctx);
 
+/// A step that fails on the way to the end of the run (a hand-off, a Tamil
+/// view, a menu action) leaves the newest text perhaps never saved: it is
+/// kept in an emergency file unless its file holds it, and `event` is told
+/// at the end of the run; with `onlyALoss`, only when there was text to keep
+/// (a failure that costs nothing else is no news).
+void keepAfterFailure(Context& ctx, const std::string& event, bool onlyALoss = false);
+
 /// The key normalisation of menu and prompt keys: capitals and the ten
 /// accented capitals above 127 become small; byte 0 fails.
 [[nodiscard]] std::optional<std::uint8_t> normalisekey(std::uint8_t key);

@@ -72,10 +72,19 @@ Next menuchoice(Context& ctx, std::uint8_t key) {
       return Next::notice;
     case 'l':
       return document::savedocument(ctx) ? Next::openfile : Next::notice;
+    // The colour setup given no number, or a table that is not there, ends
+    // the run through the notice screen; a text not saved yet is not to go
+    // with it.
     case 'c':
-      return colorsetup(ctx) ? Next::menu : Next::notice;
+      if (colorsetup(ctx)) return Next::menu;
+      document::keepAfterFailure(ctx, "the colour setup ended without a colour number", true);
+      return Next::notice;
     case 't':
-      return tableviewer(ctx) ? Next::menu : Next::notice;
+      if (tableviewer(ctx)) return Next::menu;
+      document::keepAfterFailure(
+          ctx, "the transliteration table could not be shown (there is no " + tableFileName() + ")",
+          true);
+      return Next::notice;
     default:
       return Next::notice;
   }

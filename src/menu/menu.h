@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "state/context.h"
@@ -42,5 +43,8 @@ state::ColorPair colorchoice(std::int16_t choice);
 /// The transliteration table viewer of the key "t"; fails when table.tam
 /// cannot be read.
 [[nodiscard]] bool tableviewer(Context& ctx);
+/// The table file of the scheme the hand-off uses (SCRIVEX_SCHEME): table.tam,
+/// or table-NAME.tam for a scheme other than the default.
+std::string tableFileName();
 
 }  // namespace eluvir::menu

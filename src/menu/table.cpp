@@ -7,11 +7,10 @@
 #include "platform/paths.h"
 
 namespace eluvir::menu {
-namespace {
 
 // The table of the scheme the hand-off uses: scrivex reads SCRIVEX_SCHEME,
 // and each scheme but the default has its table as table-NAME.tam.
-std::string tableName() {
+std::string tableFileName() {
   const char* scheme = std::getenv("SCRIVEX_SCHEME");
   if (scheme == nullptr || *scheme == '\0' || std::string_view(scheme) == "phonetic") {
     return "table.tam";
@@ -22,8 +21,6 @@ std::string tableName() {
   return std::string("table-") + scheme + ".tam";
 }
 
-}  // namespace
-
 bool tableviewer(Context& ctx) {
   namespace cat = display::catalogue;
   display::Display& d = ctx.display;
@@ -32,7 +29,7 @@ bool tableviewer(Context& ctx) {
   d.blankwindow();
   // The table comes with the transliterator: the current directory's copy
   // first, else the one installed with the program.
-  std::optional<std::string> table = state::loadfiletext(platform::findDataFile(tableName()));
+  std::optional<std::string> table = state::loadfiletext(platform::findDataFile(tableFileName()));
   if (!table) return false;
   display::viewtext(d, *table);
   (void)d.dropwindow();
