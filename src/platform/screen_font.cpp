@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 
 #include <unistd.h>
@@ -90,45 +91,28 @@ bool screenFontInstalled() {
 #endif
 }
 
-bool aafontNamesScreenFont(std::string_view aafont) {
-  std::size_t start = 0;
-  while (start < aafont.size()) {
-    std::size_t end = aafont.find('\n', start);
-    if (end == std::string_view::npos) end = aafont.size();
-    const std::string_view line = aafont.substr(start, end - start);
-    start = end + 1;
-    const std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string_view::npos || line[first] == '#') continue;
-    const std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos) continue;
-    const std::string_view value = line.substr(equals + 1);
-    for (const char* family : {tamil::kMonoFontFamily, tamil::kTamilFontFamily}) {
-      if (value.find(family) != std::string_view::npos) return true;
-    }
-  }
-  return false;
-}
-
-bool mltermTakesScreenFont() {
-  std::vector<std::string> files;
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    files.push_back(std::string(home) + "/.mlterm/aafont");
-  }
-  files.push_back("/etc/mlterm/aafont");
-  for (const std::string& name : files) {
-    std::ifstream in(name);
-    if (!in) continue;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (aafontNamesScreenFont(text)) return true;
-  }
-  return false;
-}
-
 namespace {
 
 bool namesScreenFont(std::string_view text) {
   for (const char* family : {tamil::kMonoFontFamily, tamil::kTamilFontFamily}) {
     if (text.find(family) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// True when some line of a configuration text, leading blanks gone and not
+// a comment (begun by `comment`), passes `test`.
+template <typename Test>
+bool anySettingLine(std::string_view text, char comment, Test test) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == comment) continue;
+    if (test(line.substr(first))) return true;
   }
   return false;
 }
@@ -157,7 +141,32 @@ std::string fileText(const std::string& name) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Files under the home directory, when there is one.
+std::vector<std::string> inHome(std::initializer_list<const char*> names) {
+  std::vector<std::string> files;
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    for (const char* name : names) files.push_back(std::string(home) + "/" + name);
+  }
+  return files;
+}
+
 }  // namespace
+
+bool aafontNamesScreenFont(std::string_view aafont) {
+  return anySettingLine(aafont, '#', [](std::string_view line) {
+    const std::size_t equals = line.find('=');
+    return equals != std::string_view::npos && namesScreenFont(line.substr(equals + 1));
+  });
+}
+
+bool mltermTakesScreenFont() {
+  std::vector<std::string> files = inHome({".mlterm/aafont"});
+  files.push_back("/etc/mlterm/aafont");
+  for (const std::string& name : files) {
+    if (aafontNamesScreenFont(fileText(name))) return true;
+  }
+  return false;
+}
 
 bool xtermArgsNameScreenFont(const std::vector<std::string>& args) {
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -172,17 +181,7 @@ bool xtermArgsNameScreenFont(const std::vector<std::string>& args) {
 }
 
 bool xresourcesNameScreenFont(std::string_view resources) {
-  std::size_t start = 0;
-  while (start < resources.size()) {
-    std::size_t end = resources.find('\n', start);
-    if (end == std::string_view::npos) end = resources.size();
-    const std::string_view line = resources.substr(start, end - start);
-    start = end + 1;
-    const std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string_view::npos || line[first] == '!') continue;
-    if (faceNameLineNamesFont(line.substr(first))) return true;
-  }
-  return false;
+  return anySettingLine(resources, '!', faceNameLineNamesFont);
 }
 
 bool xtermTakesScreenFont() {
@@ -218,11 +217,7 @@ bool xtermTakesScreenFont() {
     pid = parent;
   }
 #endif
-  std::vector<std::string> files;
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    files.push_back(std::string(home) + "/.Xresources");
-    files.push_back(std::string(home) + "/.Xdefaults");
-  }
+  std::vector<std::string> files = inHome({".Xresources", ".Xdefaults"});
   if (const char* env = std::getenv("XENVIRONMENT"); env != nullptr && *env != '\0') files.push_back(env);
   for (const std::string& name : files) {
     if (xresourcesNameScreenFont(fileText(name))) return true;
