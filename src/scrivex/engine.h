@@ -80,8 +80,9 @@ class Transliterator {
   // decide_[(wordStart * nodes + node) * 256 + next byte]: the number + 1 of
   // the rule spelled as far as the node that holds before that byte (0 for
   // none), with kDeeper set when a longer spelling goes on with that byte.
-  static constexpr std::uint8_t kDeeper = 0x80;
-  std::vector<std::uint8_t> decide_;
+  static constexpr std::uint16_t kDeeper = 0x8000;
+  static constexpr std::uint16_t kRule = 0x7FFF;
+  std::vector<std::uint16_t> decide_;
   // decide_ has a column per class of the next byte: one for each byte that
   // continues some spelling, and four for the others: vowel starts (small,
   // capital), other small letters, the rest of a word, what ends a word.
@@ -90,7 +91,7 @@ class Transliterator {
   // The same for the first letter of a spelling, by the letter itself:
   // first_[(wordStart * 128 + byte) * columns + column]. Most spellings are one
   // letter long, and this keeps the way from one to the next short.
-  std::vector<std::uint8_t> first_;
+  std::vector<std::uint16_t> first_;
   std::vector<const Rule*> ruleList_;
   // Per rule: its length and, for the common single letters, what it is, so
   // that the main loop need not read the rule itself.
@@ -140,7 +141,8 @@ class Transliterator {
     std::uint16_t nextRow;
   };
   std::vector<AutoStep> autoSteps_;
-  std::vector<std::uint8_t> nodeDepth_;  // by node
+  std::vector<std::uint8_t> nodeDepth_;   // by node
+  std::vector<std::int16_t> nodeParent_;  // by node, -1 for the root
   std::vector<std::uint8_t> depth_;      // by state
   std::array<ByteClass, 256> class_{};
   std::array<unsigned char, 256> fold_{};       // capitals read as small letters

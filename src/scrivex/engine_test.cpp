@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 #include "scrivex/table.h"
 #include "tamil/font.h"
@@ -241,6 +242,10 @@ std::string plainTransliterate(std::string_view s, const Scheme& scheme) {
     out += u + static_cast<char>(pulliCode(last));
     pending = -1;
   };
+  std::set<std::string, std::less<>> prefixes;
+  for (const Rule& r : scheme.rules) {
+    for (std::size_t k = 1; k <= r.latin.size(); ++k) prefixes.emplace(r.latin.substr(0, k));
+  }
   bool ws = true, english = false;
   std::size_t i = 0;
   while (i < s.size()) {
@@ -268,7 +273,13 @@ std::string plainTransliterate(std::string_view s, const Scheme& scheme) {
     const Rule* best = nullptr;
     for (std::size_t len = 1; b < 128 && i + len <= s.size(); ++len) {
       std::string spelled(1, fold(b, ws));
-      for (std::size_t k = 1; k < len; ++k) spelled += fold(static_cast<unsigned char>(s[i + k]), false);
+      for (std::size_t k = 1; k < len; ++k) {
+        // A capital is its small letter unless some spelling goes on with
+        // the capital itself ("nG").
+        const char raw = s[i + k];
+        const bool spelledRaw = prefixes.count(spelled + raw) != 0;
+        spelled += spelledRaw ? raw : fold(static_cast<unsigned char>(raw), false);
+      }
       const Rule* plain = nullptr;
       const Rule* particular = nullptr;
       bool prefix = false;
@@ -354,12 +365,20 @@ TEST(StreamingTest, TablesAgreeWithThePlainRulesOnRandomText) {
   // read plainly.
   const std::string alphabet =
       "aaaeeiioouuAEIOUkkgnnnNttddhhrrRlLzsSZjpbmyvwcxqHf_^~.GYJ\\#\r\n  ,.019\x80\xE9";
+  // Pieces of the longer spellings too, so that runs often start one and
+  // fall back to shorter ones.
+  std::vector<std::string> tokens;
+  for (char c : alphabet) tokens.emplace_back(1, c);
+  for (const char* t : {"kir", "kira", "ulla", "ithath", "aitha", "pp", "kk", "tt", "dutha", "gal",
+                        "ngal", "yen", "Enn", "tch", "sw", "kkan", "ndr", "tr", "Sri", "ch"}) {
+    tokens.emplace_back(t);
+  }
   std::mt19937 rng(11);
   for (const Scheme* scheme : {&phoneticScheme(), &itransScheme()}) {
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 600; ++round) {
       std::string text;
-      const std::size_t n = rng() % 300;
-      for (std::size_t i = 0; i < n; ++i) text += alphabet[rng() % alphabet.size()];
+      const std::size_t n = rng() % 200;
+      for (std::size_t i = 0; i < n; ++i) text += tokens[rng() % tokens.size()];
       const std::string expected = plainTransliterate(text, *scheme);
       ASSERT_EQ(transliterate(text, *scheme), expected) << scheme->name << ": " << text;
       Transliterator t(*scheme);
