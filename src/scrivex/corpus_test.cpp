@@ -80,7 +80,7 @@ TEST(CorpusTest, TheProjectCorpusKeepsItsMarks) {
     return codesToUtf8Text(transliterate(latin, phoneticScheme()));
   }), words);
   EXPECT_GE(words, 400U);
-  EXPECT_GE(phonetic, 50.0);
+  EXPECT_GE(phonetic, 55.0);
   const double tanglish = percent(scoreCorpus(*corpus, [](std::string_view latin) {
     LexiconTransliterator t(tanglishScheme());
     std::string codes;

@@ -97,6 +97,13 @@ TEST(PhoneticTest, HabitsOfInformalSpelling) {
       // present tense.
       {"inge varuven en varugiren", "இங்கே வருவேன் என் வருகிறேன்"},
       {"e, en_", "எ, என்"},
+      // Clusters and endings that informal spelling writes its own way.
+      {"katchi Saraswathi ippo adutha", "கட்சி சரஸ்வதி இப்போ அடுத்த"},
+      {"kidaithathu padithathu seithathu", "கிடைத்தது படித்தது செய்தது"},
+      {"irukkiren varukirathu sollukiraal", "இருக்கிறேன் வருகிறது சொல்லுகிறாள்"},
+      {"anbulla ulla nallathu", "அன்புள்ள உள்ள நல்லது"},
+      {"edukkanum avanum naanum", "எடுக்கணும் அவனும் நானும்"},
+      {"avargala yen Enna", "அவர்களா ஏன் என்ன"},
   };
   for (const Case& c : cases) EXPECT_EQ(tamilOf(c.latin, phoneticScheme()), c.tamil) << c.latin;
 }

@@ -35,20 +35,20 @@ TEST(LexiconTest, AWordTheRulesDoNotMakeBecomesTheWordItMeans) {
   } cases[] = {
       // Not words as the rules read them; words once read otherwise.
       {"palligalukku", "பள்ளிகளுக்கு"},
-      {"kidaithathu", "கிடைத்தது"},
+      {"koottathai", "கூட்டத்தை"},
       {"vidumurai.", "விடுமுறை."},
       {"Madurai, Thiruvalluvar", "மதுரை, திருவள்ளுவர்"},
       // A word the rules already make stays, whatever else it could be.
       {"vaNakkam vellam", "வணக்கம் வெல்லம்"},
       // Escapes, English and words beside other bytes are the writer's own.
       {"^Nakaram pon_kaasu", "ணகரம் பொன்காசு"},
-      {"##kidaithathu## \\kidaithathu", "kidaithathu kஇடைதது"},
+      {"##koottathai## \\koottathai", "koottathai kஊட்டதை"},
   };
   for (const auto& c : cases) EXPECT_EQ(tanglish(c.latin), c.tamil) << c.latin;
   LexiconTransliterator t(tanglishScheme());
   std::string codes;
-  (void)t.feed("kidaithathu\x80", true, codes);
-  EXPECT_EQ(codes, transliterate("kidaithathu\x80", phoneticScheme()));
+  (void)t.feed("koottathai\x80", true, codes);
+  EXPECT_EQ(codes, transliterate("koottathai\x80", phoneticScheme()));
 }
 
 TEST(LexiconTest, PiecesGiveWhatTheWholeGives) {

@@ -180,6 +180,56 @@ Scheme makePhonetic() {
                       "A, I, U starting a word, before a small letter, are short"));
   r.push_back(context("I", {V(vI)}, W::wordStart, B::smallLetter, "Inge", ""));
   r.push_back(context("U", {V(vU)}, W::wordStart, B::smallLetter, "", ""));
+  // Endings and clusters as informal spelling writes them, each in a form
+  // that spelling by the table never has (d for \u0B9F, a single th, kir
+  // for \u0B95\u0BBF\u0BB1, l for \u0BB3), so that no word spelled by the
+  // table reads otherwise.
+  r.push_back(context("tch", {C(cTta), C(cCa)}, W::anywhere, B::anything, "katchi",
+                      "tch gives \u0B9F\u0BCD\u0B9A"));
+  r.push_back(context("sw", {C(cSa), C(cVa)}, W::anywhere, B::anything, "Saraswathi",
+                      "sw gives \u0BB8\u0BCD\u0BB5"));
+  r.push_back(context("ppo", {C(cPa), C(cPa), V(vOo)}, W::inWord, B::wordEnd, "ippo",
+                      "ppo, kko, tto ending a word end in \u0B93"));
+  r.push_back(context("kko", {C(cKa), C(cKa), V(vOo)}, W::inWord, B::wordEnd, "", ""));
+  r.push_back(context("tto", {C(cTta), C(cTta), V(vOo)}, W::inWord, B::wordEnd, "", ""));
+  r.push_back(context("dutha", {C(cTta), V(vU), C(cTa), C(cTa), V(vA)}, W::inWord, B::wordEnd,
+                      "adutha", "dutha ending a word is \u0B9F\u0BC1\u0BA4\u0BCD\u0BA4"));
+  // After a vowel the i of "ithathu" is \u0BAF\u0BCD, and the th single: seithathu.
+  r.push_back(afterVowel(context("ithathu", {V(vI), C(cTa), C(cTa), V(vA), C(cTa), V(vU)},
+                                 W::inWord, B::wordEnd, "kidaithathu",
+                                 "ithathu, aithathu ending a word: \u0BA4\u0BCD\u0BA4\u0BA4\u0BC1"),
+                         {C(cYa), C(cTa), V(vA), C(cTa), V(vU)}));
+  r.push_back(context("aithathu", {V(vAi), C(cTa), C(cTa), V(vA), C(cTa), V(vU)}, W::inWord,
+                      B::wordEnd, "", ""));
+  // The present tense: kir and the personal ending, \u0B95\u0BBF\u0BB1.
+  r.push_back(context("kiren", {C(cKa), V(vI), C(cRra), V(vEe), C(cNnna)}, W::inWord,
+                      B::wordEnd, "irukkiren",
+                      "kiren kirathu kireer kiraan kiraal kiraar kirom"));
+  r.push_back(context("kirathu", {C(cKa), V(vI), C(cRra), V(vA), C(cTa), V(vU)}, W::inWord,
+                      B::wordEnd, "irukkirathu", "  are the present tense, \u0B95\u0BBF\u0BB1"));
+  r.push_back(context("kireer", {C(cKa), V(vI), C(cRra), V(vIi), C(cRa)}, W::inWord,
+                      B::anything, "", ""));
+  r.push_back(context("kiraan", {C(cKa), V(vI), C(cRra), V(vAa), C(cNnna)}, W::inWord,
+                      B::wordEnd, "", ""));
+  r.push_back(context("kiraal", {C(cKa), V(vI), C(cRra), V(vAa), C(cLla)}, W::inWord,
+                      B::wordEnd, "", ""));
+  r.push_back(context("kiraar", {C(cKa), V(vI), C(cRra), V(vAa), C(cRa)}, W::inWord,
+                      B::anything, "", ""));
+  r.push_back(context("kirom", {C(cKa), V(vI), C(cRra), V(vOo), C(cMa)}, W::inWord, B::wordEnd,
+                      "", ""));
+  r.push_back(context("ullathu", {V(vU), C(cLla), C(cLla), V(vA), C(cTa), V(vU)}, W::anywhere,
+                      B::wordEnd, "anbulla", "ulla, ullathu ending a word: \u0BB3\u0BCD\u0BB3"));
+  r.push_back(context("ulla", {V(vU), C(cLla), C(cLla), V(vA)}, W::anywhere, B::wordEnd, "", ""));
+  // Only after kk: avanum, ivanum (he too, this one too) keep their \u0BA9.
+  r.push_back(context("kkanum", {C(cKa), C(cKa), V(vA), C(cNna), V(vU), C(cMa)}, W::inWord,
+                      B::wordEnd, "edukkanum", "kkanum ending a word is \u0B95\u0BCD\u0B95\u0BA3\u0BC1\u0BAE\u0BCD"));
+  r.push_back(context("gala", {C(cKa), V(vA), C(cLla), V(vAa)}, W::inWord, B::wordEnd,
+                      "avargala", "gala, ngala ending a word: \u0B95\u0BB3\u0BBE"));
+  r.push_back(context("ngala", {C(cNga), C(cKa), V(vA), C(cLla), V(vAa)}, W::inWord, B::wordEnd,
+                      "", ""));
+  r.push_back(context("yen", {V(vEe), C(cNnna)}, W::wordStart, B::wordEnd, "yen",
+                      "yen alone is \u0B8F\u0BA9\u0BCD; Enn starts a word short"));
+  r.push_back(context("Enn", {V(vE), C(cNnna), C(cNnna)}, W::wordStart, B::anything, "Enna", ""));
   return s;
 }
 

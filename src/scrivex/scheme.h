@@ -37,7 +37,7 @@ inline constexpr std::uint8_t kSameLetters = 0xFF;
 /// One spelling: the Latin letters, the Tamil letters they give, when.
 struct Rule {
   std::string_view latin;
-  std::array<Letter, 4> letters{};
+  std::array<Letter, 6> letters{};
   std::uint8_t count = 0;  // 0: separates letters, writes nothing
   Where where = Where::anywhere;
   Before before = Before::anything;
@@ -47,9 +47,9 @@ struct Rule {
   // Other letters where the last letter written was a vowel (the spelling
   // follows a vowel in its word), and where a consonant waits for its vowel
   // (the spelling follows a consonant); kSameLetters: the letters above.
-  std::array<Letter, 4> afterVowel{};
+  std::array<Letter, 6> afterVowel{};
   std::uint8_t afterVowelCount = kSameLetters;
-  std::array<Letter, 4> afterConsonant{};
+  std::array<Letter, 6> afterConsonant{};
   std::uint8_t afterConsonantCount = kSameLetters;
 };
 
