@@ -35,6 +35,21 @@ namespace {
 // times this whatever the input.
 constexpr std::size_t kPiece = 1 << 17;
 
+// The line ends in a piece. Counted in blocks of bytes whose sums the
+// compiler keeps in vector lanes: a test and a branch for every byte would
+// cost the conversion of plain Latin text an eighth of its time.
+std::size_t lineEndsIn(std::string_view s) {
+  std::size_t n = 0;
+  std::size_t i = 0;
+  for (; i + 255 <= s.size(); i += 255) {
+    std::uint8_t block = 0;
+    for (std::size_t k = 0; k < 255; ++k) block = static_cast<std::uint8_t>(block + (s[i + k] == '\n'));
+    n += block;
+  }
+  for (; i < s.size(); ++i) n += s[i] == '\n' ? 1U : 0U;
+  return n;
+}
+
 [[nodiscard]] bool writeAll(int fd, std::string_view data) {
   while (!data.empty()) {
     const ssize_t n = ::write(fd, data.data(), data.size());
@@ -395,8 +410,7 @@ int convert(const Options& o, const Scheme& scheme, const CommandIo& io) {
       // While undecided the input may still turn out UTF-8, whose report of
       // a character without a code names its line.
       if (encoding == InputEncoding::undecided && o.mode == Mode::codes) {
-        linesBefore += static_cast<std::size_t>(std::count(piece.begin(),
-                                                           piece.begin() + static_cast<std::ptrdiff_t>(used), '\n'));
+        linesBefore += lineEndsIn(piece.substr(0, used));
       }
       kept = piece.size() - used;
       std::memmove(input.data(), input.data() + used, kept);
@@ -424,9 +438,7 @@ int convert(const Options& o, const Scheme& scheme, const CommandIo& io) {
           assembled += conversion.feed(piece.substr(pos, stop - pos), done && !waits, used);
           const std::size_t consumed = pos + used;
           if (o.mode == Mode::codes) {
-            linesBefore += static_cast<std::size_t>(
-                std::count(piece.begin() + static_cast<std::ptrdiff_t>(counted),
-                           piece.begin() + static_cast<std::ptrdiff_t>(consumed), '\n'));
+            linesBefore += lineEndsIn(piece.substr(counted, consumed - counted));
           }
           kept = piece.size() - consumed;
           std::memmove(input.data(), input.data() + consumed, kept);
@@ -439,9 +451,7 @@ int convert(const Options& o, const Scheme& scheme, const CommandIo& io) {
         } else {
           runCoder.append(chars, assembled);
           const std::vector<char32_t> missing = runCoder.takeMissing();
-          linesBefore += static_cast<std::size_t>(
-              std::count(piece.begin() + static_cast<std::ptrdiff_t>(counted),
-                         piece.begin() + static_cast<std::ptrdiff_t>(run.begin), '\n'));
+          linesBefore += lineEndsIn(piece.substr(counted, run.begin - counted));
           counted = run.begin;
           if (!missing.empty()) report.note(missing, linesBefore + 1);
         }

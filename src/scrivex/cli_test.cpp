@@ -490,6 +490,13 @@ TEST_F(CommandTest, CharactersWithoutCodesAreNamedOnceWithTheirLine) {
   ASSERT_EQ(runInPackets({"-", "-"}, "one\ntwo three four ₹\n", {18}), 0);
   EXPECT_EQ(err_.substr(0, err_.find('\n')),
             "scrivex: standard input line 2: U+20B9 (₹) has no font code; written as '?'");
+  // Many lines before it, in reads of their own (the count goes by blocks).
+  std::string many;
+  for (int line = 1; line < 700; ++line) many += line % 3 == 0 ? "\n" : "vaNakkam naan\n";
+  many += "₹\n";
+  ASSERT_EQ(runInPackets({"-", "-"}, many, {4000}), 0);
+  EXPECT_EQ(err_.substr(0, err_.find('\n')),
+            "scrivex: standard input line 700: U+20B9 (₹) has no font code; written as '?'");
   writeFile(path("in.txt"), "\xE2\x80\x8E");  // a direction mark: named, not shown
   ASSERT_EQ(run({path("in.txt"), "-"}), 0);
   EXPECT_EQ(out_, "?");
