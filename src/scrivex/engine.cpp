@@ -20,7 +20,7 @@ bool endsWord(unsigned char b) { return !isLetter(b) && b != '_' && b != '^'; }
 
 }  // namespace
 
-Transliterator::Transliterator(const Scheme& scheme) : scheme_(scheme) {
+Transliterator::Transliterator(const Scheme& scheme) {
   for (int b = 0; b < 256; ++b) {
     fold_[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b);
   }

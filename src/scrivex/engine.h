@@ -74,7 +74,6 @@ class Transliterator {
   char* put(const Rule& rule, State& st, char* out) const;
   [[nodiscard]] int match(const unsigned char* p, const unsigned char* end, bool wordStart) const;
 
-  const Scheme& scheme_;
   std::vector<std::int16_t> next_;  // trie: node * 128 + byte -> node, -1 none
   std::size_t nodes_ = 0;
   // decide_[(wordStart * nodes + node) * 256 + next byte]: the number + 1 of
