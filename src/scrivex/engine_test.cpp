@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include "scrivex/table.h"
 #include "tamil/font.h"
@@ -106,6 +108,47 @@ TEST(PhoneticTest, HabitsOfInformalSpelling) {
       {"avargala yen Enna", "அவர்களா ஏன் என்ன"},
   };
   for (const Case& c : cases) EXPECT_EQ(tamilOf(c.latin, phoneticScheme()), c.tamil) << c.latin;
+}
+
+// What the README shows the phonetic scheme doing, read from the README
+// itself, so that neither the rules nor the README drift from the other:
+// every word written `latin` Tamil, and the example
+// block before "becomes". A spelling without a vowel is a letter of the
+// list (`zh` ழ), not a word, and is left out.
+TEST(PhoneticTest, TheReadmesExamplesComeOutAsShown) {
+  std::ifstream in(ELUVIR_README, std::ios::binary);
+  std::ostringstream read;
+  read << in.rdbuf();
+  const std::string readme = read.str();
+  ASSERT_FALSE(readme.empty());
+  auto isTamilAt = [&readme](std::size_t at) {
+    return at + 2 < readme.size() && readme[at] == '\xE0' &&
+           (readme[at + 1] == '\xAE' || readme[at + 1] == '\xAF');
+  };
+  std::size_t words = 0;
+  for (std::size_t open = readme.find('`'); open != std::string::npos;
+       open = readme.find('`', open + 1)) {
+    const std::size_t close = readme.find('`', open + 1);
+    if (close == std::string::npos) break;
+    const std::string latin = readme.substr(open + 1, close - open - 1);
+    const std::size_t at = close + 2;  // after the blank
+    std::size_t end = at;
+    while (isTamilAt(end)) end += 3;
+    open = close;
+    if (end == at || readme[close + 1] != ' ' ||
+        latin.find_first_of("aeiouAEIOU") == std::string::npos) {
+      continue;
+    }
+    EXPECT_EQ(tamilOf(latin, phoneticScheme()), readme.substr(at, end - at)) << latin;
+    ++words;
+  }
+  EXPECT_GE(words, 20U);
+  const std::size_t becomes = readme.find("\n\nbecomes\n\n    ");
+  ASSERT_NE(becomes, std::string::npos);
+  const std::size_t from = readme.rfind("\n    ", becomes) + 5;
+  const std::size_t to = becomes + 15;
+  EXPECT_EQ(tamilOf(readme.substr(from, becomes - from), phoneticScheme()),
+            readme.substr(to, readme.find('\n', to) - to));
 }
 
 TEST(ItransTest, KeysOfTheInputMethod) {
