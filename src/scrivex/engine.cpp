@@ -240,10 +240,10 @@ void Transliterator::buildAutomaton() {
       w.next = static_cast<std::int8_t>(st.pending);
     }
   }
-  // A column's codes after a pending consonant, with the pulli of a copied
-  // byte after them where `copied`; false if they are more than a step holds.
+  // A column's codes after a pending consonant, and the same with the pulli
+  // of a copied byte after them; false if they are more than a step holds.
   constexpr std::size_t kStepCodes = AutoStep{}.codes.size();
-  auto stepOf = [&](const int* ids, std::size_t n, int pending, bool copied, AutoStep& step) {
+  auto stepsOf = [&](const int* ids, std::size_t n, int pending, AutoStep& step, AutoStep& copied) {
     std::array<char, 64> buffer{};
     std::size_t size = 0;
     for (std::size_t k = 0; k < n; ++k) {
@@ -254,23 +254,25 @@ void Transliterator::buildAutomaton() {
       size += w.size;
       pending = w.next;
     }
-    if (copied && pending >= 0) {
-      const Syllable& pulli = syllables_[static_cast<std::size_t>(pending)][kPulli];
-      if (size + pulli.size > kStepCodes) return false;
-      std::memcpy(buffer.data() + size, pulli.codes.data(), pulli.size);
-      size += pulli.size;
-      pending = -1;
-    }
     std::memcpy(step.codes.data(), buffer.data(), kStepCodes);
     step.size = static_cast<std::uint8_t>(size);
-    step.copied = copied ? 1 : 0;
+    step.copied = 0;
     step.nextRow = static_cast<std::uint16_t>(pending + 1);  // times the row length, below
+    copied = step;
+    copied.copied = 1;
+    if (pending < 0) return true;
+    const Syllable& pulli = syllables_[static_cast<std::size_t>(pending)][kPulli];
+    if (size + pulli.size > kStepCodes) return false;
+    std::memcpy(copied.codes.data() + size, pulli.codes.data(), pulli.size);
+    copied.size = static_cast<std::uint8_t>(size + pulli.size);
+    copied.nextRow = 0;
     return true;
   };
   auto fitsStep = [&](const int* ids, std::size_t n) {
     AutoStep step{};
+    AutoStep copied{};
     for (int pending = -1; pending <= kVowelLast; ++pending) {
-      if (!stepOf(ids, n, pending, true, step)) return false;
+      if (!stepsOf(ids, n, pending, step, copied)) return false;
     }
     return true;
   };
@@ -297,13 +299,18 @@ void Transliterator::buildAutomaton() {
     programColumn.emplace(key, column);
     return column;
   };
+  // The rules a column applies: [first, first + count).
+  auto rulesOf = [&](const int& column, std::size_t& count) -> const int* {
+    count = column == none ? 0 : 1;
+    if (column <= none) return &column;
+    const auto& program = programs[static_cast<std::size_t>(column - none - 1)];
+    count = program.size();
+    return program.data();
+  };
   auto appendProgram = [&](std::vector<int>& to, int column) {
-    if (column < none) {
-      to.push_back(column);
-    } else if (column > none) {
-      const auto& more = programs[static_cast<std::size_t>(column - none - 1)];
-      to.insert(to.end(), more.begin(), more.end());
-    }
+    std::size_t count = 0;
+    const int* ids = rulesOf(column, count);
+    to.insert(to.end(), ids, ids + count);
   };
   // The entries while the table is built: the next state in bits 0..15, the
   // column in bits 16..30, bit 31 where the byte read is copied after the
@@ -497,33 +504,14 @@ void Transliterator::buildAutomaton() {
   autoSteps_.assign(rows * autoColumns_, AutoStep{});
   for (int pending = -1; pending <= kVowelLast; ++pending) {
     for (int r = 0; r < kHalf; ++r) {
-      const int* ids = &r;
-      std::size_t n = 1;
-      if (r == none) {
-        n = 0;
-      } else if (r > none) {
-        const auto& program = programs[static_cast<std::size_t>(r - none - 1)];
-        ids = program.data();
-        n = program.size();
-      }
+      std::size_t n = 0;
+      const int* ids = rulesOf(r, n);
       AutoStep* row = &autoSteps_[static_cast<std::size_t>(pending + 1) * autoColumns_];
-      AutoStep& step = row[r];
-      AutoStep& copied = row[r + kHalf];
       // A column that does not fit is never named by an entry; its steps
       // hold what fits.
-      (void)stepOf(ids, n, pending, false, step);
-      copied = step;
-      copied.copied = 1;
-      const int after = step.nextRow - 1;
-      if (after >= 0) {
-        const Syllable& pulli = syllables_[static_cast<std::size_t>(after)][kPulli];
-        if (step.size + pulli.size <= kStepCodes) {
-          std::memcpy(copied.codes.data() + step.size, pulli.codes.data(), pulli.size);
-          copied.size = static_cast<std::uint8_t>(step.size + pulli.size);
-        }
-        copied.nextRow = 0;
-      }
-      step.nextRow = static_cast<std::uint16_t>(step.nextRow * autoColumns_);
+      (void)stepsOf(ids, n, pending, row[r], row[r + kHalf]);
+      row[r].nextRow = static_cast<std::uint16_t>(row[r].nextRow * autoColumns_);
+      row[r + kHalf].nextRow = static_cast<std::uint16_t>(row[r + kHalf].nextRow * autoColumns_);
     }
   }
   // Inputs that behave alike in every state share a column.
