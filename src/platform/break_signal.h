@@ -5,9 +5,13 @@
 #include <array>
 #include <csignal>
 
-#include "platform/console.h"
-
 namespace eluvir::platform {
+
+/// What a noted break was: the user's Ctrl-Break (SIGINT, SIGQUIT), the
+/// terminal gone (SIGHUP, or its input ended), or the program told to end
+/// (SIGTERM). The run ends the same way after each, but only after the
+/// last two does it keep the edit in progress.
+enum class BreakCause { none, interrupt, hangup, terminate };
 
 /// Installs the break handlers: each of the four signals sets the flag. They
 /// are installed without SA_RESTART, so a blocking poll or read returns with

@@ -131,7 +131,7 @@ std::string interpreterPath() {
   return comspec != nullptr ? comspec : "/bin/sh";
 }
 
-CommandOutcome runCommandLine(Console& console, const std::string& commandLine, int* waitStatus) {
+CommandOutcome runCommandLine(TerminalHandover& console, const std::string& commandLine, int* waitStatus) {
   return runCommandLine(console, commandLine, programDirectory(), waitStatus);
 }
 
@@ -141,7 +141,7 @@ std::string describeWaitStatus(int waitStatus) {
   return "ended abnormally";
 }
 
-CommandOutcome runCommandLine(Console& console, const std::string& commandLine,
+CommandOutcome runCommandLine(TerminalHandover& console, const std::string& commandLine,
                               const std::string& programDir, int* waitStatus) {
   if (waitStatus != nullptr) *waitStatus = 0;
   std::string interpreter = interpreterPath();

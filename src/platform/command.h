@@ -4,9 +4,17 @@
 
 #include <string>
 
-#include "platform/console.h"
-
 namespace eluvir::platform {
+
+/// The terminal as a child process needs it: handed over in its normal modes
+/// before the child starts, taken back and redrawn when it has ended. The
+/// console is one.
+class TerminalHandover {
+ public:
+  virtual ~TerminalHandover() = default;
+  virtual void suspend() = 0;
+  virtual void resume() = 0;
+};
 
 /// How a command line fared. The child's exit code is not part of it.
 enum class CommandOutcome {
@@ -29,11 +37,11 @@ std::string interpreterPath();
 /// system() does; the child starts with the default handling of every signal.
 /// When `waitStatus` is given, it receives the child's wait status (0: it
 /// exited with status 0) after Ran.
-CommandOutcome runCommandLine(Console& console, const std::string& commandLine,
+CommandOutcome runCommandLine(TerminalHandover& console, const std::string& commandLine,
                               int* waitStatus = nullptr);
 
 /// The same with the directory put first on PATH given (tests use their own).
-CommandOutcome runCommandLine(Console& console, const std::string& commandLine,
+CommandOutcome runCommandLine(TerminalHandover& console, const std::string& commandLine,
                               const std::string& programDir, int* waitStatus = nullptr);
 
 /// A wait status in words, for a report: "ended with status 1", "was ended

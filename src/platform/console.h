@@ -5,21 +5,17 @@
 
 #include <optional>
 
+#include "platform/break_signal.h"
 #include "platform/cells.h"
+#include "platform/command.h"
 #include "platform/keys.h"
 #include "platform/typing.h"
 
 namespace eluvir::platform {
 
-/// What a noted break was: the user's Ctrl-Break (SIGINT, SIGQUIT), the
-/// terminal gone (SIGHUP, or its input ended), or the program told to end
-/// (SIGTERM). The run ends the same way after each, but only after the
-/// last two does it keep the edit in progress.
-enum class BreakCause { none, interrupt, hangup, terminate };
-
 /// What the program needs of a terminal. The terminal console implements it on
 /// a real tty; the scripted console implements it for tests.
-class Console {
+class Console : public TerminalHandover {
  public:
   virtual ~Console() = default;
 
@@ -51,11 +47,11 @@ class Console {
 
   /// Hands the terminal over to a child: normal modes, blank screen, cursor
   /// at the top-left.
-  virtual void suspend() = 0;
+  void suspend() override = 0;
 
   /// Takes the terminal back after the child ended and redraws the last
   /// presented grid exactly.
-  virtual void resume() = 0;
+  void resume() override = 0;
 
   /// Ends the program's use of the terminal for good: the last grid stays
   /// visible, the cursor stands where `cursor` says, and the terminal's

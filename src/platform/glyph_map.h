@@ -11,10 +11,6 @@
 
 namespace eluvir::platform {
 
-/// The longest font map file taken: a line for each of the 256 codes with
-/// several code points and a comment fits many times over.
-inline constexpr std::size_t kMaxFontMapBytes = 256 * 1024;
-
 /// The Unicode form of each of the 256 cell codes.
 class GlyphMap {
  public:
@@ -25,22 +21,10 @@ class GlyphMap {
   /// The Tamil font laid over the PC set; the frames' box codes stay.
   static GlyphMap tamilFont();
 
-  /// The map ELUVIR_FONT asks for: unset or "tamil" the Tamil font, "cp437"
-  /// the plain PC set, anything else a font-map file (a path, or a name
-  /// looked up as the data file "<name>.font") laid over the PC set. nullopt
-  /// with a one-line reason when that file cannot be read or is malformed.
-  static std::optional<GlyphMap> fromEnvironment(std::string& error);
-  /// The same, falling back to the PC set when the font-map file is unusable.
-  static GlyphMap fromEnvironment();
-
   /// A font map, one "0xHH<TAB>U+XXXX[ U+XXXX...]" line per code, "#"
   /// starting a comment, laid over the PC set. nullopt with "line N: ..."
   /// in `error` for the first bad line.
   static std::optional<GlyphMap> parseFontMap(std::string_view text, std::string& error);
-  /// parseFontMap of a file. The file must be a regular file, not empty and
-  /// at most kMaxFontMapBytes long; else nullopt with a one-line reason.
-  static std::optional<GlyphMap> loadFontMap(const std::string& path, std::string& error);
-
   /// The UTF-8 the code shows as when it stands alone in its cell.
   std::string_view glyph(std::uint8_t code) const { return glyphs_[code]; }
 

@@ -3,13 +3,14 @@
 // strings for the presenter and the console, the character set of the
 // locale, and the choice between Tamil runs and Tamil glyphs.
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/environment.h"
 #include "platform/glyph_map.h"
 #include "platform/presenter.h"
+#include "platform/tamil_drawing.h"
 
 namespace eluvir::platform {
 
@@ -58,53 +59,9 @@ struct OutputCharset {
   static OutputCharset fromLocale();
 };
 
-/// How Tamil cells are drawn: as one logical-order string per run (for
-/// terminals that shape Tamil), glyph by glyph in visual order, or in the
-/// screen font: each code as its private-use code point, one cell each, and
-/// each syllable as its slices (`font`) or every code as its own glyph
-/// (`fontSingles`, for the Linux console, whose font has no slices).
-enum class TamilDrawing { runs, glyphs, font, fontSingles };
-
-/// Reads one environment variable (nullopt: not set).
-using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
-EnvLookup processEnvironment();
-
 /// Whether colours go out as direct colour: COLORTERM=truecolor or 24bit
 /// (what the terminals that take it set), or `terminfoRgb`.
 bool takesDirectColour(const EnvLookup& env, bool terminfoRgb);
-
-/// What the choice of the Tamil drawing asks about the screen font, only
-/// when it needs to know (each question costs a look at the system).
-struct ScreenFontProbes {
-  /// The Linux console's loaded font maps the screen font's code points.
-  std::function<bool()> consoleHasFont = [] { return false; };
-  /// fontconfig finds an installed family of the screen font.
-  std::function<bool()> fontInstalled = [] { return false; };
-  /// mlterm's own font configuration names the screen font.
-  std::function<bool()> mltermTakesFont = [] { return false; };
-  /// xterm was given the screen font as its font.
-  std::function<bool()> xtermTakesFont = [] { return false; };
-};
-
-/// The screen font where it will work: on the Linux console when its font
-/// maps the font's code points (singles), on a local graphical terminal (not
-/// over ssh) when fontconfig finds the font (in mlterm only when its aafont
-/// names the font too, in xterm only when it was given the font as its own,
-/// since neither takes a private-use character from any other font). Elsewhere runs where the
-/// terminal shapes Tamil or at least orders it (Konsole, kitty, mlterm,
-/// WezTerm, iTerm2, foot, and inside tmux or screen unless the outer terminal
-/// is known not to), glyphs elsewhere (xterm, VTE, the Linux console,
-/// anything unknown). ELUVIR_TAMIL=runs, =glyphs or =font decides instead
-/// (font is singles on the Linux console).
-TamilDrawing chooseTamilDrawing(const EnvLookup& env, const ScreenFontProbes& probes = {});
-
-/// True for terminals that draw a run of Tamil at its natural width, wider
-/// than the cells it takes by their own count (one per syllable), so that
-/// what follows is pushed right: mlterm.
-bool drawsRunsWide(const EnvLookup& env);
-
-/// True when ELUVIR_TAMIL is unset or one of the values it may have.
-bool validTamilDrawing(const EnvLookup& env);
 
 /// Columns glibc gives a UTF-8 string (its wcswidth in a UTF-8 locale); -1
 /// when it holds a character glibc does not know.

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "platform/break_signal.h"
-#include "platform/screen_font.h"
+#include "platform/font_map_file.h"
 
 namespace eluvir::platform {
 
@@ -125,7 +125,7 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) {
     error = "ELUVIR_TAMIL must be runs, glyphs or font, not \"" + env("ELUVIR_TAMIL").value_or("") + "\"";
     return nullptr;
   }
-  auto map = GlyphMap::fromEnvironment(error);
+  auto map = glyphMapFromEnvironment(error);
   if (!map) return nullptr;
   termios saved{};
   if (tcgetattr(STDIN_FILENO, &saved) != 0) {
@@ -133,17 +133,9 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) {
     return nullptr;
   }
   TerminalModes modes = modesFromTerminfo();
-  ScreenFontProbes probes;
-  probes.consoleHasFont = [] {
-    const auto mapped = consoleUnicodeMap(STDOUT_FILENO);
-    return mapped && unimapHasScreenFont(*mapped);
-  };
-  probes.fontInstalled = screenFontInstalled;
-  probes.mltermTakesFont = mltermTakesScreenFont;
-  probes.xtermTakesFont = xtermTakesScreenFont;
   // The screen font draws only the Tamil font's codes; with another font
   // map there is nothing for it to do.
-  const TamilDrawing drawing = map->hasTamil() ? chooseTamilDrawing(env, probes)
+  const TamilDrawing drawing = map->hasTamil() ? chooseTamilDrawing(env, systemScreenFontProbes())
                                                : chooseTamilDrawing(env);
   const OutputCharset charset = OutputCharset::fromLocale();
   GlyphTable glyphs = buildGlyphTable(*map, charset, modes.acsPairs, drawing);
