@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "scrivex/corpus.h"
+#include "corpus.h"
 #include "scrivex/engine.h"
 #include "scrivex/lexicon.h"
 #include "scrivex/table.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/font_install.h"
+#include "screen_font/install.h"
 #include "app/program.h"
-#include "platform/break_signal.h"
-#include "platform/devices.h"
-#include "platform/terminal_console.h"
+#include "os/break_signal.h"
+#include "os/devices.h"
+#include "terminal/terminal_console.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
-#include "platform/devices.h"
-#include "platform/scripted_console.h"
+#include "os/devices.h"
+#include "terminal/scripted_console.h"
 #include "support/privilege.h"
 #include "support/scratch.h"
 #include "support/screen.h"

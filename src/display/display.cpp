@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "display/errors.h"
-#include "platform/devices.h"
+#include "os/devices.h"
 
 namespace eluvir::display {
 

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cells.h"
-#include "platform/console.h"
-#include "platform/keys.h"
+#include "terminal/cells.h"
+#include "terminal/console.h"
+#include "terminal/keys.h"
 
 namespace eluvir::platform {
 class Device;

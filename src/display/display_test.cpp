@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "display/errors.h"
-#include "platform/scripted_console.h"
+#include "terminal/scripted_console.h"
 #include "tamil/font.h"
 #include "support/screen.h"
 

@@ -9,7 +9,7 @@
 #include "display/display.h"
 #include "display/errors.h"
 #include "display/view_popup.h"
-#include "platform/scripted_console.h"
+#include "terminal/scripted_console.h"
 #include "support/screen.h"
 #include "tamil/font.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/cells.h"
+#include "terminal/cells.h"
 
 namespace eluvir::display {
 

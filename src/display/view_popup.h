@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cells.h"
-#include "platform/keys.h"
+#include "terminal/cells.h"
+#include "terminal/keys.h"
 
 namespace eluvir::display {
 

@@ -5,7 +5,7 @@
 #include "display/catalogue.h"
 #include "display/display.h"
 #include "display/view_popup.h"
-#include "platform/scripted_console.h"
+#include "terminal/scripted_console.h"
 #include "support/screen.h"
 
 namespace eluvir::display {

@@ -5,7 +5,7 @@
 #include "display/editor.h"
 #include "display/errors.h"
 #include "display/viewer.h"
-#include "platform/command.h"
+#include "os/command.h"
 #include "state/files.h"
 
 namespace eluvir::document {

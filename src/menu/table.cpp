@@ -4,7 +4,7 @@
 
 #include "display/viewer.h"
 #include "menu/menu.h"
-#include "platform/paths.h"
+#include "os/paths.h"
 
 namespace eluvir::menu {
 

@@ -12,8 +12,8 @@
 
 #include "display/display.h"
 #include "display/errors.h"
-#include "platform/break_signal.h"
-#include "platform/devices.h"
+#include "os/break_signal.h"
+#include "os/devices.h"
 #include "savefile/savefile.h"
 
 namespace eluvir::state {

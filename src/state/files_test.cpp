@@ -12,8 +12,8 @@
 
 #include "display/display.h"
 #include "display/errors.h"
-#include "platform/devices.h"
-#include "platform/scripted_console.h"
+#include "os/devices.h"
+#include "terminal/scripted_console.h"
 #include "support/privilege.h"
 #include "support/scratch.h"
 

@@ -20,7 +20,7 @@
 #include "display/errors.h"
 #include "fuzz.h"
 #include "fuzz_keys.h"
-#include "platform/scripted_console.h"
+#include "terminal/scripted_console.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz.h"
-#include "platform/glyph_map.h"
+#include "tamil/glyph_map.h"
 
 namespace {
 

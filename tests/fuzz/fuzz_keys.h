@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/keys.h"
+#include "terminal/keys.h"
 
 namespace eluvir::fuzz {
 

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "fuzz.h"
-#include "platform/glyph_map.h"
-#include "platform/key_decoder.h"
+#include "tamil/glyph_map.h"
+#include "terminal/key_decoder.h"
 
 namespace {
 

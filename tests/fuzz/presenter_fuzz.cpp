@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "fuzz.h"
-#include "platform/glyph_map.h"
-#include "platform/presenter.h"
-#include "platform/terminal_caps.h"
+#include "tamil/glyph_map.h"
+#include "terminal/presenter.h"
+#include "terminal/terminal_caps.h"
 #include "tamil/font.h"
 #include "tamil/glyph_plan.h"
 

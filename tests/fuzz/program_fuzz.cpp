@@ -31,7 +31,7 @@
 #include "app/program.h"
 #include "fuzz.h"
 #include "fuzz_keys.h"
-#include "platform/scripted_console.h"
+#include "terminal/scripted_console.h"
 #include "savefile/savefile.h"
 #include "support/scratch.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "journey.h"
-#include "platform/key_decoder.h"
+#include "terminal/key_decoder.h"
 #include "tamil/font.h"
 
 namespace eluvir::journey {

@@ -9,8 +9,8 @@
 
 #include "display/catalogue.h"
 #include "display/display.h"
-#include "platform/keys.h"
-#include "platform/scripted_console.h"
+#include "terminal/keys.h"
+#include "terminal/scripted_console.h"
 
 namespace eluvir::testing_support {
 

@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/break_signal.h"
-#include "platform/terminal_console.h"
+#include "os/break_signal.h"
+#include "terminal/terminal_console.h"
 #include "probe_layout.h"
 #include "tamil/font.h"
 

@@ -1,0 +1,193 @@
+#include "os/command.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "os/paths.h"
+
+extern char** environ;
+
+namespace eluvir::platform {
+
+namespace {
+
+// The interpreter must be a file that opens for reading; a directory opens
+// too on POSIX but is no interpreter file, and a pipe would block the open.
+bool readable(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool file = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  return file;
+}
+
+std::string searchPath(const std::string& programDir) {
+  std::string rest;
+  if (const char* path = std::getenv("PATH"); path != nullptr) {
+    rest = path;
+  } else {
+    // Without PATH a shell searches the system's default; keep that behind ours.
+    const std::size_t n = ::confstr(_CS_PATH, nullptr, 0);
+    if (n > 0) {
+      std::string buf(n, '\0');
+      ::confstr(_CS_PATH, buf.data(), n);
+      rest = buf.c_str();
+    }
+  }
+  if (programDir.empty()) return rest;
+  return rest.empty() ? programDir : programDir + ":" + rest;
+}
+
+/// The child's environment: the program's own, with PATH replaced.
+std::vector<std::string> childEnvironment(const std::string& programDir) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "PATH=", 5) != 0 && std::strncmp(*e, "SCRIVEX_INPUT=", 14) != 0) {
+      env.emplace_back(*e);
+    }
+  }
+  env.push_back("PATH=" + searchPath(programDir));
+  // The program's texts are in the font code, Tamil as bytes above 127; the
+  // transliterator is told so, since a short one can pass for UTF-8.
+  env.push_back("SCRIVEX_INPUT=codes");
+  return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  out.reserve(strings.size() + 1);
+  for (auto& s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+/// SIGINT and SIGQUIT ignored and SIGCHLD held while the child runs, as
+/// system() does; everything is put back when the object goes.
+class WaitingForChild {
+ public:
+  WaitingForChild() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &oldInt_);
+    sigaction(SIGQUIT, &ignore, &oldQuit_);
+    sigset_t chld;
+    sigemptyset(&chld);
+    sigaddset(&chld, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &chld, &oldMask_);
+  }
+  ~WaitingForChild() {
+    sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGQUIT, &oldQuit_, nullptr);
+    sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
+  }
+  WaitingForChild(const WaitingForChild&) = delete;
+  WaitingForChild& operator=(const WaitingForChild&) = delete;
+  const sigset_t& oldMask() const { return oldMask_; }
+
+ private:
+  struct sigaction oldInt_ {};
+  struct sigaction oldQuit_ {};
+  sigset_t oldMask_{};
+};
+
+// Runs in the child between fork and exec: async-signal-safe calls only.
+[[noreturn]] void execChild(const char* interpreter, char* const* argv, char* const* envp,
+                            const sigset_t& mask, int reportFd) {
+  struct sigaction dflt {};
+  dflt.sa_handler = SIG_DFL;
+  sigemptyset(&dflt.sa_mask);
+  // Signals the program ignores (SIGINT and SIGQUIT now, SIGPIPE for the
+  // printer pipe) would stay ignored across exec; the child gets the defaults.
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &dflt, nullptr);
+  }
+  sigset_t unblocked = mask;
+  sigdelset(&unblocked, SIGCHLD);
+  sigprocmask(SIG_SETMASK, &unblocked, nullptr);
+  ::execve(interpreter, argv, envp);
+  const int err = errno;
+  ssize_t ignored = ::write(reportFd, &err, sizeof err);
+  (void)ignored;
+  ::_exit(127);
+}
+
+}  // namespace
+
+std::string interpreterPath() {
+  const char* comspec = std::getenv("COMSPEC");
+  return comspec != nullptr ? comspec : "/bin/sh";
+}
+
+CommandOutcome runCommandLine(TerminalHandover& console, const std::string& commandLine, int* waitStatus) {
+  return runCommandLine(console, commandLine, programDirectory(), waitStatus);
+}
+
+std::string describeWaitStatus(int waitStatus) {
+  if (WIFSIGNALED(waitStatus)) return "was ended by signal " + std::to_string(WTERMSIG(waitStatus));
+  if (WIFEXITED(waitStatus)) return "ended with status " + std::to_string(WEXITSTATUS(waitStatus));
+  return "ended abnormally";
+}
+
+CommandOutcome runCommandLine(TerminalHandover& console, const std::string& commandLine,
+                              const std::string& programDir, int* waitStatus) {
+  if (waitStatus != nullptr) *waitStatus = 0;
+  std::string interpreter = interpreterPath();
+  if (!readable(interpreter)) return CommandOutcome::NoInterpreter;
+
+  // Everything the child needs is built before fork: after it, the child may
+  // only make async-signal-safe calls.
+  std::vector<std::string> args{interpreter, "-c", commandLine};
+  std::vector<std::string> env = childEnvironment(programDir);
+  std::vector<char*> argv = pointers(args);
+  std::vector<char*> envp = pointers(env);
+
+  console.suspend();
+  bool started = false;
+  {
+    WaitingForChild waiting;
+    // Exec failure comes back through this pipe; a successful exec closes it.
+    int report[2];
+    if (::pipe(report) == 0) {
+      // Set apart from pipe() for systems without pipe2; a failure here would
+      // only make the read below wait for the child's end.
+      ::fcntl(report[0], F_SETFD, FD_CLOEXEC);
+      ::fcntl(report[1], F_SETFD, FD_CLOEXEC);
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        ::close(report[0]);
+        execChild(interpreter.c_str(), argv.data(), envp.data(), waiting.oldMask(), report[1]);
+      }
+      ::close(report[1]);
+      if (pid > 0) {
+        int err = 0;
+        ssize_t n;
+        do {
+          n = ::read(report[0], &err, sizeof err);
+        } while (n < 0 && errno == EINTR);
+        started = n == 0;
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (waitStatus != nullptr) *waitStatus = status;
+      }
+      ::close(report[0]);
+    }
+  }
+  console.resume();
+  return started ? CommandOutcome::Ran : CommandOutcome::CannotStart;
+}
+
+}  // namespace eluvir::platform

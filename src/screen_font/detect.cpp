@@ -1,0 +1,228 @@
+#include "screen_font/detect.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+
+#include <unistd.h>
+
+#if defined(__linux__)
+#include <linux/kd.h>
+#include <sys/ioctl.h>
+#endif
+
+#if defined(ELUVIR_HAVE_FONTCONFIG)
+#include <fontconfig/fontconfig.h>
+#endif
+
+#include "tamil/glyph_plan.h"
+
+namespace eluvir::platform {
+
+bool unimapHasScreenFont(std::span<const char32_t> mapped) {
+  std::vector<char32_t> sorted(mapped.begin(), mapped.end());
+  std::sort(sorted.begin(), sorted.end());
+  bool any = false;
+  for (int code = 128; code < 256; ++code) {
+    const char32_t cp = tamil::fontGlyph(static_cast<std::uint8_t>(code));
+    if (cp == 0) continue;
+    any = true;
+    if (!std::binary_search(sorted.begin(), sorted.end(), cp)) return false;
+  }
+  return any;
+}
+
+std::optional<std::vector<char32_t>> consoleUnicodeMap(int fd) {
+#if defined(__linux__)
+  // Asked with no room first: the kernel says how many pairs it has.
+  std::vector<unipair> pairs;
+  unimapdesc desc{0, nullptr};
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    pairs.resize(desc.entry_ct);
+    desc.entries = pairs.empty() ? nullptr : pairs.data();
+    const unsigned short room = desc.entry_ct;
+    if (ioctl(fd, GIO_UNIMAP, &desc) == 0) {
+      std::vector<char32_t> mapped;
+      mapped.reserve(desc.entry_ct);
+      for (unsigned short i = 0; i < desc.entry_ct && i < room; ++i) mapped.push_back(pairs[i].unicode);
+      return mapped;
+    }
+    // ENOMEM with the count filled in means "more room"; anything else is
+    // no console.
+    if (errno != ENOMEM || desc.entry_ct <= room) return std::nullopt;
+  }
+  return std::nullopt;
+#else
+  (void)fd;
+  return std::nullopt;
+#endif
+}
+
+bool screenFontInstalled() {
+#if defined(ELUVIR_HAVE_FONTCONFIG)
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (config == nullptr) return false;
+  bool found = false;
+  for (const char* family : {tamil::kMonoFontFamily, tamil::kTamilFontFamily}) {
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, static_cast<char*>(nullptr));
+    if (pattern != nullptr && objects != nullptr &&
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family))) {
+      // A list, not a match: a match always finds some font, a list only
+      // the fonts of that very family.
+      if (FcFontSet* fonts = FcFontList(config, pattern, objects)) {
+        found = fonts->nfont > 0;
+        FcFontSetDestroy(fonts);
+      }
+    }
+    if (objects != nullptr) FcObjectSetDestroy(objects);
+    if (pattern != nullptr) FcPatternDestroy(pattern);
+    if (found) break;
+  }
+  FcConfigDestroy(config);
+  return found;
+#else
+  return false;
+#endif
+}
+
+namespace {
+
+bool namesScreenFont(std::string_view text) {
+  for (const char* family : {tamil::kMonoFontFamily, tamil::kTamilFontFamily}) {
+    if (text.find(family) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// True when some line of a configuration text, leading blanks gone and not
+// a comment (begun by `comment`), passes `test`.
+template <typename Test>
+bool anySettingLine(std::string_view text, char comment, Test test) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == comment) continue;
+    if (test(line.substr(first))) return true;
+  }
+  return false;
+}
+
+std::string lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// A resource line "XTerm*faceName: Eluvir Mono" (any class or instance
+// path, any letter case in the name) whose value names the font.
+bool faceNameLineNamesFont(std::string_view line) {
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return false;
+  const std::string key = lowered(line.substr(0, colon));
+  const bool faceName = key.size() >= 8 && key.compare(key.size() - 8, 8, "facename") == 0;
+  return faceName && namesScreenFont(line.substr(colon + 1));
+}
+
+std::string fileText(const std::string& name) {
+  std::ifstream in(name);
+  if (!in) return std::string();
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Files under the home directory, when there is one.
+std::vector<std::string> inHome(std::initializer_list<const char*> names) {
+  std::vector<std::string> files;
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    for (const char* name : names) files.push_back(std::string(home) + "/" + name);
+  }
+  return files;
+}
+
+}  // namespace
+
+bool aafontNamesScreenFont(std::string_view aafont) {
+  return anySettingLine(aafont, '#', [](std::string_view line) {
+    const std::size_t equals = line.find('=');
+    return equals != std::string_view::npos && namesScreenFont(line.substr(equals + 1));
+  });
+}
+
+bool mltermTakesScreenFont() {
+  std::vector<std::string> files = inHome({".mlterm/aafont"});
+  files.push_back("/etc/mlterm/aafont");
+  for (const std::string& name : files) {
+    if (aafontNamesScreenFont(fileText(name))) return true;
+  }
+  return false;
+}
+
+bool xtermArgsNameScreenFont(const std::vector<std::string>& args) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const bool faceOption = arg == "-fa" || arg == "-faceName";
+    if (faceOption && i + 1 < args.size()) return namesScreenFont(args[i + 1]);
+    if (arg == "-xrm" && i + 1 < args.size() && faceNameLineNamesFont(args[i + 1])) return true;
+    // What follows -e is the command xterm runs, not its own options.
+    if (arg == "-e") break;
+  }
+  return false;
+}
+
+bool xresourcesNameScreenFont(std::string_view resources) {
+  return anySettingLine(resources, '!', faceNameLineNamesFont);
+}
+
+bool xtermTakesScreenFont() {
+#if defined(__linux__)
+  // Up the chain of parents to the first xterm: its own options decide.
+  pid_t pid = ::getppid();
+  for (int depth = 0; depth < 16 && pid > 1; ++depth) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    const std::string cmdline = fileText(proc + "/cmdline");
+    std::vector<std::string> args;
+    for (std::size_t at = 0; at < cmdline.size();) {
+      const std::size_t nul = cmdline.find('\0', at);
+      const std::size_t end = nul == std::string::npos ? cmdline.size() : nul;
+      args.emplace_back(cmdline, at, end - at);
+      at = end + 1;
+    }
+    if (!args.empty()) {
+      const std::size_t slash = args[0].rfind('/');
+      const std::string name = slash == std::string::npos ? args[0] : args[0].substr(slash + 1);
+      if (name.find("xterm") != std::string::npos && name != "xterm-kitty") {
+        if (xtermArgsNameScreenFont(args)) return true;
+        break;
+      }
+    }
+    // The parent's parent: the field after the name (in parentheses) and
+    // the state in /proc/<pid>/stat.
+    const std::string stat = fileText(proc + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) break;
+    int parent = 0;
+    char state = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) break;
+    pid = parent;
+  }
+#endif
+  std::vector<std::string> files = inHome({".Xresources", ".Xdefaults"});
+  if (const char* env = std::getenv("XENVIRONMENT"); env != nullptr && *env != '\0') files.push_back(env);
+  for (const std::string& name : files) {
+    if (xresourcesNameScreenFont(fileText(name))) return true;
+  }
+  return false;
+}
+
+}  // namespace eluvir::platform

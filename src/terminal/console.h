@@ -1,0 +1,64 @@
+#pragma once
+// The one door between the program and its terminal: PC keys and text in,
+// the cell grid out, the bell, and handing the terminal to a child process
+// and back.
+
+#include <optional>
+
+#include "os/break_signal.h"
+#include "terminal/cells.h"
+#include "os/command.h"
+#include "terminal/keys.h"
+#include "tamil/typing.h"
+
+namespace eluvir::platform {
+
+/// What the program needs of a terminal. The terminal console implements it on
+/// a real tty; the scripted console implements it for tests.
+class Console : public TerminalHandover {
+ public:
+  virtual ~Console() = default;
+
+  /// Shows `grid` and the cursor. Cheap when little changed: implementations
+  /// keep what they showed last and send only the difference.
+  virtual void present(const CellGrid& grid, Cursor cursor) = 0;
+
+  /// The next key or text. With `wait` false, returns at once (nullopt when
+  /// nothing is ready); with `wait` true, blocks until something arrives or
+  /// a break is noted (then nullopt, and breakPending() is true).
+  virtual std::optional<Input> readInput(bool wait) = 0;
+
+  /// How text read from this terminal becomes codes, by the glyph map it
+  /// draws with, and how typed codes go back to the system as text.
+  virtual const Typing& typing() const = 0;
+
+  /// True once a break (Ctrl-Break: SIGINT, SIGQUIT, SIGTERM, SIGHUP) has been
+  /// noted; it stays true, since a break always ends the run.
+  virtual bool breakPending() = 0;
+
+  /// What the pending break is; a hang-up or a termination counts over an
+  /// interruption noted with it, since the text must be kept then.
+  virtual BreakCause breakCause() {
+    return breakPending() ? BreakCause::interrupt : BreakCause::none;
+  }
+
+  /// Sounds the bell.
+  virtual void bell() = 0;
+
+  /// Hands the terminal over to a child: normal modes, blank screen, cursor
+  /// at the top-left.
+  void suspend() override = 0;
+
+  /// Takes the terminal back after the child ended and redraws the last
+  /// presented grid exactly.
+  void resume() override = 0;
+
+  /// Ends the program's use of the terminal for good: the last grid stays
+  /// visible, the cursor stands where `cursor` says, and the terminal's
+  /// modes are as they were before the program started. The shell then goes
+  /// on at the start of a line: the one below `cursor` unless it stands at
+  /// a line's start.
+  virtual void finish(Cursor cursor) = 0;
+};
+
+}  // namespace eluvir::platform

@@ -1,0 +1,87 @@
+#include "terminal/font_map_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "os/paths.h"
+
+namespace eluvir::platform {
+
+namespace {
+
+// The bytes of `fd` up to `limit` and one more, so that a longer file shows
+// (also one that grew since its size was looked at); nullopt when a read fails.
+std::optional<std::string> readAtMost(int fd, std::size_t limit) {
+  std::string text(limit + 1, '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  text.resize(got);
+  return text;
+}
+
+}  // namespace
+
+std::optional<GlyphMap> loadFontMap(const std::string& path, std::string& error) {
+  // Opened without waiting (a pipe would wait for a writer) and taken only
+  // as a regular file: a device such as /dev/zero never ends, and a
+  // directory or /dev/null would read as an empty map.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    error = "cannot read the font map " + path + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  struct stat st {};
+  std::string text;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = "the font map " + path + " is not a regular file";
+  } else if (std::optional<std::string> read = readAtMost(fd, kMaxFontMapBytes); !read) {
+    error = "cannot read the font map " + path + ": " + std::strerror(errno);
+  } else if (read->size() > kMaxFontMapBytes) {
+    error = "the font map " + path + " is larger than any font map can be (more than " +
+            std::to_string(kMaxFontMapBytes) + " bytes)";
+  } else if (read->empty()) {
+    error = "the font map " + path + " is empty";
+  } else {
+    text = std::move(*read);
+  }
+  ::close(fd);
+  if (!error.empty()) return std::nullopt;
+  std::string detail;
+  auto map = GlyphMap::parseFontMap(text, detail);
+  if (!map) error = "font map " + path + ", " + detail;
+  return map;
+}
+
+std::optional<GlyphMap> glyphMapFromEnvironment(std::string& error) {
+  const char* font = std::getenv("ELUVIR_FONT");
+  const std::string name = font ? font : "";
+  if (name.empty() || name == "tamil") return GlyphMap::tamilFont();
+  if (name == "cp437") return GlyphMap::pcCharset();
+  // A bare name is a font installed with the program; anything with a
+  // slash, or a file that exists as named, is a path.
+  std::string path = name;
+  struct stat st {};
+  if (name.find('/') == std::string::npos && ::stat(name.c_str(), &st) != 0) {
+    path = findDataFile(name.ends_with(".font") ? name : name + ".font");
+  }
+  return loadFontMap(path, error);
+}
+
+GlyphMap glyphMapFromEnvironment() {
+  std::string error;
+  if (auto map = glyphMapFromEnvironment(error)) return std::move(*map);
+  return GlyphMap::pcCharset();
+}
+
+}  // namespace eluvir::platform

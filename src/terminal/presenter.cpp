@@ -1,0 +1,401 @@
+#include "terminal/presenter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "tamil/font.h"
+
+namespace eluvir::platform {
+
+namespace {
+
+// PC colour numbers (blue 1, green 2, cyan 3, red 4, ...) as terminal colour
+// numbers (red 1, green 2, yellow 3, blue 4, ...): the two orders differ.
+constexpr std::array<std::int8_t, 8> kPcToTerminal = {0, 4, 2, 6, 1, 5, 3, 7};
+
+std::string csi(std::string_view body) {
+  std::string s = "\x1b[";
+  s += body;
+  return s;
+}
+
+// The SGR string that sets a direct colour: `base` 38 foreground, 48 background.
+std::string directColour(int base, std::uint32_t rgb) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "\x1b[%d;2;%u;%u;%um", base, unsigned(rgb >> 16), unsigned((rgb >> 8) & 0xff),
+                unsigned(rgb & 0xff));
+  return buf;
+}
+
+}  // namespace
+
+void TerminalCaps::useDirectColour() {
+  // The semicolon form: every terminal that takes direct colour reads it,
+  // the colon form not all of them.
+  foreground.assign(16, {});
+  background.assign(8, {});
+  for (int pc = 0; pc < 16; ++pc) {
+    foreground[std::size_t(kPcToTerminal[pc & 7] + (pc & 8))] = directColour(38, kPcPalette[std::size_t(pc)]);
+  }
+  for (int pc = 0; pc < 8; ++pc) {
+    background[std::size_t(kPcToTerminal[pc])] = directColour(48, kPcPalette[std::size_t(pc)]);
+  }
+}
+
+TerminalCaps TerminalCaps::ansi(int colours) {
+  TerminalCaps caps;
+  caps.moveTo.reserve(kScreenRows * kScreenCols);
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int col = 0; col < kScreenCols; ++col) {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", row + 1, col + 1);
+      caps.moveTo.emplace_back(buf);
+    }
+  }
+  caps.clear = csi("H") + csi("2J");
+  caps.clearToEnd = csi("K");
+  caps.reset = csi("m");
+  caps.bold = csi("1m");
+  caps.blink = csi("5m");
+  caps.reverse = csi("7m");
+  caps.underline = csi("4m");
+  if (colours >= 8) {
+    for (int c = 0; c < 8; ++c) caps.foreground.push_back(csi("3" + std::to_string(c) + "m"));
+    if (colours >= 16) {
+      for (int c = 0; c < 8; ++c) caps.foreground.push_back(csi("9" + std::to_string(c) + "m"));
+    }
+    for (int c = 0; c < 8; ++c) caps.background.push_back(csi("4" + std::to_string(c) + "m"));
+  }
+  caps.hideCursor = csi("?25l");
+  caps.showCursor = csi("?25h");
+  caps.acsOn = "\x1b(0";
+  caps.acsOff = "\x1b(B";
+  return caps;
+}
+
+Presenter::Presenter(TerminalCaps caps, GlyphTable glyphs)
+    : caps_(std::move(caps)), glyphs_(std::move(glyphs)) {
+  for (int attr = 0; attr < 256; ++attr) looks_[attr] = lookFor(static_cast<std::uint8_t>(attr));
+  // A whole frame of wide glyphs with attribute changes stays well inside
+  // this, so presenting does not allocate once the first frame is out.
+  out_.reserve(64 * 1024);
+}
+
+Presenter::Look Presenter::lookFor(std::uint8_t attr) const {
+  Look look;
+  const int fg = foreground(attr);
+  const int bg = background(attr);
+  if (blinks(attr)) look.flags |= kBlink;
+  if (caps_.colours() >= 16) {
+    look.fg = static_cast<std::int8_t>(kPcToTerminal[fg & 7] + (fg & 8));
+    look.bg = kPcToTerminal[bg];
+  } else if (caps_.colours() >= 8) {
+    // Eight colours: the intensity bit shows as bold, which most such
+    // terminals draw in the bright colour.
+    look.fg = kPcToTerminal[fg & 7];
+    look.bg = kPcToTerminal[bg];
+    if (fg & 8) look.flags |= kBold;
+  } else {
+    // No colour: what a monochrome adapter makes of the attribute.
+    if (fg & 8) look.flags |= kBold;
+    if (bg == 7) look.flags |= kReverse;
+    if ((fg & 7) == 1 && bg == 0) look.flags |= kUnderline;
+  }
+  return look;
+}
+
+void Presenter::invalidate() {
+  screenKnown_ = false;
+  lookKnown_ = false;
+  cursorShown_ = -1;
+}
+
+std::string_view Presenter::enlargeRequest(int cols) {
+  out_.clear();
+  if (acs_) out_ += caps_.acsOff;
+  out_ += caps_.reset;
+  out_ += caps_.clear;
+  out_ += kEnlargeRequest.substr(0, static_cast<std::size_t>(std::max(cols, 0)));
+  acs_ = false;
+  look_ = Look{};
+  lookKnown_ = true;
+  screenKnown_ = false;
+  return out_;
+}
+
+void Presenter::setAcs(bool on) {
+  if (acs_ == on) return;
+  out_ += on ? caps_.acsOn : caps_.acsOff;
+  acs_ = on;
+}
+
+void Presenter::setLook(const Look& look) {
+  if (lookKnown_ && look == look_) return;
+  // Some terminals' reset also leaves the line-drawing set, others do not:
+  // leave it first so the set in force is always the one we think.
+  setAcs(false);
+  // Terminals have no "bold off" that all of them know: a flag that has to
+  // go means starting from a reset.
+  if (!lookKnown_ || (look_.flags & ~look.flags) != 0) {
+    out_ += caps_.reset;
+    look_ = Look{};
+  }
+  const std::uint8_t added = look.flags & ~look_.flags;
+  if (added & kBold) out_ += caps_.bold;
+  if (added & kBlink) out_ += caps_.blink;
+  if (added & kReverse) out_ += caps_.reverse;
+  if (added & kUnderline) out_ += caps_.underline;
+  if (look.fg >= 0 && look.fg != look_.fg) out_ += caps_.foreground[look.fg];
+  if (look.bg >= 0 && look.bg != look_.bg) out_ += caps_.background[look.bg];
+  look_ = look;
+  lookKnown_ = true;
+}
+
+bool Presenter::isRunTamil(const Cell& cell) const {
+  return glyphs_.tamilRun && glyphs_[cell.code].tamil;
+}
+
+int Presenter::tamilRunEnd(const CellGrid& grid, int row, int col) const {
+  const Cell* line = &grid[row * kScreenCols];
+  const std::uint8_t attr = line[col].attr;
+  int end = col + 1;
+  while (end < kScreenCols && isRunTamil(line[end]) && line[end].attr == attr) ++end;
+  return end;
+}
+
+void Presenter::slicesOf(const CellGrid& grid, int row, RowSlices& slices) const {
+  slices.fill(0);
+  if (!glyphs_.tamilSyllable) return;
+  const Cell* line = &grid[row * kScreenCols];
+  std::array<char, kScreenCols> codes;
+  for (int col = 0; col < kScreenCols; ++col) codes[col] = static_cast<char>(line[col].code);
+  // A syllable spans Tamil cells whatever their colours: the letters are the
+  // text's, the colours each cell's own. Syllables are taken from the left,
+  // each the longest the plan has, as the eye reads them.
+  for (int col = 0; col < kScreenCols;) {
+    if (!glyphs_[line[col].code].tamil) {
+      ++col;
+      continue;
+    }
+    int end = col + 1;
+    while (end < kScreenCols && glyphs_[line[end].code].tamil) ++end;
+    while (col < end) {
+      const std::string_view rest(codes.data() + col, static_cast<std::size_t>(end - col));
+      const std::size_t n = glyphs_.tamilSyllable(rest, &slices[static_cast<std::size_t>(col)]);
+      col += n == 0 ? 1 : static_cast<int>(std::min(n, rest.size()));
+    }
+  }
+}
+
+bool Presenter::flows(const CellGrid& grid, int row) const {
+  if (!glyphs_.tamilRowsFlow || !glyphs_.tamilRun || caps_.clearToEnd.empty()) return false;
+  // A row the terminal showed with a run is out of its columns there too.
+  for (const CellGrid* g : {&grid, &last_}) {
+    if (g == &last_ && !screenKnown_) continue;
+    const Cell* line = &(*g)[row * kScreenCols];
+    if (std::any_of(line, line + kScreenCols, [this](const Cell& c) { return isRunTamil(c); })) return true;
+  }
+  return false;
+}
+
+void Presenter::markDirty(const CellGrid& grid, int row, const RowSlices& slices,
+                          std::array<bool, kScreenCols>& dirty) const {
+  const Cell* now = &grid[row * kScreenCols];
+  const Cell* was = &last_[row * kScreenCols];
+  // A cell's slice depends on its neighbours: a change beside a syllable
+  // changes what its unchanged cells show, and they are sent again.
+  const RowSlices& shown = lastSlices_[static_cast<std::size_t>(row)];
+  for (int col = 0; col < kScreenCols; ++col) {
+    dirty[col] = !screenKnown_ || now[col] != was[col] || slices[col] != shown[col];
+  }
+  if (!screenKnown_) return;
+
+  if (glyphs_.tamilRun) {
+    // A run of Tamil cells goes out as one string whose shaping spans the
+    // run: when any of its cells or its extent changed, the whole run is
+    // sent again.
+    auto joins = [this](const Cell& a, const Cell& b) {
+      return isRunTamil(a) && isRunTamil(b) && a.attr == b.attr;
+    };
+    for (int col = 0; col < kScreenCols;) {
+      if (!isRunTamil(now[col])) {
+        ++col;
+        continue;
+      }
+      const int end = tamilRunEnd(grid, row, col);
+      bool changed = std::any_of(dirty.begin() + col, dirty.begin() + end, [](bool d) { return d; });
+      changed = changed || (col > 0 && joins(was[col - 1], was[col])) ||
+                (end < kScreenCols && joins(was[end - 1], was[end]));
+      if (changed) std::fill(dirty.begin() + col, dirty.begin() + end, true);
+      col = end;
+    }
+  }
+
+  // A glyph wider than one column covers its right neighbour on the
+  // terminal, and overwriting such a glyph blanks that neighbour there: in
+  // both cases the neighbour is drawn again.
+  for (int col = 0; col + 1 < kScreenCols; ++col) {
+    if (dirty[col] && (glyphs_[now[col].code].width > 1 || glyphs_[was[col].code].width > 1)) {
+      dirty[col + 1] = true;
+    }
+  }
+}
+
+void Presenter::appendGlyph(const Cell& cell, char32_t slice) {
+  if (slice != 0) {
+    tamil::appendUtf8(out_, slice);
+  } else {
+    out_ += glyphs_[cell.code].bytes;
+  }
+}
+
+std::size_t Presenter::glyphSize(const Cell& cell, char32_t slice) const {
+  if (slice == 0) return glyphs_[cell.code].bytes.size();
+  return slice < 0x80 ? 1 : slice < 0x800 ? 2 : slice < 0x10000 ? 3 : 4;
+}
+
+void Presenter::paintRow(const CellGrid& grid, int row, const RowSlices& slices,
+                         const std::array<bool, kScreenCols>& dirty) {
+  const Cell* line = &grid[row * kScreenCols];
+  int col = 0;
+  while (col < kScreenCols) {
+    if (!dirty[col]) {
+      ++col;
+      continue;
+    }
+    // A run of changed cells: it starts at an explicit cursor position.
+    out_ += caps_.cursorTo(row, col);
+    bool placed = true;  // the terminal's cursor is known to stand at `col`
+    while (col < kScreenCols) {
+      if (!dirty[col]) {
+        // Unchanged cells between changed ones are sent again when that
+        // costs fewer bytes than a new cursor position (usually one or two
+        // plain cells: a position is 6 to 8 bytes), and only when they need
+        // no attribute or character-set change and their width is sure, so
+        // the bridge cannot move anything.
+        if (!placed || !lookKnown_) break;
+        int gapEnd = col;
+        std::size_t cost = 0;
+        bool plain = true;
+        while (plain && gapEnd < kScreenCols && !dirty[gapEnd]) {
+          const Cell& cell = line[gapEnd];
+          const GlyphTable::Entry& e = glyphs_[cell.code];
+          const std::size_t size = glyphSize(cell, slices[gapEnd]);
+          plain = e.width == 1 && e.acs == acs_ && !isRunTamil(cell) && looks_[cell.attr] == look_ &&
+                  cost + size < caps_.cursorTo(row, col).size();
+          cost += size;
+          ++gapEnd;
+        }
+        if (!plain || gapEnd == kScreenCols || cost >= caps_.cursorTo(row, gapEnd).size()) break;
+        for (; col < gapEnd; ++col) appendGlyph(line[col], slices[col]);
+        continue;
+      }
+      if (!placed) {
+        setAcs(false);
+        out_ += caps_.cursorTo(row, col);
+        placed = true;
+      }
+      const Cell& cell = line[col];
+      if (isRunTamil(cell)) {
+        const int end = tamilRunEnd(grid, row, col);
+        setLook(looks_[cell.attr]);
+        setAcs(false);
+        // A shaping terminal may advance fewer columns than the run has
+        // cells and leave the rest as they were: the run's cells are blanked
+        // in its colours first, so what it leaves shows the window.
+        out_.append(static_cast<std::size_t>(end - col), ' ');
+        out_ += caps_.cursorTo(row, col);
+        appendTamilRun(line, col, end);
+        col = end;
+        // How far the terminal moved for shaped text is its own affair.
+        placed = false;
+        continue;
+      }
+      const GlyphTable::Entry& e = glyphs_[cell.code];
+      setLook(looks_[cell.attr]);
+      setAcs(e.acs);
+      appendGlyph(cell, slices[col]);
+      if (e.width != 1) placed = false;
+      ++col;
+    }
+    setAcs(false);
+  }
+}
+
+void Presenter::appendTamilRun(const Cell* line, int col, int end) {
+  std::array<char, kScreenCols> codes;
+  for (int c = col; c < end; ++c) codes[static_cast<std::size_t>(c - col)] = static_cast<char>(line[c].code);
+  glyphs_.tamilRun(std::string_view(codes.data(), static_cast<std::size_t>(end - col)), out_);
+}
+
+void Presenter::streamRow(const CellGrid& grid, int row) {
+  const Cell* line = &grid[row * kScreenCols];
+  out_ += caps_.cursorTo(row, 0);
+  // The row is blanked first, in the terminal's own colours: the stream may
+  // end short of the last column, and what the terminal showed beyond it is
+  // stale. (Blanking after the stream would take the last cell with it
+  // where the stream does reach the last column.)
+  setAcs(false);
+  out_ += caps_.reset;
+  look_ = Look{};
+  lookKnown_ = true;
+  out_ += caps_.clearToEnd;
+  for (int col = 0; col < kScreenCols;) {
+    const Cell& cell = line[col];
+    setLook(looks_[cell.attr]);
+    if (isRunTamil(cell)) {
+      const int end = tamilRunEnd(grid, row, col);
+      setAcs(false);
+      appendTamilRun(line, col, end);
+      col = end;
+      continue;
+    }
+    const GlyphTable::Entry& e = glyphs_[cell.code];
+    setAcs(e.acs);
+    out_ += e.bytes;
+    ++col;
+  }
+  setAcs(false);
+}
+
+std::string_view Presenter::present(const CellGrid& grid, Cursor cursor) {
+  out_.clear();
+  if (!screenKnown_) {
+    setAcs(false);
+    out_ += caps_.reset;
+    out_ += caps_.clear;
+    look_ = Look{};
+    lookKnown_ = true;
+  }
+  std::array<bool, kScreenCols> dirty;
+  RowSlices slices;
+  for (int row = 0; row < kScreenRows; ++row) {
+    slicesOf(grid, row, slices);
+    markDirty(grid, row, slices, dirty);
+    if (flows(grid, row)) {
+      if (std::find(dirty.begin(), dirty.end(), true) != dirty.end()) streamRow(grid, row);
+    } else {
+      paintRow(grid, row, slices, dirty);
+    }
+    lastSlices_[static_cast<std::size_t>(row)] = slices;
+  }
+  cursor.row = std::clamp(cursor.row, 0, kScreenRows - 1);
+  cursor.col = std::clamp(cursor.col, 0, kScreenCols - 1);
+  if (cursor.visible) {
+    if (!out_.empty() || cursorShown_ != 1 || cursor.row != cursor_.row || cursor.col != cursor_.col) {
+      out_ += caps_.cursorTo(cursor.row, cursor.col);
+    }
+    if (cursorShown_ != 1) out_ += caps_.showCursor;
+    cursorShown_ = 1;
+  } else if (cursorShown_ != 0) {
+    out_ += caps_.hideCursor;
+    cursorShown_ = 0;
+  }
+  last_ = grid;
+  cursor_ = cursor;
+  screenKnown_ = true;
+  return out_;
+}
+
+}  // namespace eluvir::platform

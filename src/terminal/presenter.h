@@ -1,0 +1,158 @@
+#pragma once
+// The presenter turns cell grids into the bytes a terminal needs to show
+// them. It keeps the grid it drew last and sends only what changed: every
+// stretch of changed cells starts with an explicit cursor position, so no
+// terminal's idea of a character's width can shift a column, and attributes
+// are sent only where they change. It writes nothing itself; the console
+// sends what it returns in one write.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "terminal/cells.h"
+
+namespace eluvir::platform {
+
+/// The terminal strings the presenter uses, ready to send (parameters applied,
+/// padding removed); an empty string means the terminal lacks that ability.
+struct TerminalCaps {
+  /// Cursor to (row, col) for every cell of the grid, row after row.
+  std::vector<std::string> moveTo;
+  std::string clear;      // whole screen blank, cursor home
+  std::string clearToEnd; // the rest of the cursor's row blank (el)
+  std::string reset;      // every attribute off (sgr0)
+  std::string bold, blink, reverse, underline;
+  /// Foreground and background colour strings by terminal (ANSI) colour
+  /// number: 16 or 8 foregrounds and 8 backgrounds; both empty without colour.
+  std::vector<std::string> foreground;
+  std::vector<std::string> background;
+  std::string hideCursor, showCursor;
+  std::string acsOn, acsOff;  // enter and leave the line-drawing set
+
+  int colours() const { return static_cast<int>(foreground.size()); }
+  const std::string& cursorTo(int row, int col) const {
+    return moveTo[static_cast<std::size_t>(row * kScreenCols + col)];
+  }
+
+  /// Replaces the colour strings with direct (24-bit) colour ones that give
+  /// the PC palette's own colours, so the terminal's palette cannot change
+  /// them. Each string stays at the terminal colour number the presenter
+  /// picks for its PC colour; the foregrounds become all sixteen.
+  void useDirectColour();
+
+  /// The ECMA-48 forms that xterm-like terminals understand, with `colours`
+  /// 16, 8 or 0; for tests and benchmarks.
+  static TerminalCaps ansi(int colours);
+};
+
+/// The colours of the PC's colour text modes as 0xRRGGBB, by PC colour
+/// number (blue 1, green 2, cyan 3, red 4, magenta 5, brown 6, ...).
+inline constexpr std::array<std::uint32_t, 16> kPcPalette = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+/// How each of the 256 cell codes goes to the terminal.
+struct GlyphTable {
+  /// One code's form on this terminal.
+  struct Entry {
+    std::string bytes = " ";   // what is sent for the code
+    std::uint8_t width = 1;    // columns the terminal is expected to advance
+    bool acs = false;          // `bytes` are meant in the line-drawing set
+    bool tamil = false;        // the code joins runs of Tamil cells
+  };
+  std::array<Entry, 256> entries;
+  /// Appends the logical-order text of a run of Tamil codes. Set: runs of
+  /// Tamil cells are drawn as one string each; empty: glyph by glyph.
+  std::function<void(std::string_view codes, std::string& out)> tamilRun;
+  /// The screen font's syllables: writes the code point of each cell's slice
+  /// of the syllable at the start of `codes` and returns how many cells it
+  /// covers, 0 when none starts there. Set: in a stretch of Tamil cells each
+  /// syllable is drawn as its slices, every other code as its own entry.
+  std::function<std::size_t(std::string_view codes, char32_t* cells)> tamilSyllable;
+  /// The terminal draws a run of Tamil at its natural width, wider than its
+  /// cells, and pushes what follows to the right whatever the cursor
+  /// positions say. Set (with tamilRun): a row with a run goes out whole as
+  /// one stream, so what follows a run comes right after it, and what the
+  /// stream leaves at the row's end is blanked; no text is pushed out of the
+  /// row because cells of the run were left blank behind it.
+  bool tamilRowsFlow = false;
+
+  const Entry& operator[](std::uint8_t code) const { return entries[code]; }
+};
+
+/// The message shown instead of the grid while the terminal is too small.
+inline constexpr std::string_view kEnlargeRequest = "Please enlarge the terminal to at least 80x25.";
+
+/// Computes the bytes that bring the terminal from the last grid to a new one.
+class Presenter {
+ public:
+  Presenter(TerminalCaps caps, GlyphTable glyphs);
+
+  /// The bytes that show `grid` and `cursor`, given that the terminal shows
+  /// what the last call returned. Valid until the next call.
+  std::string_view present(const CellGrid& grid, Cursor cursor);
+
+  /// Forgets what the terminal shows (after a child ran, a resize, a
+  /// message): the next present clears the screen and draws every cell.
+  void invalidate();
+
+  /// The bytes that blank the screen and show the enlarge request line, cut
+  /// to `cols` columns; the grid is drawn anew by the next present.
+  std::string_view enlargeRequest(int cols);
+
+  /// The grid and cursor presented last (what a repaint draws again).
+  const CellGrid& grid() const { return last_; }
+  Cursor cursor() const { return cursor_; }
+  const TerminalCaps& caps() const { return caps_; }
+
+ private:
+  /// A terminal pen: colours by terminal number (-1: the terminal's default)
+  /// and the attribute flags.
+  struct Look {
+    std::int8_t fg = -1;
+    std::int8_t bg = -1;
+    std::uint8_t flags = 0;
+    friend bool operator==(const Look&, const Look&) = default;
+  };
+  enum : std::uint8_t { kBold = 1, kBlink = 2, kReverse = 4, kUnderline = 8 };
+
+  /// What a row's cells show where their neighbours decide it: the slice
+  /// each cell of a syllable gets, 0 where the cell's own entry is sent.
+  using RowSlices = std::array<char32_t, kScreenCols>;
+
+  Look lookFor(std::uint8_t attr) const;
+  void slicesOf(const CellGrid& grid, int row, RowSlices& slices) const;
+  void markDirty(const CellGrid& grid, int row, const RowSlices& slices,
+                 std::array<bool, kScreenCols>& dirty) const;
+  void paintRow(const CellGrid& grid, int row, const RowSlices& slices,
+                const std::array<bool, kScreenCols>& dirty);
+  /// Sends a cell's glyph: its slice when it has one, else its entry.
+  void appendGlyph(const Cell& cell, char32_t slice);
+  std::size_t glyphSize(const Cell& cell, char32_t slice) const;
+  void setLook(const Look& look);
+  void setAcs(bool on);
+  bool isRunTamil(const Cell& cell) const;
+  int tamilRunEnd(const CellGrid& grid, int row, int col) const;
+  bool flows(const CellGrid& grid, int row) const;
+  void appendTamilRun(const Cell* line, int col, int end);
+  void streamRow(const CellGrid& grid, int row);
+
+  TerminalCaps caps_;
+  GlyphTable glyphs_;
+  std::array<Look, 256> looks_{};
+  std::string out_;
+  CellGrid last_{};
+  std::array<RowSlices, kScreenRows> lastSlices_{};  // the slices of last_
+  Cursor cursor_{};
+  bool screenKnown_ = false;
+  bool lookKnown_ = false;
+  Look look_{};
+  bool acs_ = false;
+  int cursorShown_ = -1;  // -1: unknown, 0: hidden, 1: shown
+};
+
+}  // namespace eluvir::platform

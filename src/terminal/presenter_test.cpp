@@ -1,0 +1,659 @@
+#include "terminal/presenter.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tamil/glyph_map.h"
+#include "terminal/terminal_caps.h"
+#include "tamil/font.h"
+#include "tamil/glyph_plan.h"
+
+namespace eluvir::platform {
+namespace {
+
+// ---------------------------------------------------------------------------
+// A small ECMA-48 screen that understands exactly the strings of
+// TerminalCaps::ansi(): it shows what a terminal would make of the
+// presenter's bytes, so tests compare screens rather than byte strings.
+
+struct Pen {
+  int fg = -1, bg = -1;
+  bool bold = false, blink = false, reverse = false, underline = false;
+  friend bool operator==(const Pen&, const Pen&) = default;
+};
+
+struct ModelCell {
+  std::string text = " ";
+  Pen pen;
+};
+
+class ModelTerminal {
+ public:
+  ModelTerminal() : cells_(kScreenRows * kScreenCols) {}
+
+  void feed(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+      const unsigned char b = static_cast<unsigned char>(bytes[i]);
+      if (b == 0x1b) {
+        i = escape(bytes, i + 1);
+      } else {
+        std::size_t len = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
+        put(std::string(bytes.substr(i, len)));
+        i += len;
+      }
+    }
+  }
+
+  const ModelCell& at(int r, int c) const { return cells_[r * kScreenCols + c]; }
+  int row = 0, col = 0;
+  bool cursorVisible = true;
+  bool acs = false;
+
+ private:
+  std::size_t escape(std::string_view s, std::size_t i) {
+    if (s[i] == '(') {
+      acs = s[i + 1] == '0';
+      return i + 2;
+    }
+    EXPECT_EQ(s[i], '[') << "unexpected escape";
+    ++i;
+    std::string params;
+    while (i < s.size() && !(s[i] >= '@' && s[i] <= '~')) params += s[i++];
+    const char final = s[i++];
+    std::vector<int> nums;
+    bool priv = !params.empty() && params[0] == '?';
+    std::string digits = priv ? params.substr(1) : params;
+    int n = -1;
+    for (char c : digits + ";") {
+      if (c == ';') {
+        nums.push_back(n);
+        n = -1;
+      } else {
+        n = (n < 0 ? 0 : n * 10) + (c - '0');
+      }
+    }
+    switch (final) {
+      case 'H':
+        row = nums[0] < 0 ? 0 : nums[0] - 1;
+        col = nums.size() < 2 || nums[1] < 0 ? 0 : nums[1] - 1;
+        break;
+      case 'J':
+        for (auto& cell : cells_) cell = ModelCell{" ", pen_};
+        break;
+      case 'K':
+        for (int c = col; c < kScreenCols; ++c) cells_[row * kScreenCols + c] = ModelCell{" ", pen_};
+        break;
+      case 'l':
+      case 'h':
+        EXPECT_TRUE(priv && nums[0] == 25);
+        cursorVisible = final == 'h';
+        break;
+      case 'm':
+        for (std::size_t k = 0; k < nums.size(); ++k) {
+          if ((nums[k] == 38 || nums[k] == 48) && k + 4 < nums.size() && nums[k + 1] == 2) {
+            // Direct colour, kept as 0x1RRGGBB apart from the palette numbers.
+            const int rgb = 0x1000000 | nums[k + 2] << 16 | nums[k + 3] << 8 | nums[k + 4];
+            (nums[k] == 38 ? pen_.fg : pen_.bg) = rgb;
+            k += 4;
+          } else {
+            sgr(nums[k]);
+          }
+        }
+        break;
+      default:
+        ADD_FAILURE() << "unexpected sequence " << final;
+    }
+    return i;
+  }
+
+  void sgr(int v) {
+    if (v <= 0) pen_ = Pen{};
+    else if (v == 1) pen_.bold = true;
+    else if (v == 4) pen_.underline = true;
+    else if (v == 5) pen_.blink = true;
+    else if (v == 7) pen_.reverse = true;
+    else if (v >= 30 && v <= 37) pen_.fg = v - 30;
+    else if (v >= 40 && v <= 47) pen_.bg = v - 40;
+    else if (v >= 90 && v <= 97) pen_.fg = v - 90 + 8;
+    else ADD_FAILURE() << "unexpected SGR " << v;
+  }
+
+  void put(std::string glyph) {
+    static const std::map<std::string, std::string> lineDrawing = {
+        {"q", "─"}, {"x", "│"}, {"l", "┌"}, {"k", "┐"}, {"m", "└"}, {"j", "┘"}};
+    if (acs && lineDrawing.count(glyph)) glyph = lineDrawing.at(glyph);
+    if (glyph == "\u0BCD") {  // a combining mark joins the cell before
+      if (col > 0) cells_[row * kScreenCols + col - 1].text += glyph;
+      return;
+    }
+    cells_[row * kScreenCols + col] = ModelCell{glyph, pen_};
+    // Autowrap is off: the last column is overwritten in place.
+    if (col < kScreenCols - 1) ++col;
+  }
+
+  std::vector<ModelCell> cells_;
+  Pen pen_;
+};
+
+// ---------------------------------------------------------------------------
+
+GlyphTable testGlyphs() {
+  GlyphTable table;
+  for (int code = 32; code < 127; ++code) table.entries[code].bytes = std::string(1, char(code));
+  table.entries[1].bytes = "☺";
+  table.entries[196] = {"q", 1, true, false};
+  table.entries[179] = {"x", 1, true, false};
+  table.entries[218] = {"l", 1, true, false};
+  table.entries[220] = {"▄", 1, false, false};
+  // Codes that stand for Tamil letters: shown here as Latin capitals so a
+  // run is easy to read in the bytes.
+  for (int code = 160; code < 166; ++code) table.entries[code] = {"T", 1, false, true};
+  return table;
+}
+
+// The colour depths of the tests: 16, 8 and 0 terminal colours, and direct colour.
+constexpr int kDirect = 24;
+
+TerminalCaps capsFor(int colours) {
+  TerminalCaps caps = TerminalCaps::ansi(colours == kDirect ? 16 : colours);
+  if (colours == kDirect) caps.useDirectColour();
+  return caps;
+}
+
+// What each PC attribute must look like on a terminal of `colours` colours.
+Pen expectedPen(std::uint8_t attr, int colours) {
+  static const int terminalColour[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  // The PC's own colours, brown included.
+  static const int pcRgb[16] = {0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa,
+                                0xaa5500, 0xaaaaaa, 0x555555, 0x5555ff, 0x55ff55, 0x55ffff,
+                                0xff5555, 0xff55ff, 0xffff55, 0xffffff};
+  Pen pen;
+  const int fg = attr & 15, bg = (attr >> 4) & 7;
+  pen.blink = (attr & 0x80) != 0;
+  if (colours == kDirect) {
+    pen.fg = 0x1000000 | pcRgb[fg];
+    pen.bg = 0x1000000 | pcRgb[bg];
+  } else if (colours == 16) {
+    pen.fg = terminalColour[fg];
+    pen.bg = terminalColour[bg];
+  } else if (colours == 8) {
+    pen.fg = terminalColour[fg & 7];
+    pen.bg = terminalColour[bg];
+    pen.bold = fg >= 8;
+  } else {
+    pen.bold = fg >= 8;
+    pen.reverse = bg == 7;
+    pen.underline = (fg & 7) == 1 && bg == 0;
+  }
+  return pen;
+}
+
+std::string glyphShown(std::uint8_t code) {
+  static const std::map<int, std::string> special = {
+      {1, "☺"}, {196, "─"}, {179, "│"}, {218, "┌"}, {220, "▄"}};
+  if (special.count(code)) return special.at(code);
+  if (code >= 160 && code < 166) return "T";
+  return code >= 32 && code < 127 ? std::string(1, char(code)) : " ";
+}
+
+void expectShows(const ModelTerminal& term, const CellGrid& grid, int colours) {
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int col = 0; col < kScreenCols; ++col) {
+      const Cell& cell = grid[row * kScreenCols + col];
+      const ModelCell& shown = term.at(row, col);
+      ASSERT_EQ(shown.text, glyphShown(cell.code)) << "at " << row << "," << col;
+      ASSERT_EQ(shown.pen, expectedPen(cell.attr, colours))
+          << "attr " << int(cell.attr) << " at " << row << "," << col;
+    }
+  }
+}
+
+CellGrid filled(std::uint8_t code, std::uint8_t attr) {
+  CellGrid grid;
+  grid.fill(Cell{code, attr});
+  return grid;
+}
+
+// Writes `text` from (row, col); a '?' leaves its cell as it was.
+void put(CellGrid& grid, int row, int col, std::string_view text, std::uint8_t attr) {
+  for (char c : text) {
+    if (c != '?') grid[row * kScreenCols + col] = Cell{static_cast<std::uint8_t>(c), attr};
+    ++col;
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+class PresenterScreens : public ::testing::TestWithParam<int> {};
+
+// Random frames, each a few random edits away from the one before, in every
+// colour depth: what the terminal shows is always exactly the grid.
+TEST_P(PresenterScreens, TerminalAlwaysShowsTheGrid) {
+  const int colours = GetParam();
+  Presenter presenter(capsFor(colours), testGlyphs());
+  ModelTerminal term;
+  std::mt19937 rng(1234 + colours);
+  const std::uint8_t codes[] = {' ', 'a', 'b', 'Z', 1, 196, 179, 218, 220, 0};
+  const std::uint8_t attrs[] = {0x07, 0x1b, 0x7c, 0x70, 0x0f, 0x01, 0x8e, 0x4a, 0xf9, 0x08};
+  CellGrid grid = filled(' ', 0x07);
+  for (int frame = 0; frame < 300; ++frame) {
+    const int edits = frame % 10 == 0 ? 400 : int(rng() % 12);
+    for (int e = 0; e < edits; ++e) {
+      const int at = int(rng() % grid.size());
+      const int len = 1 + int(rng() % 6);
+      const Cell cell{codes[rng() % std::size(codes)], attrs[rng() % std::size(attrs)]};
+      for (int i = at; i < at + len && i < int(grid.size()); ++i) {
+        grid[i] = rng() % 3 == 0 ? Cell{codes[rng() % std::size(codes)], cell.attr} : cell;
+      }
+    }
+    const Cursor cursor{int(rng() % kScreenRows), int(rng() % kScreenCols), rng() % 4 != 0};
+    term.feed(presenter.present(grid, cursor));
+    ASSERT_NO_FATAL_FAILURE(expectShows(term, grid, colours)) << "frame " << frame;
+    ASSERT_FALSE(term.acs) << "the line-drawing set is left after every run";
+    ASSERT_EQ(term.cursorVisible, cursor.visible);
+    if (cursor.visible) {
+      ASSERT_EQ(term.row, cursor.row);
+      ASSERT_EQ(term.col, cursor.col);
+    }
+    if (frame % 50 == 49) presenter.invalidate();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Colours, PresenterScreens, ::testing::Values(16, 8, 0, kDirect));
+
+// ---------------------------------------------------------------------------
+// The bytes themselves: only what changed, one position per run.
+
+struct ChangeCase {
+  const char* name;
+  int col;
+  const char* text;
+  std::uint8_t attr;
+  const char* expected;
+};
+
+class PresenterChanges : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(PresenterChanges, SendsOnlyTheChange) {
+  const ChangeCase& c = GetParam();
+  Presenter presenter(TerminalCaps::ansi(16), testGlyphs());
+  CellGrid grid = filled(' ', 0x07);
+  put(grid, 3, 10, "abcdefghijklmnop", 0x07);
+  (void)presenter.present(grid, Cursor{});
+  put(grid, 3, c.col, c.text, c.attr);
+  EXPECT_EQ(presenter.present(grid, Cursor{}), std::string(c.expected));
+}
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PresenterChanges,
+    ::testing::Values(
+        ChangeCase{"OneCell", 12, "X", 0x07, "\x1b[4;13HX"},
+        ChangeCase{"Unchanged", 12, "c", 0x07, ""},
+        // A gap of one or two plain cells is cheaper to send than a position.
+        ChangeCase{"GapOfOneBridged", 10, "A?C", 0x07, "\x1b[4;11HAbC"},
+        ChangeCase{"GapOfTwoBridged", 10, "A??D", 0x07, "\x1b[4;11HAbcD"},
+        ChangeCase{"LongGapTwoRuns", 10, "A?????????K", 0x07, "\x1b[4;11HA\x1b[4;21HK"},
+        // Attributes go out where they change, and only there.
+        ChangeCase{"AttributeChange", 11, "b", 0x1e, "\x1b[4;12H\x1b[93m\x1b[44mb"},
+        ChangeCase{"FlagAddedWithoutReset", 11, "b", 0x87, "\x1b[4;12H\x1b[5mb"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Presenter, GapWithAnotherAttributeIsNotBridged) {
+  Presenter presenter(TerminalCaps::ansi(16), testGlyphs());
+  CellGrid grid = filled(' ', 0x07);
+  (void)presenter.present(grid, Cursor{});
+  put(grid, 0, 0, "A", 0x1e);
+  put(grid, 0, 2, "B", 0x1e);
+  // The gap cell has attribute 7: bridging it would mean two more changes.
+  EXPECT_EQ(presenter.present(grid, Cursor{}), "\x1b[1;1H\x1b[93m\x1b[44mA\x1b[1;3HB");
+}
+
+TEST(Presenter, FlagThatGoesMeansAReset) {
+  Presenter presenter(TerminalCaps::ansi(16), testGlyphs());
+  CellGrid grid = filled(' ', 0x07);
+  (void)presenter.present(grid, Cursor{});
+  put(grid, 0, 0, "A", 0x8f);
+  put(grid, 0, 1, "B", 0x07);
+  EXPECT_EQ(presenter.present(grid, Cursor{}),
+            "\x1b[1;1H\x1b[5m\x1b[97mA\x1b[m\x1b[37m\x1b[40mB");
+}
+
+TEST(Presenter, DirectColourSendsThePcPaletteOnlyWhereItChanges) {
+  Presenter presenter(capsFor(kDirect), testGlyphs());
+  CellGrid grid = filled(' ', 0x07);
+  (void)presenter.present(grid, Cursor{});
+  put(grid, 0, 0, "AB", 0x1b);  // the start colours: light cyan on blue
+  put(grid, 0, 2, "C", 0x16);   // brown on blue
+  EXPECT_EQ(presenter.present(grid, Cursor{}),
+            "\x1b[1;1H\x1b[38;2;85;255;255m\x1b[48;2;0;0;170mAB\x1b[38;2;170;85;0mC");
+}
+
+TEST(Presenter, PlacesAndShowsTheCursorOnlyWhenItMoves) {
+  Presenter presenter(TerminalCaps::ansi(16), testGlyphs());
+  CellGrid grid = filled(' ', 0x07);
+  (void)presenter.present(grid, Cursor{2, 3, true});
+  EXPECT_EQ(presenter.present(grid, Cursor{2, 3, true}), "");
+  EXPECT_EQ(presenter.present(grid, Cursor{2, 4, true}), "\x1b[3;5H");
+  EXPECT_EQ(presenter.present(grid, Cursor{2, 4, false}), "\x1b[?25l");
+  EXPECT_EQ(presenter.present(grid, Cursor{2, 4, false}), "");
+  EXPECT_EQ(presenter.present(grid, Cursor{2, 4, true}), "\x1b[3;5H\x1b[?25h");
+}
+
+TEST(Presenter, InvalidateRepaintsEverythingOnAClearScreen) {
+  Presenter presenter(TerminalCaps::ansi(16), testGlyphs());
+  CellGrid grid = filled('x', 0x1b);
+  (void)presenter.present(grid, Cursor{});
+  presenter.invalidate();
+  const std::string out(presenter.present(grid, Cursor{}));
+  EXPECT_EQ(out.rfind("\x1b[m\x1b[H\x1b[2J", 0), 0u);
+  EXPECT_EQ(std::count(out.begin(), out.end(), 'x'), kScreenRows * kScreenCols);
+  ModelTerminal term;
+  term.feed(out);
+  expectShows(term, grid, 16);
+}
+
+TEST(Presenter, EnlargeRequestIsOneLineCutToTheWidth) {
+  Presenter presenter(TerminalCaps::ansi(16), testGlyphs());
+  CellGrid grid = filled('x', 0x1b);
+  (void)presenter.present(grid, Cursor{});
+  EXPECT_EQ(presenter.enlargeRequest(80), "\x1b[m\x1b[H\x1b[2J" + std::string(kEnlargeRequest));
+  EXPECT_EQ(presenter.enlargeRequest(10), "\x1b[m\x1b[H\x1b[2J" + std::string(kEnlargeRequest.substr(0, 10)));
+  // The grid comes back whole on the next present.
+  ModelTerminal term;
+  term.feed(presenter.present(grid, Cursor{}));
+  expectShows(term, grid, 16);
+}
+
+TEST(Presenter, FramesUseTheLineDrawingSetAndLeaveItBeforeOtherCells) {
+  Presenter presenter(TerminalCaps::ansi(16), testGlyphs());
+  CellGrid grid = filled(' ', 0x07);
+  (void)presenter.present(grid, Cursor{});
+  grid[0] = Cell{218, 0x07};
+  grid[1] = Cell{196, 0x07};
+  grid[2] = Cell{'a', 0x07};
+  grid[3] = Cell{196, 0x1e};
+  EXPECT_EQ(presenter.present(grid, Cursor{}),
+            "\x1b[1;1H\x1b(0lq\x1b(Ba\x1b[93m\x1b[44m\x1b(0q\x1b(B");
+}
+
+// ---------------------------------------------------------------------------
+// Glyphs whose width is not one, and runs of Tamil cells.
+
+TEST(Presenter, GlyphOfOtherWidthIsFollowedByAPosition) {
+  GlyphTable glyphs = testGlyphs();
+  glyphs.entries[250] = {"一", 2, false, false};
+  glyphs.entries[251] = {" \u0BCD", 0, false, false};
+  Presenter presenter(TerminalCaps::ansi(16), glyphs);
+  CellGrid grid = filled(' ', 0x07);
+  put(grid, 0, 10, "abcd", 0x07);
+  (void)presenter.present(grid, Cursor{});
+  grid[10].code = 250;
+  grid[12].code = 251;
+  // The wide glyph covers its neighbour, which is drawn again after it.
+  EXPECT_EQ(presenter.present(grid, Cursor{}), "\x1b[1;11H一\x1b[1;12Hb \u0BCD");
+  grid[10].code = 'a';
+  // Overwriting the wide glyph blanks its neighbour on the terminal.
+  EXPECT_EQ(presenter.present(grid, Cursor{}), "\x1b[1;11Hab");
+}
+
+GlyphTable runGlyphs() {
+  GlyphTable glyphs = testGlyphs();
+  // Reorders like a visual-to-logical conversion would: the run reversed.
+  glyphs.tamilRun = [](std::string_view codes, std::string& out) {
+    out += '<';
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it) out += char('a' + (*it - 160));
+    out += '>';
+  };
+  return glyphs;
+}
+
+TEST(Presenter, TamilRunGoesOutAsOneStringAtItsOwnPosition) {
+  Presenter presenter(TerminalCaps::ansi(16), runGlyphs());
+  CellGrid grid = filled(' ', 0x07);
+  (void)presenter.present(grid, Cursor{});
+  const std::uint8_t run[] = {160, 161, 162};
+  for (int i = 0; i < 3; ++i) grid[kScreenCols + 5 + i] = Cell{run[i], 0x07};
+  grid[kScreenCols + 8] = Cell{'|', 0x07};
+  // The run's cells are blanked first: a shaping terminal may not write them all.
+  EXPECT_EQ(presenter.present(grid, Cursor{}), "\x1b[2;6H   \x1b[2;6H<cba>\x1b[2;9H|");
+}
+
+struct RunChange {
+  const char* name;
+  int col;
+  Cell cell;
+  const char* expected;
+};
+
+class PresenterTamilRuns : public ::testing::TestWithParam<RunChange> {};
+
+// A change anywhere in a run, or to its extent, sends the whole run again.
+TEST_P(PresenterTamilRuns, ChangedRunIsSentWhole) {
+  const RunChange& c = GetParam();
+  Presenter presenter(TerminalCaps::ansi(16), runGlyphs());
+  CellGrid grid = filled(' ', 0x07);
+  for (int i = 0; i < 4; ++i) grid[10 + i] = Cell{std::uint8_t(160 + i), 0x07};
+  (void)presenter.present(grid, Cursor{});
+  grid[c.col] = c.cell;
+  EXPECT_EQ(presenter.present(grid, Cursor{}), std::string(c.expected));
+}
+
+void PrintTo(const RunChange& c, std::ostream* os) { *os << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PresenterTamilRuns,
+    ::testing::Values(RunChange{"InsideTheRun", 12, Cell{165, 0x07}, "\x1b[1;11H    \x1b[1;11H<dfba>"},
+                      RunChange{"RunGrows", 14, Cell{165, 0x07}, "\x1b[1;11H     \x1b[1;11H<fdcba>"},
+                      RunChange{"RunShrinks", 13, Cell{'x', 0x07}, "\x1b[1;11H   \x1b[1;11H<cba>\x1b[1;14Hx"},
+                      RunChange{"RunSplitByAttribute", 11, Cell{161, 0x1e},
+                                "\x1b[1;11H \x1b[1;11H<a>\x1b[1;12H\x1b[93m\x1b[44m \x1b[1;12H<b>"
+                                "\x1b[1;13H\x1b[37m\x1b[40m  \x1b[1;13H<dc>"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A terminal that takes one column per syllable and draws it wider (mlterm):
+// here each pair of codes is one letter 'S'.
+GlyphTable flowingGlyphs() {
+  GlyphTable glyphs = testGlyphs();
+  glyphs.tamilRun = [](std::string_view codes, std::string& out) {
+    out.append((codes.size() + 1) / 2, 'S');
+  };
+  glyphs.tamilRowsFlow = true;
+  return glyphs;
+}
+
+std::string rowShown(const ModelTerminal& term, int row) {
+  std::string text;
+  for (int col = 0; col < kScreenCols; ++col) text += term.at(row, col).text;
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+TEST(Presenter, RowWithARunFlowsWhereRunsAreDrawnWide) {
+  Presenter presenter(TerminalCaps::ansi(16), flowingGlyphs());
+  ModelTerminal term;
+  CellGrid grid = filled(' ', 0x07);
+  put(grid, 2, 0, "|ab", 0x07);
+  for (int i = 0; i < 4; ++i) grid[2 * kScreenCols + 3 + i] = Cell{std::uint8_t(160 + i), 0x1b};
+  put(grid, 2, 7, " cd", 0x07);
+  grid[2 * kScreenCols + 79] = Cell{179, 0x07};
+  put(grid, 3, 0, "plain row", 0x07);
+  term.feed(presenter.present(grid, Cursor{}));
+  // What follows the run comes right after what the terminal drew of it:
+  // nothing was left blank behind it to push the frame out of the row.
+  EXPECT_EQ(rowShown(term, 2), "|abSS cd" + std::string(69, ' ') + "│");
+  EXPECT_EQ(term.at(2, 3).pen, expectedPen(0x1b, 16));
+  EXPECT_EQ(rowShown(term, 3), "plain row");
+
+  // A change anywhere in such a row sends the whole row again; other rows
+  // go as usual.
+  put(grid, 2, 9, "x", 0x07);
+  put(grid, 3, 0, "P", 0x07);
+  const std::string out(presenter.present(grid, Cursor{}));
+  EXPECT_EQ(out.find("\x1b[3;1H\x1b[m\x1b[K\x1b[37m\x1b[40m|ab"), 0u)
+      << "the row blanked in the terminal's own colours, then sent: " << out;
+  EXPECT_NE(out.find("\x1b[4;1HP"), std::string::npos) << out;
+  term.feed(out);
+  EXPECT_EQ(rowShown(term, 2), "|abSS cx" + std::string(69, ' ') + "│");
+
+  // Unchanged, nothing goes out.
+  EXPECT_EQ(presenter.present(grid, Cursor{}), "");
+
+  // The run goes: the row is sent whole once more, in its columns, with
+  // nothing left of the longer row the terminal showed.
+  for (int i = 0; i < 4; ++i) grid[2 * kScreenCols + 3 + i] = Cell{'t', 0x07};
+  grid[2 * kScreenCols + 79] = Cell{' ', 0x07};
+  term.feed(presenter.present(grid, Cursor{}));
+  EXPECT_EQ(rowShown(term, 2), "|abtttt cx");
+  put(grid, 2, 1, "B", 0x07);
+  EXPECT_EQ(presenter.present(grid, Cursor{}), "\x1b[3;2HB") << "a row without runs goes as usual again";
+
+  // A run comes into a full row: the stream ends short of the last column,
+  // and the frame the terminal showed there is gone.
+  grid[2 * kScreenCols + 79] = Cell{179, 0x07};
+  term.feed(presenter.present(grid, Cursor{}));
+  grid[2 * kScreenCols + 3] = Cell{160, 0x07};
+  grid[2 * kScreenCols + 4] = Cell{161, 0x07};
+  term.feed(presenter.present(grid, Cursor{}));
+  EXPECT_EQ(rowShown(term, 2), "|BbStt cx" + std::string(69, ' ') + "│");
+}
+
+TEST(Presenter, GlyphModeDrawsTamilCellByCell) {
+  Presenter presenter(TerminalCaps::ansi(16), testGlyphs());
+  CellGrid grid = filled(' ', 0x07);
+  (void)presenter.present(grid, Cursor{});
+  for (int i = 0; i < 3; ++i) grid[10 + i] = Cell{std::uint8_t(160 + i), 0x07};
+  (void)presenter.present(grid, Cursor{});
+  grid[11].code = 165;
+  EXPECT_EQ(presenter.present(grid, Cursor{}), "\x1b[1;12HT");
+}
+
+// ---------------------------------------------------------------------------
+// The screen font: every Tamil code a private-use code point of one cell,
+// syllables as their slices.
+
+GlyphTable fontGlyphs(TamilDrawing drawing) {
+  return buildGlyphTable(GlyphMap::tamilFont(), OutputCharset{"UTF-8", true}, "", drawing);
+}
+
+std::string utf8(char32_t cp) {
+  std::string s;
+  tamil::appendUtf8(s, cp);
+  return s;
+}
+
+// The slice of cell `i` of the syllable that `codes` is.
+std::string sliceOf(const std::string& codes, std::size_t i) {
+  char32_t cells[tamil::kMaxSyllableCells] = {};
+  EXPECT_EQ(tamil::fontSyllable(codes, cells), codes.size()) << "no syllable of the plan";
+  return utf8(cells[i]);
+}
+
+std::string glyphOf(std::uint8_t code) { return utf8(tamil::fontGlyph(code)); }
+
+void putCodes(CellGrid& grid, int row, int col, const std::string& codes, std::uint8_t attr) {
+  for (char c : codes) grid[row * kScreenCols + col++] = Cell{static_cast<std::uint8_t>(c), attr};
+}
+
+const std::uint8_t kKa = tamil::consonantCode(tamil::cKa);
+const std::uint8_t kMa = tamil::consonantCode(tamil::cMa);
+const std::string kKu = {char(kKa), char(tamil::signCode(tamil::Sign::u))};
+const std::string kKaa = {char(kKa), char(tamil::signCode(tamil::Sign::aa))};
+const std::string kKo = {char(tamil::signCode(tamil::Sign::e)), char(kKa),
+                         char(tamil::signCode(tamil::Sign::aa))};
+
+TEST(PresenterFont, SyllablesGoOutAsSlicesOneCellEach) {
+  Presenter presenter(TerminalCaps::ansi(16), fontGlyphs(TamilDrawing::font));
+  CellGrid grid = filled(' ', 0x07);
+  (void)presenter.present(grid, Cursor{});
+  // கொ then ம alone, then a frame piece.
+  putCodes(grid, 2, 10, kKo + char(kMa), 0x07);
+  grid[2 * kScreenCols + 14] = Cell{'|', 0x07};
+  EXPECT_EQ(presenter.present(grid, Cursor{}),
+            "\x1b[3;11H" + sliceOf(kKo, 0) + sliceOf(kKo, 1) + sliceOf(kKo, 2) + glyphOf(kMa) + "|");
+}
+
+// A cell's code point depends on its neighbours: a change beside or inside
+// a syllable sends again every cell whose code point it changes, and only those.
+TEST(PresenterFont, ChangeNextToASyllableResendsTheCellsItAffects) {
+  const std::uint8_t aa = tamil::signCode(tamil::Sign::aa);
+  const std::uint8_t e = tamil::signCode(tamil::Sign::e);
+  struct Case {
+    const char* name;
+    int col;
+    std::uint8_t code;
+    std::string expected;
+  };
+  const std::string at10 = "\x1b[1;11H";
+  const std::vector<Case> cases = {
+      // கு becomes கா: both cells take the slices of the new syllable.
+      {"SignChanged", 11, aa, at10 + sliceOf(kKaa, 0) + sliceOf(kKaa, 1)},
+      // The sign goes: க is its own glyph again, though its cell is unchanged.
+      {"SignRemoved", 11, ' ', at10 + glyphOf(kKa) + " "},
+      // A prefix sign before க joins it: கெ, and the ு it had stands alone.
+      {"PrefixAdded", 9, e,
+       "\x1b[1;10H" + sliceOf({char(e), char(kKa)}, 0) + sliceOf({char(e), char(kKa)}, 1) +
+           glyphOf(tamil::signCode(tamil::Sign::u))},
+      // A change two cells away from the syllable leaves it alone.
+      {"ApartFromIt", 12, kKa, "\x1b[1;13H" + glyphOf(kKa)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Presenter presenter(TerminalCaps::ansi(16), fontGlyphs(TamilDrawing::font));
+    CellGrid grid = filled(' ', 0x07);
+    putCodes(grid, 0, 10, kKu + char(kMa), 0x07);
+    (void)presenter.present(grid, Cursor{});
+    grid[static_cast<std::size_t>(c.col)].code = c.code;
+    EXPECT_EQ(presenter.present(grid, Cursor{}), c.expected);
+  }
+}
+
+// Random edits of rows of Tamil codes: the screen the presenter keeps up to
+// date bit by bit is always the screen it would draw from nothing.
+TEST(PresenterFont, ScreenKeptUpToDateIsTheScreenDrawnAnew) {
+  const TerminalCaps caps = TerminalCaps::ansi(16);
+  for (TamilDrawing drawing : {TamilDrawing::font, TamilDrawing::fontSingles}) {
+    const GlyphTable glyphs = fontGlyphs(drawing);
+    Presenter presenter(caps, glyphs);
+    ModelTerminal term;
+    std::mt19937 rng(77);
+    std::vector<std::uint8_t> codes = {' ', 'a', 196};
+    for (int code = 128; code < 256; ++code) {
+      if (tamil::isTamilCode(std::uint8_t(code))) codes.push_back(std::uint8_t(code));
+    }
+    CellGrid grid = filled(' ', 0x07);
+    for (int frame = 0; frame < 300; ++frame) {
+      for (int e = 0; e < 6; ++e) {
+        const int row = int(rng() % 4), col = int(rng() % kScreenCols);
+        const std::uint8_t attr = rng() % 5 == 0 ? 0x1e : 0x07;
+        grid[row * kScreenCols + col] = Cell{codes[rng() % codes.size()], attr};
+      }
+      term.feed(presenter.present(grid, Cursor{}));
+      Presenter fresh(caps, glyphs);
+      ModelTerminal anew;
+      anew.feed(fresh.present(grid, Cursor{}));
+      for (int i = 0; i < 4 * kScreenCols; ++i) {
+        ASSERT_EQ(term.at(i / kScreenCols, i % kScreenCols).text, anew.at(i / kScreenCols, i % kScreenCols).text)
+            << "frame " << frame << " cell " << i;
+        ASSERT_EQ(term.at(i / kScreenCols, i % kScreenCols).pen, anew.at(i / kScreenCols, i % kScreenCols).pen);
+      }
+    }
+  }
+}
+
+TEST(PresenterFont, SinglesOnlyWithoutSlices) {
+  Presenter presenter(TerminalCaps::ansi(16), fontGlyphs(TamilDrawing::fontSingles));
+  CellGrid grid = filled(' ', 0x07);
+  (void)presenter.present(grid, Cursor{});
+  putCodes(grid, 0, 0, kKo, 0x07);
+  EXPECT_EQ(presenter.present(grid, Cursor{}),
+            "\x1b[1;1H" + glyphOf(std::uint8_t(kKo[0])) + glyphOf(kKa) + glyphOf(std::uint8_t(kKo[2])));
+}
+
+}  // namespace
+}  // namespace eluvir::platform

@@ -1,0 +1,230 @@
+#include "terminal/terminal_caps.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "screen_font/detect.h"
+#include "tamil/font.h"
+#include "tamil/glyph_plan.h"
+
+namespace eluvir::platform {
+namespace {
+
+TEST(TerminalCaps, PaddingIsRemoved) {
+  EXPECT_EQ(stripPadding("\x1b[%i%p1%d;%p2%dH$<5>"), "\x1b[%i%p1%d;%p2%dH");
+  EXPECT_EQ(stripPadding("\x1b[m\x0f$<2/*>x"), "\x1b[m\x0fx");
+  EXPECT_EQ(stripPadding("cost $5"), "cost $5");
+  EXPECT_EQ(stripPadding("$<unclosed"), "$<unclosed");
+}
+
+// The strings terminfo gives for a few terminal types, read as the console
+// reads them.
+class TerminfoEntries : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* term = std::getenv("TERM")) old_ = term;
+  }
+  void TearDown() override {
+    if (old_) setenv("TERM", old_->c_str(), 1);
+    else unsetenv("TERM");
+  }
+  static bool load(const char* term) {
+    setenv("TERM", term, 1);
+    return setupTerminfo();
+  }
+  std::optional<std::string> old_;
+};
+
+TEST_F(TerminfoEntries, ColourDepthAndStrings) {
+  ASSERT_TRUE(load("xterm-256color"));
+  TerminalCaps caps = capsFromTerminfo();
+  ASSERT_EQ(caps.colours(), 16);
+  EXPECT_EQ(caps.foreground[1], "\x1b[31m");
+  EXPECT_EQ(caps.foreground[9], "\x1b[91m");
+  EXPECT_EQ(caps.background.size(), 8u);
+  EXPECT_EQ(caps.cursorTo(0, 0), "\x1b[1;1H");
+  EXPECT_EQ(caps.cursorTo(24, 79), "\x1b[25;80H");
+  EXPECT_EQ(modesFromTerminfo().autowrapOff, "\x1b[?7l");
+
+  ASSERT_TRUE(load("screen"));
+  caps = capsFromTerminfo();
+  EXPECT_EQ(caps.colours(), 8);
+  // screen's entry has no rmam, but screen obeys the DEC autowrap mode.
+  EXPECT_EQ(modesFromTerminfo().autowrapOff, "\x1b[?7l");
+  EXPECT_EQ(modesFromTerminfo().autowrapOn, "\x1b[?7h");
+  EXPECT_TRUE(canAddressCursor());
+  EXPECT_EQ(modesFromTerminfo().acsEnable, "\x1b(B\x1b)0");
+
+  ASSERT_TRUE(load("dumb"));
+  EXPECT_FALSE(canAddressCursor());
+
+  ASSERT_TRUE(load("vt100"));
+  caps = capsFromTerminfo();
+  EXPECT_EQ(caps.colours(), 0);
+  EXPECT_EQ(caps.cursorTo(2, 3), "\x1b[3;4H") << "padding removed";
+  EXPECT_EQ(caps.reset, "\x1b[m\x0f");
+  EXPECT_FALSE(modesFromTerminfo().acsPairs.empty());
+
+  EXPECT_FALSE(load("no-such-terminal-type"));
+}
+
+TEST_F(TerminfoEntries, DirectColourFromTheEntryOrTheEnvironment) {
+  ASSERT_TRUE(load("xterm-direct"));
+  EXPECT_TRUE(terminfoDirectColour());
+  ASSERT_TRUE(load("xterm-256color"));
+  EXPECT_FALSE(terminfoDirectColour());
+
+  std::map<std::string, std::string> env;
+  const EnvLookup lookup = [&env](const char* name) -> std::optional<std::string> {
+    auto it = env.find(name);
+    if (it == env.end()) return std::nullopt;
+    return it->second;
+  };
+  EXPECT_FALSE(takesDirectColour(lookup, false));
+  EXPECT_TRUE(takesDirectColour(lookup, true));
+  for (const char* value : {"truecolor", "24bit"}) {
+    env["COLORTERM"] = value;
+    EXPECT_TRUE(takesDirectColour(lookup, false)) << value;
+  }
+  env["COLORTERM"] = "rxvt-xpm";
+  EXPECT_FALSE(takesDirectColour(lookup, false));
+}
+
+TEST(DisplayWidth, FollowsGlibc) {
+  EXPECT_EQ(displayWidth("a"), 1);
+  EXPECT_EQ(displayWidth("─"), 1);
+  EXPECT_EQ(displayWidth("கெ"), 2);
+  EXPECT_EQ(displayWidth("க்"), 1);
+  EXPECT_EQ(displayWidth("\u0BCD"), 0);
+  EXPECT_EQ(displayWidth("一"), 2);
+  EXPECT_EQ(displayWidth("\xff"), -1);
+}
+
+const OutputCharset kUtf8{"UTF-8", true};
+const OutputCharset kAscii{"ANSI_X3.4-1968", false};
+const OutputCharset kLatin1{"ISO-8859-1", false};
+constexpr std::string_view kXtermAcs = "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+
+TEST(GlyphTableUtf8, GlyphsGoOutAsTheyAre) {
+  const GlyphTable table =
+      buildGlyphTable(GlyphMap::tamilFont(), kUtf8, kXtermAcs, TamilDrawing::glyphs);
+  EXPECT_EQ(table[196].bytes, "─");
+  EXPECT_FALSE(table[196].acs);
+  EXPECT_EQ(table[0].bytes, " ");
+  EXPECT_EQ(table['x'].bytes, "x");
+  EXPECT_EQ(table[1].bytes, "☺");
+  const std::uint8_t ka = tamil::consonantCode(tamil::cKa);
+  EXPECT_EQ(table[ka].bytes, "க");
+  EXPECT_EQ(table[ka].width, 1);
+  EXPECT_FALSE(table[ka].tamil) << "glyph mode draws Tamil cell by cell";
+  EXPECT_FALSE(table.tamilRun);
+}
+
+TEST(GlyphTableUtf8, RunsModeMarksTamilCodes) {
+  const GlyphTable table = buildGlyphTable(GlyphMap::tamilFont(), kUtf8, "", TamilDrawing::runs);
+  const std::uint8_t ka = tamil::consonantCode(tamil::cKa);
+  EXPECT_TRUE(table[ka].tamil);
+  EXPECT_FALSE(table[196].tamil);
+  EXPECT_FALSE(table['a'].tamil);
+  ASSERT_TRUE(table.tamilRun);
+  const std::string codes = {char(tamil::signCode(tamil::Sign::e)), char(ka)};
+  std::string out;
+  table.tamilRun(codes, out);
+  EXPECT_EQ(out, tamil::codesToUnicode(codes));
+  EXPECT_EQ(displayWidth(out), 2);
+  // The plain PC set has no Tamil, so no runs.
+  EXPECT_FALSE(buildGlyphTable(GlyphMap::pcCharset(), kUtf8, "", TamilDrawing::runs).tamilRun);
+}
+
+TEST(GlyphTableUtf8, FontModeSendsEachTamilCodeAsItsPrivateUseGlyph) {
+  for (TamilDrawing drawing : {TamilDrawing::font, TamilDrawing::fontSingles}) {
+    const GlyphTable table = buildGlyphTable(GlyphMap::tamilFont(), kUtf8, "", drawing);
+    for (int code = 128; code < 256; ++code) {
+      const auto c = std::uint8_t(code);
+      if (!tamil::isTamilCode(c)) {
+        EXPECT_FALSE(table[c].tamil) << code;
+        continue;
+      }
+      std::string expected;
+      tamil::appendUtf8(expected, tamil::fontGlyph(c));
+      ASSERT_EQ(table[c].bytes, expected) << code;
+      EXPECT_EQ(table[c].width, 1);
+      EXPECT_TRUE(table[c].tamil);
+    }
+    EXPECT_EQ(table[196].bytes, "─") << "frames stay box drawing";
+    EXPECT_FALSE(table.tamilRun);
+    EXPECT_EQ(bool(table.tamilSyllable), drawing == TamilDrawing::font) << "slices only with the font's syllables";
+  }
+  // The plain PC set has no Tamil for the font to draw; an ASCII terminal
+  // gets its stand-ins.
+  const GlyphTable plain = buildGlyphTable(GlyphMap::pcCharset(), kUtf8, "", TamilDrawing::font);
+  EXPECT_EQ(plain[0xb5].bytes, "╡");
+  EXPECT_FALSE(plain.tamilSyllable);
+  const GlyphTable ascii = buildGlyphTable(GlyphMap::tamilFont(), kAscii, "", TamilDrawing::font);
+  EXPECT_EQ(ascii[tamil::consonantCode(tamil::cKa)].bytes, "?");
+  EXPECT_FALSE(ascii.tamilSyllable);
+}
+
+TEST(GlyphTableUtf8, OddWidthsAreRecorded) {
+  std::string error;
+  const auto map = GlyphMap::parseFontMap("0x80\tU+0BCD\n0x81\tU+4E00\n0x82\tU+0378\n", error);
+  ASSERT_TRUE(map) << error;
+  const GlyphTable table = buildGlyphTable(*map, kUtf8, "", TamilDrawing::glyphs);
+  EXPECT_EQ(table[0x80].bytes, " \u0BCD") << "a lone mark sits on a blank of its own cell";
+  EXPECT_EQ(table[0x80].width, 0);
+  EXPECT_EQ(table[0x81].width, 2);
+  EXPECT_EQ(table[0x82].width, 2) << "unknown to glibc: treated as wide";
+}
+
+TEST(GlyphTableNarrowCharset, NothingLeavesThePrintableRange) {
+  for (const OutputCharset& charset : {kAscii, kLatin1}) {
+    for (std::string_view acs : {kXtermAcs, std::string_view()}) {
+      const GlyphTable table =
+          buildGlyphTable(GlyphMap::tamilFont(), charset, acs, TamilDrawing::runs);
+      EXPECT_FALSE(table.tamilRun);
+      for (int code = 0; code < 256; ++code) {
+        const auto& e = table[std::uint8_t(code)];
+        ASSERT_FALSE(e.bytes.empty());
+        for (char c : e.bytes) {
+          const auto b = static_cast<unsigned char>(c);
+          const bool ascii = b >= 0x20 && b < 0x7f;
+          const bool latin1 = charset.codeset == "ISO-8859-1" && b >= 0xa0;
+          ASSERT_TRUE(ascii || latin1) << charset.codeset << " code " << code << " byte " << int(b);
+        }
+        EXPECT_EQ(e.width, 1);
+        EXPECT_FALSE(e.tamil);
+      }
+    }
+  }
+}
+
+TEST(GlyphTableNarrowCharset, FramesUseTheLineDrawingSetOrStandIns) {
+  GlyphTable table = buildGlyphTable(GlyphMap::pcCharset(), kAscii, kXtermAcs, TamilDrawing::glyphs);
+  const std::pair<int, char> acs[] = {{179, 'x'}, {196, 'q'}, {218, 'l'}, {191, 'k'}, {192, 'm'},
+                                      {217, 'j'}, {201, 'l'}, {205, 'q'}, {197, 'n'}, {195, 't'}};
+  for (auto [code, c] : acs) {
+    EXPECT_TRUE(table[std::uint8_t(code)].acs) << code;
+    EXPECT_EQ(table[std::uint8_t(code)].bytes, std::string(1, c)) << code;
+  }
+  EXPECT_EQ(table[130].bytes, "e") << "é without its accent";
+  EXPECT_FALSE(table['q'].acs);
+  EXPECT_EQ(table[1].bytes, "?");
+  EXPECT_EQ(table[26].bytes, ">");
+
+  // A terminal whose line-drawing set maps characters differently.
+  table = buildGlyphTable(GlyphMap::pcCharset(), kAscii, "q-x|", TamilDrawing::glyphs);
+  EXPECT_EQ(table[196].bytes, "-");
+  EXPECT_TRUE(table[196].acs);
+  EXPECT_EQ(table[218].bytes, "+") << "no corner in that set: a stand-in";
+  EXPECT_FALSE(table[218].acs);
+
+  table = buildGlyphTable(GlyphMap::pcCharset(), kLatin1, "", TamilDrawing::glyphs);
+  EXPECT_EQ(table[130].bytes, "\xe9");
+  EXPECT_EQ(table[179].bytes, "|");
+  EXPECT_EQ(table[255].bytes, "\xa0");
+}
+
+}  // namespace
+}  // namespace eluvir::platform

@@ -1,0 +1,96 @@
+#pragma once
+// The console on a real terminal: standard input and output in raw mode, the
+// cell grid drawn by the presenter on the terminal's own screen (never an
+// alternate one, so what the run leaves stays visible), keys decoded from the
+// terminal's sequences, and the terminal's modes restored on every way out.
+
+#include <termios.h>
+
+#include <csignal>
+#include <memory>
+#include <string>
+
+#include "terminal/console.h"
+#include "tamil/glyph_map.h"
+#include "terminal/key_decoder.h"
+#include "terminal/presenter.h"
+#include "terminal/terminal_caps.h"
+
+namespace eluvir::platform {
+
+/// Console on the controlling terminal, described by terminfo.
+class TerminalConsole : public Console {
+ public:
+  /// Takes over the terminal: nullptr with a one-line reason when standard
+  /// input or output is no terminal, the terminal type is unknown, or the
+  /// font map asked for cannot be used.
+  static std::unique_ptr<TerminalConsole> open(std::string& error);
+
+  /// Puts the terminal's modes back when finish was not called.
+  ~TerminalConsole() override;
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  void present(const CellGrid& grid, Cursor cursor) override;
+  std::optional<Input> readInput(bool wait) override;
+  const Typing& typing() const override { return typing_; }
+  bool breakPending() override;
+  BreakCause breakCause() override;
+  void bell() override;
+  void suspend() override;
+  void resume() override;
+  void finish(Cursor cursor) override;
+
+  /// How runs of Tamil cells are drawn on this terminal.
+  TamilDrawing tamilDrawing() const { return tamilDrawing_; }
+
+ private:
+  TerminalConsole(GlyphMap map, const OutputCharset& charset, TerminalCaps caps,
+                  TerminalModes modes, GlyphTable glyphs, TamilDrawing drawing,
+                  const termios& saved);
+
+  void enterProgramModes();
+  void leaveProgramModes();
+  std::string leavingBytes() const;
+  void installHandlers();
+  void restoreHandlers();
+  /// Shows the newest grid, or the enlarge request while the terminal is too
+  /// small; `force` draws everything again.
+  void refresh(bool force);
+  /// True when the terminal's size changed since it was last looked at.
+  bool sizeChanged();
+  void write(std::string_view bytes);
+  void pollTerminal(bool wait);
+  /// A stop (SIGTSTP) or a continue noted by their handlers: the shell gets
+  /// the terminal in its own modes and the program stops; once continued,
+  /// the program's modes come back and the whole grid is drawn anew.
+  void stopAndContinue();
+  /// Reads until the probe sent is answered or given up on.
+  void awaitProbeAnswer();
+  /// Asks a terminal smaller than 80x25 to grow to it, where the terminal
+  /// takes the window-size request; the old size goes back at the end.
+  void askForScreenSize();
+
+  Typing typing_;
+  TerminalModes modes_;
+  Presenter presenter_;
+  KeyDecoder decoder_;
+  TamilDrawing tamilDrawing_;
+  termios saved_;
+  CellGrid grid_{};
+  Cursor cursor_{};
+  bool presented_ = false;  // the program has given a grid
+  int rows_ = 0, cols_ = 0;
+  bool tooSmall_ = false;
+  bool programModes_ = false;
+  bool finished_ = false;
+  bool hungUp_ = false;
+  bool breakKey_ = false;  // Ctrl-\ was pressed: the break a terminal has no key for
+  int rowsBefore_ = 0, colsBefore_ = 0;  // the size before the program asked for 80x25
+  struct sigaction previousWinch_ {};
+  struct sigaction previousStop_ {};
+  struct sigaction previousContinue_ {};
+  std::array<struct sigaction, 9> previousFatal_{};
+};
+
+}  // namespace eluvir::platform
