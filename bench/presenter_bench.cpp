@@ -54,24 +54,24 @@
 namespace eluvir::bench {
 namespace {
 
-using platform::Cell;
-using platform::CellGrid;
-using platform::Cursor;
-using platform::GlyphTable;
-using platform::Key;
-using platform::kScreenCols;
-using platform::kScreenRows;
-using platform::TerminalCaps;
-namespace sc = platform::scan;
-namespace ctl = platform::ctl;
+using terminal::Cell;
+using terminal::CellGrid;
+using terminal::Cursor;
+using terminal::GlyphTable;
+using terminal::Key;
+using terminal::kScreenCols;
+using terminal::kScreenRows;
+using terminal::TerminalCaps;
+namespace sc = terminal::scan;
+namespace ctl = terminal::ctl;
 
 constexpr std::uint8_t kTextAttr = 27, kFrameAttr = 124;  // the program's start colours
 
 TerminalCaps benchCaps() { return TerminalCaps::ansi(16); }
 
-GlyphTable benchGlyphs(platform::TamilDrawing drawing = platform::TamilDrawing::glyphs) {
-  return platform::buildGlyphTable(platform::GlyphMap::tamilFont(),
-                                   platform::OutputCharset{"UTF-8", true}, "", drawing);
+GlyphTable benchGlyphs(screen_font::TamilDrawing drawing = screen_font::TamilDrawing::glyphs) {
+  return terminal::buildGlyphTable(tamil::GlyphMap::tamilFont(),
+                                   terminal::OutputCharset{"UTF-8", true}, "", drawing);
 }
 
 double threadCpuSeconds() {
@@ -140,8 +140,8 @@ class LeastMeter {
   static Pen penFor(std::uint8_t attr) {
     // PC colour order (blue 1, green 2, ...) to the terminal's (red 1, ...).
     static constexpr int kPcToTerminal[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    const int fg = platform::foreground(attr), bg = platform::background(attr);
-    return Pen{kPcToTerminal[fg & 7] + (fg & 8), kPcToTerminal[bg], platform::blinks(attr)};
+    const int fg = terminal::foreground(attr), bg = terminal::background(attr);
+    return Pen{kPcToTerminal[fg & 7] + (fg & 8), kPcToTerminal[bg], terminal::blinks(attr)};
   }
 
   std::size_t penBytes(const Pen& to) {
@@ -183,7 +183,7 @@ class Sink {
 /// The program's presenter.
 class PresenterSink : public Sink {
  public:
-  explicit PresenterSink(platform::TamilDrawing drawing) : presenter_(benchCaps(), benchGlyphs(drawing)) {}
+  explicit PresenterSink(screen_font::TamilDrawing drawing) : presenter_(benchCaps(), benchGlyphs(drawing)) {}
   std::size_t present(const CellGrid& grid, Cursor cursor) override {
     const std::string_view out = presenter_.present(grid, cursor);
     benchmark::DoNotOptimize(out.data());
@@ -192,7 +192,7 @@ class PresenterSink : public Sink {
   void invalidate() override { presenter_.invalidate(); }
 
  private:
-  platform::Presenter presenter_;
+  terminal::Presenter presenter_;
 };
 
 /// ncurses' screen optimiser on the same frames: each frame's 25 rows go into
@@ -203,7 +203,7 @@ class CursesSink : public Sink {
  public:
   /// In the screen font ncurses gets each code's own glyph: it has no way
   /// to give a cell a code point that depends on its neighbours.
-  explicit CursesSink(platform::TamilDrawing drawing) {
+  explicit CursesSink(screen_font::TamilDrawing drawing) {
     // ncurses takes the size from the environment when its output is no
     // terminal.
     setenv("LINES", "25", 1);
@@ -226,7 +226,7 @@ class CursesSink : public Sink {
     scrollok(stdscr, FALSE);
     // The glyphs, as the presenter's table has them, in ncurses' wide form.
     const GlyphTable glyphs =
-        benchGlyphs(drawing == platform::TamilDrawing::font ? platform::TamilDrawing::fontSingles : drawing);
+        benchGlyphs(drawing == screen_font::TamilDrawing::font ? screen_font::TamilDrawing::fontSingles : drawing);
     for (int code = 0; code < 256; ++code) {
       const std::string& bytes = glyphs[static_cast<std::uint8_t>(code)].bytes;
       std::wstring wide(bytes.size() + 1, L'\0');
@@ -284,8 +284,8 @@ class CursesSink : public Sink {
   const cchar_t& cell(const Cell& c) {
     const std::size_t key = static_cast<std::size_t>(c.code) * 256 + c.attr;
     if (!made_[key]) {
-      const int fg = platform::foreground(c.attr), bg = platform::background(c.attr);
-      const attr_t attrs = platform::blinks(c.attr) ? A_BLINK : A_NORMAL;
+      const int fg = terminal::foreground(c.attr), bg = terminal::background(c.attr);
+      const attr_t attrs = terminal::blinks(c.attr) ? A_BLINK : A_NORMAL;
       setcchar(&cells_[key], glyphs_[c.code].c_str(), attrs, static_cast<short>(1 + fg * 8 + bg),
                nullptr);
       made_[key] = true;
@@ -307,7 +307,7 @@ class CursesSink : public Sink {
 
 /// Takes every presented grid to the sinks (and the meter), times the sinks,
 /// and asks a script for each key the program waits for.
-class BenchConsole : public platform::Console {
+class BenchConsole : public terminal::Console {
  public:
   BenchConsole(std::vector<Sink*> sinks, LeastMeter* meter)
       : sinks_(std::move(sinks)), meter_(meter), bytes_(sinks_.size()), presentNs_(sinks_.size()) {}
@@ -335,12 +335,12 @@ class BenchConsole : public platform::Console {
     grid_ = grid;
     cursor_ = cursor;
   }
-  std::optional<platform::Input> readInput(bool wait) override {
+  std::optional<terminal::Input> readInput(bool wait) override {
     if (!wait) return std::nullopt;
     if (auto key = onWait()) return *key;
     return std::nullopt;
   }
-  const platform::Typing& typing() const override { return typing_; }
+  const tamil::Typing& typing() const override { return typing_; }
   bool breakPending() override { return false; }
   void bell() override {}
   void suspend() override {}
@@ -366,7 +366,7 @@ class BenchConsole : public platform::Console {
   std::vector<double> presentNs_;
   std::size_t least_ = 0;
   std::size_t frames_ = 0;
-  platform::Typing typing_{platform::GlyphMap::tamilFont()};
+  tamil::Typing typing_{tamil::GlyphMap::tamilFont()};
   CellGrid grid_{};
   Cursor cursor_{};
 };
@@ -385,7 +385,7 @@ struct Case {
   /// place of the editor.
   bool tamilView = false;
   /// How the Tamil codes go to the terminal.
-  platform::TamilDrawing drawing = platform::TamilDrawing::glyphs;
+  screen_font::TamilDrawing drawing = screen_font::TamilDrawing::glyphs;
 };
 
 const std::string& document() {
@@ -411,7 +411,7 @@ std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
 }
 
 // A place in the middle of the window and of a line.
-std::vector<Key> toMiddle() { return repeat(platform::scanKey(sc::kDown), 10) + repeat(platform::scanKey(sc::kRight), 30); }
+std::vector<Key> toMiddle() { return repeat(terminal::scanKey(sc::kDown), 10) + repeat(terminal::scanKey(sc::kRight), 30); }
 
 void openAndDrop(display::Display& d, BenchConsole&, const std::function<bool()>& more) {
   bool open = false;
@@ -447,8 +447,8 @@ void repaint(display::Display&, BenchConsole& console, const std::function<bool(
 }
 
 const std::vector<Case>& cases() {
-  using platform::charKey;
-  using platform::scanKey;
+  using terminal::charKey;
+  using terminal::scanKey;
   // PgDn through the whole document, then PgUp back: every frame a page.
   static const int pages = [] {
     int lines = 0;
@@ -473,7 +473,7 @@ const std::vector<Case>& cases() {
        repeat(scanKey(sc::kPgDn), pages) + repeat(scanKey(sc::kPgUp), pages),
        {},
        true,
-       platform::TamilDrawing::font},
+       screen_font::TamilDrawing::font},
       {"window", toMiddle(), {}, openAndDrop},
       {"repaint", toMiddle(), {}, repaint},
   };
@@ -510,7 +510,7 @@ void runEditor(const Case& c, BenchConsole& console, const std::function<bool()>
     }
     // The edit ends; a question on the way out is answered with Esc too.
     if (++waitsAfterEnd > 8) throw std::runtime_error("the editor does not end");
-    return platform::charKey(ctl::kEsc);
+    return terminal::charKey(ctl::kEsc);
   };
   if (c.tamilView) {
     display::viewtext(d, tamilDocument());

@@ -39,7 +39,7 @@ if(DPKG_SHLIBDEPS_PROGRAM)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6, libncursesw6, libtinfo6")
-  # The platform layer links fontconfig wherever the build finds it.
+  # The screen font room links fontconfig wherever the build finds it.
   find_package(PkgConfig QUIET)
   if(PKG_CONFIG_FOUND)
     pkg_check_modules(PACKAGED_FONTCONFIG QUIET fontconfig)

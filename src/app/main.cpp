@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (std::strcmp(argv[1], "--install-font") == 0 && argc == 2) {
-      return eluvir::app::installFontCommand(stdout, stderr);
+      return eluvir::screen_font::installFontCommand(stdout, stderr);
     }
     if (std::strcmp(argv[1], "--version") == 0 && argc == 2) {
       std::printf("eluvir %s\n", ELUVIR_VERSION);
@@ -72,15 +72,15 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   // Ctrl-Break is noted from here on; the handling of before comes back when
   // this goes out of scope, at the very end of the run.
-  const eluvir::platform::BreakSignals breakSignals;
+  const eluvir::os::BreakSignals breakSignals;
   std::string error;
-  std::unique_ptr<eluvir::platform::TerminalConsole> console =
-      eluvir::platform::TerminalConsole::open(error);
+  std::unique_ptr<eluvir::terminal::TerminalConsole> console =
+      eluvir::terminal::TerminalConsole::open(error);
   if (!console) {
     std::fprintf(stderr, "eluvir: %s\n", error.c_str());
     return 1;
   }
-  std::unique_ptr<eluvir::platform::DeviceOpener> devices = eluvir::platform::systemDevices();
+  std::unique_ptr<eluvir::os::DeviceOpener> devices = eluvir::os::systemDevices();
   eluvir::app::RunEnd end;
   std::vector<eluvir::state::Loss> losses;
   int cursorRow = 0;
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   // What did not reach its file, and where it is, once the screen is left:
   // below the grid on the terminal, so the last screen stays readable.
   if (!losses.empty() && isatty(STDERR_FILENO)) {
-    for (int row = cursorRow; row < eluvir::platform::kScreenRows; ++row) std::fputc('\n', stderr);
+    for (int row = cursorRow; row < eluvir::terminal::kScreenRows; ++row) std::fputc('\n', stderr);
   }
   for (const eluvir::state::Loss& loss : losses) {
     std::fprintf(stderr, "eluvir: %s\n", eluvir::state::describe(loss).c_str());

@@ -72,7 +72,7 @@ void reportRunTimeError(Context& ctx, const display::RunTimeError& error) {
     d.movecursor(24, 0);
     d.writeAttributed("Press the SPACE bar", bright);
   }
-  (void)d.waitKey(platform::Cursor{d.outputRow(), d.outputCol(), true});
+  (void)d.waitKey(terminal::Cursor{d.outputRow(), d.outputCol(), true});
   d.writetext("\nProgram interrupted\n\n");
 }
 
@@ -202,12 +202,12 @@ RunEnd runprogram(Context& ctx) {
   // A hang-up or a termination ends it the same way, after keeping the text
   // (the terminal may be gone: the files come before the screen).
   const auto interrupted = [&](const display::BreakInterrupt& interrupt) {
-    const platform::BreakCause cause = d.console().breakCause();
+    const os::BreakCause cause = d.console().breakCause();
     RunEnd how = RunEnd::interrupted;
-    if (cause == platform::BreakCause::hangup) {
+    if (cause == os::BreakCause::hangup) {
       keepAtBreak(ctx, interrupt, "the terminal hung up");
       how = RunEnd::hungUp;
-    } else if (cause == platform::BreakCause::terminate) {
+    } else if (cause == os::BreakCause::terminate) {
       keepAtBreak(ctx, interrupt, "eluvir was told to end (SIGTERM)");
       how = RunEnd::terminated;
     }
@@ -232,7 +232,7 @@ RunEnd runprogram(Context& ctx) {
   }
   // The end of every run: the cursor where the active window's output
   // stands, every handle still open written out and closed.
-  d.setCursor(platform::Cursor{d.outputRow(), d.outputCol(), true});
+  d.setCursor(terminal::Cursor{d.outputRow(), d.outputCol(), true});
   ctx.files.closeAll();
   d.present();
   return end;

@@ -25,9 +25,9 @@ namespace eluvir::app {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::charKey;
-using platform::scanKey;
-namespace sc = platform::scan;
+using terminal::charKey;
+using terminal::scanKey;
+namespace sc = terminal::scan;
 
 constexpr std::uint8_t kEsc = 27, kEnter = 13, kCtrlZ = 26;
 
@@ -82,7 +82,7 @@ class Run : public testing::Test {
   testing_support::EnvVar stateHome{"XDG_STATE_HOME", (dir / "state").string()};
   testing_support::EnvVar path{"PATH"};
   testing_support::EnvVar comspec{"COMSPEC", "/bin/sh"};
-  platform::ScriptedConsole console;
+  terminal::ScriptedConsole console;
   Context ctx{console, nullptr};
 };
 
@@ -114,7 +114,7 @@ TEST_F(Run, OpeningScreenLayoutThenQuit) {
   EXPECT_EQ(console.cell(5, 5).attr, 124);
   // The cursor is left just after notice line 9.
   EXPECT_EQ(console.cursor(),
-            (platform::Cursor{6 + 15, 6 + static_cast<int>(kNoticeLines[8].size()), true}));
+            (terminal::Cursor{6 + 15, 6 + static_cast<int>(kNoticeLines[8].size()), true}));
   EXPECT_EQ(console.bells(), 2);
 }
 
@@ -139,7 +139,7 @@ TEST_F(OpeningScreen, CellByCell) {
   // A key script that ends while the name is typed stops the run right
   // there, with the screen as the user sees it.
   console.type("ab");
-  EXPECT_THROW(go(), platform::ScriptExhausted);
+  EXPECT_THROW(go(), terminal::ScriptExhausted);
   EXPECT_EQ(row(5, 5, 70), "\xda" + std::string(6, '\xc4') +
                                "ELUVIR. Press q to quit. Did you run QUILVEN.COM first?" +
                                std::string(7, '\xc4') + "\xbf");
@@ -155,10 +155,10 @@ TEST_F(OpeningScreen, CellByCell) {
   EXPECT_EQ(inside(16), padded("         (DON'T GIVE FILES WITH MORE THAN 30KB OF SIZE.)"));
   EXPECT_EQ(inside(17), padded("               (SEE README FILE FOR MORE DETAILS.)"));
   for (int r : {2, 4, 5, 6, 10, 11, 12, 13, 14}) EXPECT_EQ(inside(r), padded("")) << r;
-  EXPECT_EQ(console.cursor(), (platform::Cursor{15, 8, true}));
+  EXPECT_EQ(console.cursor(), (terminal::Cursor{15, 8, true}));
   // The rest of the screen was blanked in light grey on black.
-  EXPECT_EQ(console.cell(0, 0), (platform::Cell{' ', 7}));
-  EXPECT_EQ(console.cell(24, 79), (platform::Cell{' ', 7}));
+  EXPECT_EQ(console.cell(0, 0), (terminal::Cell{' ', 7}));
+  EXPECT_EQ(console.cell(24, 79), (terminal::Cell{' ', 7}));
 }
 
 TEST_F(OpeningScreen, KeysTypedBeforeItAreThrownAway) {
@@ -170,14 +170,14 @@ TEST_F(OpeningScreen, KeysTypedBeforeItAreThrownAway) {
 
 struct OpeningFailure {
   std::string name;
-  std::vector<platform::Key> keys;
+  std::vector<terminal::Key> keys;
 };
 
 class OpeningFailures : public Run, public testing::WithParamInterface<OpeningFailure> {};
 
 TEST_P(OpeningFailures, EndInTheNoticeScreen) {
   fs::create_directories(dir / "adir");
-  for (platform::Key k : GetParam().keys) console.type(k);
+  for (terminal::Key k : GetParam().keys) console.type(k);
   EXPECT_EQ(go(), RunEnd::ordinary);
   EXPECT_TRUE(noticeShown());
   EXPECT_EQ(ctx.facts.filecontents.size(), 0u);
@@ -189,8 +189,8 @@ TEST_P(OpeningFailures, EndInTheNoticeScreen) {
 using testing_support::operator+;
 
 // The keys of typing `s`, with Enter after it unless told otherwise.
-std::vector<platform::Key> typed(const std::string& s, bool enter = true) {
-  std::vector<platform::Key> keys = testing_support::keysOf(s);
+std::vector<terminal::Key> typed(const std::string& s, bool enter = true) {
+  std::vector<terminal::Key> keys = testing_support::keysOf(s);
   if (enter) keys.push_back(charKey(kEnter));
   return keys;
 }
@@ -373,7 +373,7 @@ TEST_F(Run, FirstCycleEditsTransliteratesAndShowsTheView) {
   line("doc.txt");
   console.type("x").type(charKey(kEsc));  // edit: an x in front
   // The view waits in window 2; a key script that ends there shows it.
-  EXPECT_THROW(go(), platform::ScriptExhausted);
+  EXPECT_THROW(go(), terminal::ScriptExhausted);
   EXPECT_EQ(readBytes(dir / "backup.doc"), "xone\r\ntwo\r\n");
   EXPECT_EQ(readBytes(dir / "backup.tam"), "XONE\r\nTWO\r\n");
   EXPECT_EQ(readBytes(dir / "doc.txt"), "one\r\ntwo\r\n");  // not saved yet
@@ -399,7 +399,7 @@ TEST_F(Run, WholeCycleToTheMenuAndQuit) {
 
 TEST_F(Run, MainMenuCellByCell) {
   toFirstMenu();
-  EXPECT_THROW(go(), platform::ScriptExhausted);
+  EXPECT_THROW(go(), terminal::ScriptExhausted);
   EXPECT_EQ(row(5, 5, 70), "\xda" + std::string(24, '\xc4') + "ELUVIR -- Main Menu" +
                                std::string(25, '\xc4') + "\xbf");
   EXPECT_EQ(inside(0), padded("       TAMIL - ENGLISH BILINGUAL WORD PROCESSOR CUM VIEWER."));
@@ -412,7 +412,7 @@ TEST_F(Run, MainMenuCellByCell) {
   EXPECT_EQ(inside(13), padded("        <t> TO CONSULT TRANSLITERATION TABLE."));
   EXPECT_EQ(inside(15), padded("        <c> SET UP COLOR FOR EDIT AND DISPLAY WINDOWS"));
   for (int r : {1, 4, 6, 8, 10, 12, 14, 16, 17}) EXPECT_EQ(inside(r), padded("")) << r;
-  EXPECT_EQ(console.cursor(), (platform::Cursor{6 + 17, 6, true}));
+  EXPECT_EQ(console.cursor(), (terminal::Cursor{6 + 17, 6, true}));
 }
 
 TEST_F(Run, ALongNamePushesTheMenuDown) {
@@ -420,7 +420,7 @@ TEST_F(Run, ALongNamePushesTheMenuDown) {
   writeBytes(dir / name, "abc");
   line(name);
   key(kEsc).key(kEsc);
-  EXPECT_THROW(go(), platform::ScriptExhausted);
+  EXPECT_THROW(go(), terminal::ScriptExhausted);
   // The file-name line takes two rows and line a overwrites the second;
   // the longer lines move the rest down until the window scrolls four times,
   // and the heading leaves it first.
@@ -543,7 +543,7 @@ TEST_F(Run, ATransliteratorThatFailsBesideAnEarlierBackupTamIsToldAtTheEnd) {
 
 struct MenuKeyCase {
   std::string name;
-  std::vector<platform::Key> keys;  // at the first menu
+  std::vector<terminal::Key> keys;  // at the first menu
   bool notice;
 };
 
@@ -551,7 +551,7 @@ class FirstMenuKeys : public Run, public testing::WithParamInterface<MenuKeyCase
 
 TEST_P(FirstMenuKeys, EndTheRun) {
   toFirstMenu();
-  for (platform::Key k : GetParam().keys) console.type(k);
+  for (terminal::Key k : GetParam().keys) console.type(k);
   EXPECT_EQ(go(), RunEnd::ordinary);
   EXPECT_EQ(noticeShown(), GetParam().notice);
 }
@@ -583,7 +583,7 @@ TEST_F(Run, SaveAndEnd) {
 // A document named like the printer is printed when it is saved.
 class PrinterRun : public Run {
  public:
-  platform::RecordingDevices devices;
+  os::RecordingDevices devices;
   Context printing{console, &devices};
 };
 
@@ -618,7 +618,7 @@ TEST_F(PrinterRun, ADocumentNamedPrnIsPrinted) {
 // the loss is noted for the end of the run.
 struct SaveRoad {
   std::string name;
-  std::vector<platform::Key> keys;  // after opening ro.txt
+  std::vector<terminal::Key> keys;  // after opening ro.txt
   friend void PrintTo(const SaveRoad& road, std::ostream* os) { *os << road.name; }
 };
 
@@ -628,7 +628,7 @@ TEST_P(FailedSave, KeepsTheTextAndShowsTheNoticeOnce) {
   writeBytes(dir / "ro.txt", "abc");
   fs::permissions(dir / "ro.txt", fs::perms::owner_read);
   line("ro.txt");
-  for (platform::Key k : GetParam().keys) console.type(k);
+  for (terminal::Key k : GetParam().keys) console.type(k);
   EXPECT_EQ(go(), RunEnd::ordinary);
   EXPECT_TRUE(noticeShown());
   EXPECT_EQ(readBytes(dir / "ro.txt"), "abc");
@@ -772,7 +772,7 @@ TEST_F(Run, LoadAnotherFileAndResumeWithTheOlderNameOnCtrlZ) {
   line("two.txt");
   key(kEsc).key(kEsc);
   key(kCtrlZ);  // the menu shows the older name and reads again
-  EXPECT_THROW(go(), platform::ScriptExhausted);
+  EXPECT_THROW(go(), terminal::ScriptExhausted);
   EXPECT_EQ(readBytes(dir / "one.txt"), "1first");
   EXPECT_EQ(ctx.facts.filename.size(), 2u);
   EXPECT_EQ(*ctx.facts.filename.newest(), "two.txt");
@@ -807,7 +807,7 @@ TEST_P(ColorSetup, TheNextWindowUsesThePair) {
   toFirstMenu();
   console.type("c");
   line(GetParam().typed);
-  EXPECT_THROW(go(), platform::ScriptExhausted);  // at the menu, drawn in the new colours
+  EXPECT_THROW(go(), terminal::ScriptExhausted);  // at the menu, drawn in the new colours
   EXPECT_EQ(*ctx.facts.windowcolor.newest(), GetParam().pair);
   EXPECT_EQ(ctx.facts.windowcolor.size(), 1u);
   EXPECT_EQ(console.cell(6, 6).attr, GetParam().pair.text);
@@ -827,7 +827,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Run, ColorSetupWindowCellByCell) {
   toFirstMenu();
   console.type("c");
-  EXPECT_THROW(go(), platform::ScriptExhausted);
+  EXPECT_THROW(go(), terminal::ScriptExhausted);
   EXPECT_EQ(row(5, 5, 70), "\xda" + std::string(25, '\xc4') + "WINDOW COLOR SETUP" +
                                std::string(25, '\xc4') + "\xbf");
   EXPECT_EQ(inside(2), padded("Window Number  Letter color    Background color"));
@@ -835,7 +835,7 @@ TEST_F(Run, ColorSetupWindowCellByCell) {
   EXPECT_EQ(inside(11), padded("     9           Green           Blue"));
   EXPECT_EQ(inside(12), padded(""));
   EXPECT_EQ(inside(13), padded("Choose one number and press enter key."));
-  EXPECT_EQ(console.cursor(), (platform::Cursor{6 + 14, 6, true}));
+  EXPECT_EQ(console.cursor(), (terminal::Cursor{6 + 14, 6, true}));
 }
 
 class BadColor : public Run, public testing::WithParamInterface<std::string> {};
@@ -867,7 +867,7 @@ TEST_F(Run, TableViewAndBack) {
   writeBytes(dir / "table.tam", "a  \x86\r\nline two\r\n");
   toFirstMenu();
   console.type("t");
-  EXPECT_THROW(go(), platform::ScriptExhausted);
+  EXPECT_THROW(go(), terminal::ScriptExhausted);
   EXPECT_EQ(row(0), "\xda" + std::string(22, '\xc4') + "HELP WINDOW. Press ESC when done." +
                         std::string(23, '\xc4') + "\xbf");
   EXPECT_EQ(row(1, 1, 5), "a  \x86 ");
@@ -891,7 +891,7 @@ TEST_F(Run, AMissingTableEndsInTheNoticeOverTheEmptyWindow) {
 // always has; an edit not saved yet goes to an emergency file first.
 struct MenuFailureCase {
   std::string name;
-  std::vector<platform::Key> keys;
+  std::vector<terminal::Key> keys;
   std::string event;
   friend void PrintTo(const MenuFailureCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -903,7 +903,7 @@ TEST_P(FailedMenuAction, KeepsTheUnsavedEdit) {
   line("doc.txt");
   console.type("x").type(charKey(kEsc));
   key(kEsc);
-  for (platform::Key k : GetParam().keys) console.type(k);
+  for (terminal::Key k : GetParam().keys) console.type(k);
   EXPECT_EQ(go(), RunEnd::ordinary);
   EXPECT_TRUE(noticeShown());
   EXPECT_EQ(readBytes(dir / "doc.txt"), "abc");
@@ -928,7 +928,7 @@ TEST_F(Run, SplitScreenOnePassThenMainMenu) {
   key(kEsc);                          // leave the bottom browse
   console.type("x").type(charKey(kEsc));  // edit on top
   console.type("m");
-  EXPECT_THROW(go(), platform::ScriptExhausted);  // at the main menu
+  EXPECT_THROW(go(), terminal::ScriptExhausted);  // at the main menu
   EXPECT_EQ(readBytes(dir / "doc.txt"), "xabc");
   EXPECT_EQ(readBytes(dir / "backup.doc"), "xabc");
   EXPECT_EQ(readBytes(dir / "backup.tam"), "XABC");
@@ -948,7 +948,7 @@ TEST_F(Run, SplitScreenPromptAndManyPasses) {
     key(kEsc);
     key(kEsc);
   }
-  EXPECT_THROW(go(), platform::ScriptExhausted);  // at the 41st prompt
+  EXPECT_THROW(go(), terminal::ScriptExhausted);  // at the 41st prompt
   EXPECT_EQ(readBytes(dir / "doc.txt"), "xabc");
   EXPECT_LE(ctx.display.liveWindows(), 6);
   // The prompt.
@@ -959,13 +959,13 @@ TEST_F(Run, SplitScreenPromptAndManyPasses) {
             padded("<m> processes the file and goes to main menu, <t> goes to bottown window.", 78));
   EXPECT_EQ(row(14, 1, 78),
             padded("Warning:Pressing any other key will abort the program loosing all changes.", 78));
-  EXPECT_EQ(console.cursor(), (platform::Cursor{15, 1, true}));
+  EXPECT_EQ(console.cursor(), (terminal::Cursor{15, 1, true}));
   EXPECT_EQ(row(24), std::string(80, ' '));
 }
 
 struct PromptCase {
   std::string name;
-  platform::Key key;
+  terminal::Key key;
   int blankedRow;  // a row of the window the notice blanked first
 };
 

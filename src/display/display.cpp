@@ -9,8 +9,8 @@ namespace eluvir::display {
 
 namespace {
 
-using platform::kScreenCols;
-using platform::kScreenRows;
+using terminal::kScreenCols;
+using terminal::kScreenRows;
 
 constexpr std::uint8_t kBlank = ' ';
 // PC box-drawing codes of the single-line frame.
@@ -21,7 +21,7 @@ constexpr std::uint8_t kTabGlyph = 16, kLineFeedGlyph = 17;
 
 }  // namespace
 
-Display::Display(platform::Console& console, platform::DeviceOpener* devices)
+Display::Display(terminal::Console& console, os::DeviceOpener* devices)
     : console_(console), devices_(devices) {}
 
 Display::~Display() {
@@ -114,7 +114,7 @@ void Display::screensetup() {
   base.serial = nextSerial_++;
   windows_.push_back(base);
   activeSerial_ = base.serial;
-  cursor_ = platform::Cursor{0, 0, false};
+  cursor_ = terminal::Cursor{0, 0, false};
 }
 
 void Display::checkRect(int top, int left, int height, int width, bool framed) const {
@@ -251,7 +251,7 @@ void Display::movecursor(int row, int col) {
   if (row < 0 || col < 0 || r > w.innerBottom || c > w.innerRight) throw RunTimeError(1001);
   w.cursorRow = r;
   w.cursorCol = c;
-  cursor_ = platform::Cursor{r, c, true};
+  cursor_ = terminal::Cursor{r, c, true};
 }
 
 void Display::setOutputCursor(int row, int col) {
@@ -355,11 +355,11 @@ void Display::checkBreak() {
 void Display::collectKeys() {
   while (auto input = console_.readInput(false)) {
     const Key* key = std::get_if<Key>(&*input);
-    if (key != nullptr && key->ch == platform::ctl::kCtrlS) {
+    if (key != nullptr && key->ch == terminal::ctl::kCtrlS) {
       present();
       auto resume = console_.readInput(true);
       if (!resume) checkBreak();
-    } else if (key != nullptr && key->ch == platform::ctl::kCtrlP) {
+    } else if (key != nullptr && key->ch == terminal::ctl::kCtrlP) {
       togglePrinterEcho();
     } else {
       typedAhead_.push_back(std::move(*input));
@@ -382,40 +382,40 @@ void Display::ringbell() {
   discardTypeAhead();
 }
 
-Input Display::waitInput(platform::Cursor shown) {
+Input Display::waitInput(terminal::Cursor shown) {
   checkBreak();
   if (!typedAhead_.empty()) {
     Input input = std::move(typedAhead_.front());
     typedAhead_.pop_front();
     return input;
   }
-  const platform::Cursor before = cursor_;
+  const terminal::Cursor before = cursor_;
   cursor_ = shown;
   present();
   std::optional<Input> input = console_.readInput(true);
   cursor_ = before;
   cursor_.visible = false;
   if (!input) {
-    if (breakTaken_) return Key{platform::ctl::kEsc, 0};
+    if (breakTaken_) return Key{terminal::ctl::kEsc, 0};
     throw BreakInterrupt();
   }
   return std::move(*input);
 }
 
-Key Display::waitKey(platform::Cursor shown) {
+Key Display::waitKey(terminal::Cursor shown) {
   for (;;) {
     Input input = waitInput(shown);
     if (const Key* key = std::get_if<Key>(&input)) return *key;
     // Where text is not inserted, its codes are keys like any typed byte.
-    const platform::TypedCodes typed = typedCodes({}, std::get<Text>(input));
+    const tamil::TypedCodes typed = typedCodes({}, std::get<Text>(input));
     for (auto it = typed.codes.rbegin(); it != typed.codes.rend(); ++it) {
-      if (*it != 0) typedAhead_.push_front(platform::charKey(static_cast<std::uint8_t>(*it)));
+      if (*it != 0) typedAhead_.push_front(terminal::charKey(static_cast<std::uint8_t>(*it)));
     }
   }
 }
 
-platform::TypedCodes Display::typedCodes(std::string_view before, const Text& text) {
-  platform::TypedCodes typed = console_.typing().codesFor(before, text.utf8);
+tamil::TypedCodes Display::typedCodes(std::string_view before, const Text& text) {
+  tamil::TypedCodes typed = console_.typing().codesFor(before, text.utf8);
   if (typed.refused) refuse();
   return typed;
 }
@@ -427,7 +427,7 @@ void Display::refuse() {
 
 Key Display::waitKeyAtCursor() {
   const WindowRecord& w = active();
-  return waitKey(platform::Cursor{w.cursorRow, w.cursorCol, true});
+  return waitKey(terminal::Cursor{w.cursorRow, w.cursorCol, true});
 }
 
 std::optional<std::uint8_t> Display::readkey() {
@@ -442,11 +442,11 @@ std::optional<std::uint8_t> Display::readkey() {
       pendingScan_ = key.scan;
       return std::uint8_t{0};
     }
-    if (key.ch == platform::ctl::kCtrlP) {
+    if (key.ch == terminal::ctl::kCtrlP) {
       togglePrinterEcho();
       continue;
     }
-    if (key.ch == platform::ctl::kCtrlZ) return std::nullopt;
+    if (key.ch == terminal::ctl::kCtrlZ) return std::nullopt;
     return key.ch;
   }
 }
@@ -483,15 +483,15 @@ void Display::redrawInput(const std::string& line, std::size_t& shownLength, int
 }
 
 std::optional<std::string> Display::inputline() {
-  using namespace platform::ctl;
-  namespace sc = platform::scan;
+  using namespace terminal::ctl;
+  namespace sc = terminal::scan;
   std::string line;
   std::size_t pos = 0;
   std::size_t shown = 0;
   int startRow = outputRow();
   const int startCol = outputCol();
 
-  auto placeCursor = [&]() -> platform::Cursor {
+  auto placeCursor = [&]() -> terminal::Cursor {
     const WindowRecord& w = active();
     const int width = w.innerWidth();
     const int offset = (startCol - w.innerLeft) + static_cast<int>(pos);
@@ -501,7 +501,7 @@ std::optional<std::string> Display::inputline() {
       row = w.innerBottom;
       col = w.innerRight;
     }
-    return platform::Cursor{row, col, true};
+    return terminal::Cursor{row, col, true};
   };
   auto finishLine = [&]() {
     const WindowRecord& w = active();
@@ -524,7 +524,7 @@ std::optional<std::string> Display::inputline() {
       prefix = Prefix::None;
       // Typed Tamil rewrites the syllable before the cursor; a text that
       // would not fit whole goes in not at all, as a key at the limit.
-      const platform::TypedCodes typed = typedCodes(std::string_view(line).substr(0, pos), *text);
+      const tamil::TypedCodes typed = typedCodes(std::string_view(line).substr(0, pos), *text);
       if (typed.codes.empty() && typed.replaced == 0) continue;
       if (line.size() - typed.replaced + typed.codes.size() > kMaxInputLine) {
         if (!typed.refused) refuse();

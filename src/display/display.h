@@ -15,17 +15,17 @@
 #include "terminal/console.h"
 #include "terminal/keys.h"
 
-namespace eluvir::platform {
+namespace eluvir::os {
 class Device;
 class DeviceOpener;
-}  // namespace eluvir::platform
+}  // namespace eluvir::os
 
 namespace eluvir::display {
 
-using platform::Cell;
-using platform::Input;
-using platform::Key;
-using platform::Text;
+using terminal::Cell;
+using terminal::Input;
+using terminal::Key;
+using terminal::Text;
 
 /// The screen layer's own windows.
 inline constexpr int kMessageLine = 245;
@@ -57,7 +57,7 @@ struct WindowRecord {
 /// The screen, the window table, the keyboard and the printer echo of one run.
 class Display {
  public:
-  explicit Display(platform::Console& console, platform::DeviceOpener* devices = nullptr);
+  explicit Display(terminal::Console& console, os::DeviceOpener* devices = nullptr);
   ~Display();
   Display(const Display&) = delete;
   Display& operator=(const Display&) = delete;
@@ -88,14 +88,14 @@ class Display {
   /// (absolute screen position); typed-ahead keys come first. Every key is
   /// delivered, Ctrl-P included. Text arrives as the keys of its codes, one
   /// by one. Throws BreakInterrupt on a break.
-  Key waitKey(platform::Cursor shown);
+  Key waitKey(terminal::Cursor shown);
   /// The same, but text (typed beyond ASCII, or pasted) arrives whole, for
   /// the places that insert it: the editor and line input.
-  Input waitInput(platform::Cursor shown);
+  Input waitInput(terminal::Cursor shown);
   /// The codes `text` becomes when typed after `before` (the codes left of
   /// the cursor on its line); rings the bell when a character had to be
   /// left out.
-  platform::TypedCodes typedCodes(std::string_view before, const Text& text);
+  tamil::TypedCodes typedCodes(std::string_view before, const Text& text);
   /// Sounds the bell for a key that was refused; keys typed ahead stay.
   void refuse();
   /// Waits for the next whole key with the cursor at the active output cursor.
@@ -119,16 +119,16 @@ class Display {
   /// Newest live window with that number, or nullptr.
   const WindowRecord* find(int number) const;
   const std::vector<WindowRecord>& windows() const { return windows_; }
-  Cell& cell(int row, int col) { return grid_[row * platform::kScreenCols + col]; }
-  Cell cell(int row, int col) const { return grid_[row * platform::kScreenCols + col]; }
-  const platform::CellGrid& grid() const { return grid_; }
+  Cell& cell(int row, int col) { return grid_[row * terminal::kScreenCols + col]; }
+  Cell cell(int row, int col) const { return grid_[row * terminal::kScreenCols + col]; }
+  const terminal::CellGrid& grid() const { return grid_; }
   /// Sets the active window's output cursor (absolute cell; not checked).
   void setOutputCursor(int row, int col);
   int outputRow() const;  // absolute
   int outputCol() const;  // absolute
   /// Where the visible text cursor stands, or hidden.
-  void setCursor(platform::Cursor cursor) { cursor_ = cursor; }
-  platform::Cursor cursor() const { return cursor_; }
+  void setCursor(terminal::Cursor cursor) { cursor_ = cursor; }
+  terminal::Cursor cursor() const { return cursor_; }
   /// Shows `text` on the message line (row 24) the way the editor and the
   /// viewer show their key line, and returns the message line's previous text.
   std::vector<Cell> showKeyLine(std::string_view text);
@@ -145,7 +145,7 @@ class Display {
   void forgetCoveredWindows(int number);
   /// Draws the grid on the console now.
   void present();
-  platform::Console& console() { return console_; }
+  terminal::Console& console() { return console_; }
 
  private:
   WindowRecord& activeRecord();
@@ -163,10 +163,10 @@ class Display {
   void echoToPrinter(std::string_view bytes);
   void redrawInput(const std::string& line, std::size_t& shownLength, int& startRow, int startCol);
 
-  platform::Console& console_;
-  platform::DeviceOpener* devices_;
-  platform::CellGrid grid_{};
-  platform::Cursor cursor_{};
+  terminal::Console& console_;
+  os::DeviceOpener* devices_;
+  terminal::CellGrid grid_{};
+  terminal::Cursor cursor_{};
   std::vector<WindowRecord> windows_;
   std::uint64_t activeSerial_ = 0;
   std::uint64_t nextSerial_ = 1;
@@ -175,7 +175,7 @@ class Display {
   std::string lastInput_;
   bool echo_ = false;
   bool breakTaken_ = false;
-  std::unique_ptr<platform::Device> printer_;
+  std::unique_ptr<os::Device> printer_;
 };
 
 }  // namespace eluvir::display

@@ -10,10 +10,10 @@
 namespace eluvir::display {
 namespace {
 
-using platform::charKey;
-using platform::ScriptedConsole;
-using platform::scanKey;
-namespace sc = platform::scan;
+using terminal::charKey;
+using terminal::ScriptedConsole;
+using terminal::scanKey;
+namespace sc = terminal::scan;
 
 // A display on a scripted console, set up as at the start of a run.
 struct Screen {
@@ -179,7 +179,7 @@ TEST(MoveCursor, InsideOnly) {
   EXPECT_EQ(errorOf([&] { s.display.movecursor(0, 68); }), 1001);
   EXPECT_EQ(errorOf([&] { s.display.movecursor(-1, 0); }), 1001);
   EXPECT_EQ(errorOf([&] { s.display.movecursor(17, 67); }), 0);
-  EXPECT_EQ(s.display.cursor(), (platform::Cursor{23, 73, true}));
+  EXPECT_EQ(s.display.cursor(), (terminal::Cursor{23, 73, true}));
 }
 
 struct WriteCase {
@@ -250,7 +250,7 @@ TEST(Keys, KeysCollectedWhileWritingComeFirst) {
 
 TEST(Keys, CtrlSPausesOutputUntilTheNextKey) {
   Screen s;
-  s.console.typeAhead(charKey(platform::ctl::kCtrlS)).type("x").type("y");
+  s.console.typeAhead(charKey(terminal::ctl::kCtrlS)).type("x").type("y");
   s.display.writetext("text");
   // The key that ended the pause is used up; the next read sees the one after.
   EXPECT_EQ(s.display.readkey(), std::optional<std::uint8_t>('y'));
@@ -259,9 +259,9 @@ TEST(Keys, CtrlSPausesOutputUntilTheNextKey) {
 TEST(Keys, ReadKeyRules) {
   Screen s;
   s.console.type(scanKey(sc::kF3))
-      .type(charKey(platform::ctl::kCtrlP))
+      .type(charKey(terminal::ctl::kCtrlP))
       .type("e")
-      .type(charKey(platform::ctl::kCtrlZ));
+      .type(charKey(terminal::ctl::kCtrlZ));
   EXPECT_EQ(s.display.readkey(), std::optional<std::uint8_t>(0));
   EXPECT_EQ(s.display.readkey(), std::optional<std::uint8_t>(sc::kF3));
   EXPECT_FALSE(s.display.printerEcho());
@@ -283,7 +283,7 @@ TEST(Keys, TheCursorShowsDuringAWaitAndHidesAfter) {
   s.display.writetext("ab");
   s.console.type("k");
   (void)s.display.readkey();
-  EXPECT_EQ(s.console.cursor(), (platform::Cursor{6, 8, true}));
+  EXPECT_EQ(s.console.cursor(), (terminal::Cursor{6, 8, true}));
   EXPECT_FALSE(s.display.cursor().visible);
 }
 
@@ -309,7 +309,7 @@ TEST_P(InputLine, Keys) {
   EXPECT_EQ(s.display.inputline(), ic.result);
 }
 
-using namespace platform::ctl;
+using namespace terminal::ctl;
 INSTANTIATE_TEST_SUITE_P(
     Table, InputLine,
     testing::Values(
@@ -477,7 +477,7 @@ TEST(Windows, ForgettingCoveredWindowsKeepsTheScreenAndTheNewest) {
   s.display.createwindow(5, 7, 7, "b", 12, 0, 13, 80);
   s.display.createwindow(6, 7, 7, "two", 0, 0, 12, 80);
   s.display.writetext("kept");
-  const platform::CellGrid before = s.display.grid();
+  const terminal::CellGrid before = s.display.grid();
   s.display.forgetCoveredWindows(6);
   EXPECT_EQ(s.display.grid(), before);
   EXPECT_EQ(s.display.liveWindows(), 4);

@@ -17,12 +17,12 @@ namespace eluvir::display {
 
 namespace {
 
-using platform::Cursor;
-using platform::Input;
-using platform::Key;
-using platform::Text;
-namespace ctl = platform::ctl;
-namespace sc = platform::scan;
+using terminal::Cursor;
+using terminal::Input;
+using terminal::Key;
+using terminal::Text;
+namespace ctl = terminal::ctl;
+namespace sc = terminal::scan;
 
 /// Everything a key can ask of the editor.
 enum class Command {
@@ -667,7 +667,7 @@ void Editor::type(std::uint8_t byte) {
 void Editor::typeText(const Text& typedText) {
   const std::size_t pos = cursor();
   const std::size_t start = lineStart(text(), pos);
-  const platform::TypedCodes typed = display_.typedCodes(text().substr(start, pos - start), typedText);
+  const tamil::TypedCodes typed = display_.typedCodes(text().substr(start, pos - start), typedText);
   if (typed.codes.empty() && typed.replaced == 0) return;
   const std::size_t from = pos - typed.replaced;
   std::size_t over = 0;

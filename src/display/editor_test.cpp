@@ -16,12 +16,12 @@
 namespace eluvir::display {
 namespace {
 
-using platform::charKey;
-using platform::Key;
-using platform::scanKey;
-using platform::ScriptedConsole;
-namespace sc = platform::scan;
-namespace ctl = platform::ctl;
+using terminal::charKey;
+using terminal::Key;
+using terminal::scanKey;
+using terminal::ScriptedConsole;
+namespace sc = terminal::scan;
+namespace ctl = terminal::ctl;
 
 using testing_support::kFrame;
 using testing_support::kText;
@@ -319,14 +319,14 @@ TEST(EditScreen, TabsRunToMultiplesOfEightAndHighBytesShowUnchanged) {
   EXPECT_EQ(screen.shown(4, 1, 10), "1234567 8 ");
   EXPECT_EQ(screen.shown(5, 1, 18), "12345678        9 ");
   EXPECT_EQ(screen.console.cell(2, 2).attr, kText);
-  EXPECT_EQ(screen.console.cursor(), (platform::Cursor{2, 1, true}));
+  EXPECT_EQ(screen.console.cursor(), (terminal::Cursor{2, 1, true}));
 }
 
 TEST(EditScreen, CursorStandsAfterTheExpandedTab) {
   EditScreen screen;
   screen.keys({kRight, kRight, kEsc});
   (void)screen.edit("a\tb");
-  EXPECT_EQ(screen.console.cursor(), (platform::Cursor{2, 1 + 8, true}));
+  EXPECT_EQ(screen.console.cursor(), (terminal::Cursor{2, 1 + 8, true}));
   EXPECT_EQ(screen.shown(1, 1, 22), "  Line 1     Col 9    ");
 }
 
@@ -335,13 +335,13 @@ TEST(EditScreen, EmptyTextOpensAnEmptyArea) {
   screen.keys({kEsc});
   EXPECT_EQ(screen.edit(""), "");
   for (int r = 2; r <= 22; ++r) EXPECT_EQ(screen.shown(r, 1, 78), std::string(78, ' '));
-  EXPECT_EQ(screen.console.cursor(), (platform::Cursor{2, 1, true}));
+  EXPECT_EQ(screen.console.cursor(), (terminal::Cursor{2, 1, true}));
 }
 
 TEST(EditScreen, KeyLineOnRow24DuringTheEditAndRestoredAfter) {
   EditScreen screen;
   (void)screen.display.showKeyLine("what the message line said");
-  const std::string before = platform::rowText(screen.display.grid(), 24);
+  const std::string before = terminal::rowText(screen.display.grid(), 24);
   screen.keys({kEsc});
   (void)screen.edit("abc");
   EXPECT_EQ(
@@ -382,7 +382,7 @@ TEST(EditScreen, LongLinesScrollSideways) {
   // Column 120 needs the view to start at column 60 (steps of 20).
   EXPECT_EQ(screen.shown(2, 1, 4), longLine.substr(60, 4));
   EXPECT_EQ(screen.shown(3, 1, 4), "    ");  // "short" is off to the left
-  EXPECT_EQ(screen.console.cursor(), (platform::Cursor{2, 1 + 120 - 60, true}));
+  EXPECT_EQ(screen.console.cursor(), (terminal::Cursor{2, 1 + 120 - 60, true}));
   EXPECT_EQ(screen.shown(1, 1, 22), "  Line 1     Col 121  ");
 
   EditScreen back;
@@ -397,7 +397,7 @@ TEST(EditScreen, TheViewFollowsTheCursorDown) {
   (void)screen.edit(lines(30));  // 31 lines, the last empty
   EXPECT_EQ(screen.shown(2, 1, 4), "L11 ");
   EXPECT_EQ(screen.shown(22, 1, 4), "    ");
-  EXPECT_EQ(screen.console.cursor(), (platform::Cursor{22, 1, true}));
+  EXPECT_EQ(screen.console.cursor(), (terminal::Cursor{22, 1, true}));
 }
 
 TEST(EditScreen, MarkedBlockIsHighlighted) {
@@ -417,9 +417,9 @@ TEST(EditScreen, MarkedBlockIsHighlighted) {
 // --- Pop-ups: shown over the editor, then the screen comes back ---------------------
 
 // The screen the console showed when the script ran out at a pop-up's wait.
-platform::CellGrid shownAtExhaustion(EditScreen& screen, const std::string& in,
+terminal::CellGrid shownAtExhaustion(EditScreen& screen, const std::string& in,
                                      EditorFiles* files = nullptr) {
-  EXPECT_THROW((void)screen.edit(in, files), platform::ScriptExhausted);
+  EXPECT_THROW((void)screen.edit(in, files), terminal::ScriptExhausted);
   return screen.console.grid();
 }
 
@@ -520,7 +520,7 @@ TEST(EditCapacity, OneByteMoreRaises2005BeforeAnythingIsShown) {
   EditScreen screen;
   (void)screen.display.showKeyLine("before");
   screen.display.present();
-  const platform::CellGrid before = screen.display.grid();
+  const terminal::CellGrid before = screen.display.grid();
   screen.keys("x").keys({kEsc});
   try {
     (void)screen.edit(textOf(65'355));
@@ -765,7 +765,7 @@ namespace {
 
 // Each code point of `word` as an input method sends it, one after the other.
 void typeByCodePoint(ScriptedConsole& console, std::string_view word) {
-  const std::u32string points = platform::decodeUtf8(word).value();
+  const std::u32string points = tamil::decodeUtf8(word).value();
   for (char32_t cp : points) {
     std::string one;
     tamil::appendUtf8(one, cp);

@@ -106,9 +106,9 @@ void Pane::follow(std::string_view text, std::size_t pos) {
   if (column >= firstCol + cols) firstCol = ((column - cols) / step + 1) * step;
 }
 
-platform::Cursor Pane::cursorAt(std::string_view text, std::size_t pos) const {
+terminal::Cursor Pane::cursorAt(std::string_view text, std::size_t pos) const {
   const auto line = static_cast<int>(lineIndex(text, pos) - firstLine);
-  return platform::Cursor{top + line, left + columnAt(text, pos) - firstCol, true};
+  return terminal::Cursor{top + line, left + columnAt(text, pos) - firstCol, true};
 }
 
 void Pane::draw(Display& display, std::string_view text, std::uint8_t attr, std::size_t markBegin,

@@ -53,7 +53,7 @@ struct Pane {
   /// Scrolls, down or up and sideways, so that `pos` is inside.
   void follow(std::string_view text, std::size_t pos);
   /// The screen cell of `pos` (shown), assuming it is inside.
-  platform::Cursor cursorAt(std::string_view text, std::size_t pos) const;
+  terminal::Cursor cursorAt(std::string_view text, std::size_t pos) const;
   /// Draws the text into the rectangle in `attr`; bytes in [markBegin,
   /// markEnd) in `markAttr`. Rows past the end of the text are blank.
   void draw(Display& display, std::string_view text, std::uint8_t attr, std::size_t markBegin = 0,

@@ -32,9 +32,9 @@ int popupTop(const PopupPlace& place, int height) {
                             place.avoidRow + 1,
                             place.avoidRow - height,
                             0,
-                            platform::kScreenRows - height};
+                            terminal::kScreenRows - height};
   for (int top : candidates) {
-    if (top >= 0 && top + height <= platform::kScreenRows && !covers(top, height, place.avoidRow)) {
+    if (top >= 0 && top + height <= terminal::kScreenRows && !covers(top, height, place.avoidRow)) {
       return top;
     }
   }
@@ -75,11 +75,11 @@ std::optional<std::string> promptLine(Display& display, const PopupPlace& place,
   return line;
 }
 
-platform::Key askKey(Display& display, const PopupPlace& place, std::string_view question) {
-  if (!roomForWindow(display)) return platform::charKey(platform::ctl::kEsc);
+terminal::Key askKey(Display& display, const PopupPlace& place, std::string_view question) {
+  if (!roomForWindow(display)) return terminal::charKey(terminal::ctl::kEsc);
   openPopup(display, kPromptWindow, place, "", kPopupHeight);
   display.writetext(question);
-  const platform::Key key = display.waitKeyAtCursor();
+  const terminal::Key key = display.waitKeyAtCursor();
   (void)display.dropwindow();
   return key;
 }
@@ -96,13 +96,13 @@ void showMessage(Display& display, const PopupPlace& place, std::string_view mes
 void showHelp(Display& display, const PopupPlace& place, std::string_view title,
               std::span<const std::string_view> lines) {
   if (!roomForWindow(display)) return;
-  const int height = std::min(platform::kScreenRows, static_cast<int>(lines.size()) + 2);
+  const int height = std::min(terminal::kScreenRows, static_cast<int>(lines.size()) + 2);
   PopupPlace whole = place;
   whole.avoidRow = -1;
   whole.left = 0;
-  whole.width = platform::kScreenCols;
+  whole.width = terminal::kScreenCols;
   display.createwindow(kHelpWindow, whole.textAttr, whole.frameAttr, title,
-                       std::max(0, std::min(whole.top, platform::kScreenRows - height)), 0, height,
+                       std::max(0, std::min(whole.top, terminal::kScreenRows - height)), 0, height,
                        whole.width);
   const WindowRecord& w = display.active();
   for (int r = 0; r < static_cast<int>(lines.size()) && r < w.innerHeight(); ++r) {
@@ -111,7 +111,7 @@ void showHelp(Display& display, const PopupPlace& place, std::string_view title,
     display.writetext(
         lines[static_cast<std::size_t>(r)].substr(0, static_cast<std::size_t>(w.innerWidth() - 1)));
   }
-  (void)display.waitKey(platform::Cursor{w.innerBottom, w.innerRight, false});
+  (void)display.waitKey(terminal::Cursor{w.innerBottom, w.innerRight, false});
   (void)display.dropwindow();
 }
 
@@ -127,18 +127,18 @@ std::optional<std::size_t> lineNumberOf(std::string_view answer) {
   return line;
 }
 
-platform::Key showTextTooLarge(Display& display, platform::Cursor cursor) {
+terminal::Key showTextTooLarge(Display& display, terminal::Cursor cursor) {
   char number[8];
   std::snprintf(number, sizeof number, "%4d ", kTooLarge);
   const std::string message = number + runTimeErrorText(kTooLarge);
-  const int length = std::min(static_cast<int>(message.size()), platform::kScreenCols);
+  const int length = std::min(static_cast<int>(message.size()), terminal::kScreenCols);
   std::vector<Cell> saved;
   for (int c = 0; c < length; ++c) {
     saved.push_back(display.cell(kReportRow, c));
     display.cell(kReportRow, c) =
         Cell{static_cast<std::uint8_t>(message[static_cast<std::size_t>(c)]), kReportAttr};
   }
-  const platform::Key key = display.waitKey(cursor);
+  const terminal::Key key = display.waitKey(cursor);
   for (int c = 0; c < length; ++c) display.cell(kReportRow, c) = saved[static_cast<std::size_t>(c)];
   return key;
 }

@@ -42,7 +42,7 @@ PopupPlace placeOverActive(const Display& display, int avoidRow);
                                                     std::string_view prompt);
 /// Shows `question` and returns the key that answers it (Esc when no window
 /// can be made).
-platform::Key askKey(Display& display, const PopupPlace& place, std::string_view question);
+terminal::Key askKey(Display& display, const PopupPlace& place, std::string_view question);
 /// Shows `message` until a key is pressed; the key is used up.
 void showMessage(Display& display, const PopupPlace& place, std::string_view message);
 /// A framed list of lines, shown until a key is pressed; the key is used up.
@@ -56,6 +56,6 @@ std::optional<std::size_t> lineNumberOf(std::string_view answer);
 /// The message of run-time error 2005 on screen row 22, as the run-time error
 /// report writes it, while the editing goes on: shown until a key is pressed,
 /// then the row is put back. Returns that key, which the editor handles next.
-platform::Key showTextTooLarge(Display& display, platform::Cursor cursor);
+terminal::Key showTextTooLarge(Display& display, terminal::Cursor cursor);
 
 }  // namespace eluvir::display

@@ -13,11 +13,11 @@ namespace eluvir::display {
 
 namespace {
 
-using platform::Key;
-namespace ctl = platform::ctl;
-namespace sc = platform::scan;
-using platform::kScreenCols;
-using platform::kScreenRows;
+using terminal::Key;
+namespace ctl = terminal::ctl;
+namespace sc = terminal::scan;
+using terminal::kScreenCols;
+using terminal::kScreenRows;
 
 // PC box-drawing codes of the single-line frame, as the window layer draws it.
 constexpr std::uint8_t kTopLeft = 218, kTopRight = 191, kBottomLeft = 192, kBottomRight = 217,
@@ -41,7 +41,7 @@ class Viewer {
   void draw();
   void drawFrame();
   void placePane();
-  platform::Cursor screenCursor() const { return pane_.cursorAt(text_, cursor_); }
+  terminal::Cursor screenCursor() const { return pane_.cursorAt(text_, cursor_); }
   PopupPlace place() const;
   /// False when the key ends the view.
   [[nodiscard]] bool handle(Key key);
@@ -70,8 +70,8 @@ class Viewer {
   bool framed_ = false;
   std::string title_;
   std::uint8_t textAttr_ = 7, frameAttr_ = 0;
-  platform::CellGrid atStart_{};     // the screen when the view began
-  platform::CellGrid background_{};  // the screen with the window taken away
+  terminal::CellGrid atStart_{};     // the screen when the view began
+  terminal::CellGrid background_{};  // the screen with the window taken away
   bool reshaped_ = false;
 };
 

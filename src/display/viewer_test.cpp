@@ -11,13 +11,13 @@
 namespace eluvir::display {
 namespace {
 
-using platform::charKey;
-using platform::Cursor;
-using platform::Key;
-using platform::scanKey;
-using platform::ScriptedConsole;
-namespace sc = platform::scan;
-namespace ctl = platform::ctl;
+using terminal::charKey;
+using terminal::Cursor;
+using terminal::Key;
+using terminal::scanKey;
+using terminal::ScriptedConsole;
+namespace sc = terminal::scan;
+namespace ctl = terminal::ctl;
 
 using testing_support::kFrame;
 using testing_support::kText;
@@ -201,7 +201,7 @@ TEST(Viewer, PromptsComeAndGoLeavingTheScreenAsItWas) {
 TEST(Viewer, SearchPromptShownOverTheView) {
   ViewScreen screen;
   screen.keys({key(sc::kF3)}).keys("ab");
-  EXPECT_THROW(viewtext(screen.display, "abc"), platform::ScriptExhausted);
+  EXPECT_THROW(viewtext(screen.display, "abc"), terminal::ScriptExhausted);
   EXPECT_EQ(screen.display.activeNumber(), kPromptWindow);
   EXPECT_NE(screen.console.screenText().find("Search for: ab"), std::string::npos);
 }
@@ -212,7 +212,7 @@ TEST(Viewer, ShiftF10ResizesWithTheCursorKeys) {
   for (int i = 0; i < 40; ++i) screen.console.type(key(sc::kLeft));
   for (int i = 0; i < 12; ++i) screen.console.type(key(sc::kUp));
   screen.keys({charKey(ctl::kEnter), kEsc});
-  const platform::CellGrid before = screen.display.grid();
+  const terminal::CellGrid before = screen.display.grid();
   viewtext(screen.display, lines(30));
   // During the view: a 40 x 12 window at the top-left, the title cut to it.
   EXPECT_EQ(screen.console.cell(0, 0).code, 218);

@@ -128,7 +128,7 @@ bool transliterate(Context& ctx) {
   int status = 0;
   if (!rundoscommand(ctx, kTransliteratorCommand, &status)) {
     keepAfterFailure(ctx, "the transliteration failed (the command interpreter " +
-                              platform::interpreterPath() + " cannot be run)");
+                              os::interpreterPath() + " cannot be run)");
     return false;
   }
   // The run goes on with whatever backup.tam holds, as it always has; but a
@@ -138,7 +138,7 @@ bool transliterate(Context& ctx) {
   if (status != 0 && state::canOpenForReading(kBackupTam)) {
     state::Loss notice;
     notice.event = "the transliteration failed (\"" + std::string(kTransliteratorCommand) + "\" " +
-                   platform::describeWaitStatus(status) + "), so " + kBackupTam +
+                   os::describeWaitStatus(status) + "), so " + kBackupTam +
                    " held an earlier transliteration, not this text's";
     notice.noticeOnly = true;
     bool told = false;
@@ -154,15 +154,15 @@ bool rundoscommand(Context& ctx, const std::string& commandLine, int* waitStatus
   // copy of the screen under it; the child's output starts at the top-left.
   d.createwindow(cat::kCommand.number, 7, 0, "", cat::kCommand.top, cat::kCommand.left,
                  cat::kCommand.height, cat::kCommand.width);
-  d.setCursor(platform::Cursor{0, 0, false});
+  d.setCursor(terminal::Cursor{0, 0, false});
   // Not presented: handing the terminal over blanks it anyway, and taking it
   // back redraws what was shown before, which the drop below restores.
-  const platform::CommandOutcome outcome =
-      platform::runCommandLine(d.console(), commandLine, waitStatus);
-  if (outcome == platform::CommandOutcome::CannotStart) throw display::RunTimeError(1003);
+  const os::CommandOutcome outcome =
+      os::runCommandLine(d.console(), commandLine, waitStatus);
+  if (outcome == os::CommandOutcome::CannotStart) throw display::RunTimeError(1003);
   (void)d.dropwindow();
   d.present();
-  return outcome == platform::CommandOutcome::Ran;
+  return outcome == os::CommandOutcome::Ran;
 }
 
 bool showtamil(Context& ctx) {

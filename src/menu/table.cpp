@@ -29,7 +29,7 @@ bool tableviewer(Context& ctx) {
   d.blankwindow();
   // The table comes with the transliterator: the current directory's copy
   // first, else the one installed with the program.
-  std::optional<std::string> table = state::loadfiletext(platform::findDataFile(tableFileName()));
+  std::optional<std::string> table = state::loadfiletext(os::findDataFile(tableFileName()));
   if (!table) return false;
   display::viewtext(d, *table);
   (void)d.dropwindow();

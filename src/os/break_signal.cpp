@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-namespace eluvir::platform {
+namespace eluvir::os {
 
 namespace {
 
@@ -66,4 +66,4 @@ BreakSignals::~BreakSignals() {
     sigaction(kBreakSignals[i], &previous_[i], nullptr);
 }
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::os

@@ -5,7 +5,7 @@
 #include <array>
 #include <csignal>
 
-namespace eluvir::platform {
+namespace eluvir::os {
 
 /// What a noted break was: the user's Ctrl-Break (SIGINT, SIGQUIT), the
 /// terminal gone (SIGHUP, or its input ended), or the program told to end
@@ -41,4 +41,4 @@ class BreakSignals {
   std::array<struct sigaction, 4> previous_{};
 };
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::os

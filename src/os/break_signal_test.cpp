@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-namespace eluvir::platform {
+namespace eluvir::os {
 namespace {
 
 class BreakSignalTest : public ::testing::Test {
@@ -110,4 +110,4 @@ TEST_F(BreakSignalTest, PlainInstallMatchesTheScopedOne) {
 }
 
 }  // namespace
-}  // namespace eluvir::platform
+}  // namespace eluvir::os

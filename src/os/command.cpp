@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace eluvir::platform {
+namespace eluvir::os {
 
 namespace {
 
@@ -190,4 +190,4 @@ CommandOutcome runCommandLine(TerminalHandover& console, const std::string& comm
   return started ? CommandOutcome::Ran : CommandOutcome::CannotStart;
 }
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::os

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace eluvir::platform {
+namespace eluvir::os {
 
 /// The terminal as a child process needs it: handed over in its normal modes
 /// before the child starts, taken back and redrawn when it has ended. The
@@ -48,4 +48,4 @@ CommandOutcome runCommandLine(TerminalHandover& console, const std::string& comm
 /// by signal 15".
 std::string describeWaitStatus(int waitStatus);
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::os

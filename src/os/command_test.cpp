@@ -13,7 +13,7 @@
 #include "os/break_signal.h"
 #include "support/scratch.h"
 
-namespace eluvir::platform {
+namespace eluvir::os {
 namespace {
 
 namespace fs = std::filesystem;
@@ -200,4 +200,4 @@ TEST_F(CommandRunner, ParentIgnoresInterruptsWhileTheChildGetsDefaults) {
 }
 
 }  // namespace
-}  // namespace eluvir::platform
+}  // namespace eluvir::os

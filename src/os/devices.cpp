@@ -19,7 +19,7 @@
 
 extern char** environ;
 
-namespace eluvir::platform {
+namespace eluvir::os {
 
 namespace {
 
@@ -304,4 +304,4 @@ int RecordingDevices::openNow() const {
   return record_->openNow;
 }
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::os

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace eluvir::platform {
+namespace eluvir::os {
 
 /// A byte sink outside the file system.
 class Device {
@@ -77,4 +77,4 @@ class RecordingDevices : public DeviceOpener {
   std::shared_ptr<Record> record_;  // shared with the devices, which may outlive this
 };
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::os

@@ -17,7 +17,7 @@
 
 #include "os/break_signal.h"
 
-namespace eluvir::platform {
+namespace eluvir::os {
 namespace {
 
 namespace fs = std::filesystem;
@@ -242,4 +242,4 @@ TEST(RecordingDevicesTest, DevicesOutliveTheirOpener) {
 }
 
 }  // namespace
-}  // namespace eluvir::platform
+}  // namespace eluvir::os

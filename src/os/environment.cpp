@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace eluvir::platform {
+namespace eluvir::os {
 
 EnvLookup processEnvironment() {
   return [](const char* name) -> std::optional<std::string> {
@@ -12,4 +12,4 @@ EnvLookup processEnvironment() {
   };
 }
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::os

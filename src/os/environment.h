@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace eluvir::platform {
+namespace eluvir::os {
 
 /// Reads one environment variable (nullopt: not set).
 using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
@@ -14,4 +14,4 @@ using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
 /// The lookup of this process's own environment.
 EnvLookup processEnvironment();
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::os

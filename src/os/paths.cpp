@@ -11,7 +11,7 @@
 #include <mach-o/dyld.h>
 #endif
 
-namespace eluvir::platform {
+namespace eluvir::os {
 
 namespace {
 
@@ -64,4 +64,4 @@ std::string findDataFile(std::string_view name, const std::string& programDir) {
   return std::string(name);
 }
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::os

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace eluvir::platform {
+namespace eluvir::os {
 
 /// The directory that holds the running program, with links resolved; empty
 /// when the system cannot tell.
@@ -21,4 +21,4 @@ std::string findDataFile(std::string_view name);
 /// The same lookup with the program directory given (tests use their own).
 std::string findDataFile(std::string_view name, const std::string& programDir);
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::os

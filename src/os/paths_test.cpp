@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace eluvir::platform {
+namespace eluvir::os {
 namespace {
 
 namespace fs = std::filesystem;
@@ -88,4 +88,4 @@ TEST(ProgramDirectory, IsTheResolvedDirectoryOfThisTestProgram) {
 }
 
 }  // namespace
-}  // namespace eluvir::platform
+}  // namespace eluvir::os

@@ -22,7 +22,7 @@
 
 #include "tamil/glyph_plan.h"
 
-namespace eluvir::platform {
+namespace eluvir::screen_font {
 
 bool unimapHasScreenFont(std::span<const char32_t> mapped) {
   std::vector<char32_t> sorted(mapped.begin(), mapped.end());
@@ -225,4 +225,4 @@ bool xtermTakesScreenFont() {
   return false;
 }
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::screen_font

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace eluvir::platform {
+namespace eluvir::screen_font {
 
 /// True when a console's Unicode map (the code points it has glyphs for)
 /// holds the code point of every Tamil code's own glyph in the screen font.
@@ -47,4 +47,4 @@ namespace eluvir::platform {
 /// font it was not given.
 [[nodiscard]] bool xtermTakesScreenFont();
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::screen_font

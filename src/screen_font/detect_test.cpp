@@ -8,7 +8,7 @@
 #include "tamil/font.h"
 #include "tamil/glyph_plan.h"
 
-namespace eluvir::platform {
+namespace eluvir::screen_font {
 namespace {
 
 // What a console font's Unicode map holds: the screen font's code points
@@ -49,4 +49,4 @@ TEST(ScreenFont, NoConsoleMapOnOtherFiles) {
 }
 
 }  // namespace
-}  // namespace eluvir::platform
+}  // namespace eluvir::screen_font

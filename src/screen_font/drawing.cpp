@@ -6,18 +6,18 @@
 
 #include "screen_font/detect.h"
 
-namespace eluvir::platform {
+namespace eluvir::screen_font {
 
-bool drawsRunsWide(const EnvLookup& env) {
+bool drawsRunsWide(const os::EnvLookup& env) {
   return env("MLTERM") || env("TERM").value_or("").rfind("mlterm", 0) == 0;
 }
 
-bool validTamilDrawing(const EnvLookup& env) {
+bool validTamilDrawing(const os::EnvLookup& env) {
   const auto value = env("ELUVIR_TAMIL");
   return !value || *value == "runs" || *value == "glyphs" || *value == "font";
 }
 
-TamilDrawing chooseTamilDrawing(const EnvLookup& env, const ScreenFontProbes& probes) {
+TamilDrawing chooseTamilDrawing(const os::EnvLookup& env, const ScreenFontProbes& probes) {
   const std::string term = env("TERM").value_or("");
   // The Linux console's font holds 512 glyphs at most: room for each code's
   // own glyph, none for the slices of syllables.
@@ -83,4 +83,4 @@ ScreenFontProbes systemScreenFontProbes() {
   return probes;
 }
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::screen_font

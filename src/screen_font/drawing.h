@@ -9,7 +9,7 @@
 
 #include "os/environment.h"
 
-namespace eluvir::platform {
+namespace eluvir::screen_font {
 
 /// How Tamil cells are drawn: as one logical-order string per run (for
 /// terminals that shape Tamil), glyph by glyph in visual order, or in the
@@ -41,7 +41,7 @@ struct ScreenFontProbes {
 /// is known not to), glyphs elsewhere (xterm, VTE, the Linux console,
 /// anything unknown). ELUVIR_TAMIL=runs, =glyphs or =font decides instead
 /// (font is singles on the Linux console).
-TamilDrawing chooseTamilDrawing(const EnvLookup& env, const ScreenFontProbes& probes = {});
+TamilDrawing chooseTamilDrawing(const os::EnvLookup& env, const ScreenFontProbes& probes = {});
 
 /// The probes that look at this system: the console on standard output,
 /// fontconfig, mlterm's and xterm's configuration.
@@ -50,9 +50,9 @@ ScreenFontProbes systemScreenFontProbes();
 /// True for terminals that draw a run of Tamil at its natural width, wider
 /// than the cells it takes by their own count (one per syllable), so that
 /// what follows is pushed right: mlterm.
-bool drawsRunsWide(const EnvLookup& env);
+bool drawsRunsWide(const os::EnvLookup& env);
 
 /// True when ELUVIR_TAMIL is unset or one of the values it may have.
-bool validTamilDrawing(const EnvLookup& env);
+bool validTamilDrawing(const os::EnvLookup& env);
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::screen_font

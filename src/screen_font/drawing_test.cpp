@@ -10,7 +10,7 @@
 #include "screen_font/detect.h"
 #include "tamil/glyph_plan.h"
 
-namespace eluvir::platform {
+namespace eluvir::screen_font {
 namespace {
 
 struct DrawingCase {
@@ -27,7 +27,7 @@ class TamilDrawingChoice : public ::testing::TestWithParam<DrawingCase> {};
 
 TEST_P(TamilDrawingChoice, FollowsWhatTheTerminalIs) {
   const auto& env = GetParam().env;
-  const EnvLookup lookup = [&env](const char* name) -> std::optional<std::string> {
+  const os::EnvLookup lookup = [&env](const char* name) -> std::optional<std::string> {
     auto it = env.find(name);
     if (it == env.end()) return std::nullopt;
     return it->second;
@@ -112,7 +112,7 @@ TEST(TamilDrawingChoice, ForcedChoicesAskNothingOfTheSystem) {
   };
   for (const char* value : {"runs", "glyphs", "font"}) {
     for (const char* term : {"linux", "xterm"}) {
-      const EnvLookup env = [&](const char* name) -> std::optional<std::string> {
+      const os::EnvLookup env = [&](const char* name) -> std::optional<std::string> {
         if (std::string_view(name) == "ELUVIR_TAMIL") return value;
         if (std::string_view(name) == "TERM") return term;
         if (std::string_view(name) == "DISPLAY") return ":0";
@@ -122,7 +122,7 @@ TEST(TamilDrawingChoice, ForcedChoicesAskNothingOfTheSystem) {
       EXPECT_TRUE(validTamilDrawing(env)) << value;
     }
   }
-  const EnvLookup bad = [](const char* name) -> std::optional<std::string> {
+  const os::EnvLookup bad = [](const char* name) -> std::optional<std::string> {
     if (std::string_view(name) == "ELUVIR_TAMIL") return "fonts";
     return std::nullopt;
   };
@@ -161,7 +161,7 @@ TEST(TamilDrawingChoice, OnlyMltermDrawsRunsWide) {
   const bool expected[] = {true, true, false, false, false};
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const auto& env = cases[i];
-    const EnvLookup lookup = [&env](const char* name) -> std::optional<std::string> {
+    const os::EnvLookup lookup = [&env](const char* name) -> std::optional<std::string> {
       auto it = env.find(name);
       if (it == env.end()) return std::nullopt;
       return it->second;
@@ -171,4 +171,4 @@ TEST(TamilDrawingChoice, OnlyMltermDrawsRunsWide) {
 }
 
 }  // namespace
-}  // namespace eluvir::platform
+}  // namespace eluvir::screen_font

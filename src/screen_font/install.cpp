@@ -17,7 +17,7 @@
 #include "os/paths.h"
 #include "tamil/glyph_plan.h"
 
-namespace eluvir::app {
+namespace eluvir::screen_font {
 namespace {
 
 namespace fs = std::filesystem;
@@ -214,7 +214,7 @@ int installFont(const FontInstallPlaces& places, const std::string& fcCache, std
 int installFontCommand(std::FILE* out, std::FILE* err) {
   FontInstallPlaces places;
   std::string error;
-  if (!findFontInstallPlaces(platform::programDirectory(), [](const char* n) { return std::getenv(n); },
+  if (!findFontInstallPlaces(os::programDirectory(), [](const char* n) { return std::getenv(n); },
                              places, error)) {
     std::fprintf(err, "eluvir: %s\n", error.c_str());
     return 1;
@@ -222,4 +222,4 @@ int installFontCommand(std::FILE* out, std::FILE* err) {
   return installFont(places, "fc-cache", out, err);
 }
 
-}  // namespace eluvir::app
+}  // namespace eluvir::screen_font

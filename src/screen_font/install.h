@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-namespace eluvir::app {
+namespace eluvir::screen_font {
 
 /// Reads one environment variable: its value, or nullptr when it is not set.
 using EnvironmentLookup = std::function<const char*(const char*)>;
@@ -42,4 +42,4 @@ int installFont(const FontInstallPlaces& places, const std::string& fcCache, std
 /// environment, fc-cache from PATH.
 int installFontCommand(std::FILE* out, std::FILE* err);
 
-}  // namespace eluvir::app
+}  // namespace eluvir::screen_font

@@ -9,7 +9,7 @@
 
 #include "support/scratch.h"
 
-namespace eluvir::app {
+namespace eluvir::screen_font {
 namespace {
 
 using testing_support::readBytes;
@@ -157,4 +157,4 @@ TEST(FontInstallTest, FailuresSayWhatFailedAndExitWithOne) {
 }
 
 }  // namespace
-}  // namespace eluvir::app
+}  // namespace eluvir::screen_font

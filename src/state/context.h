@@ -13,7 +13,7 @@ namespace eluvir::state {
 
 /// One run's state; a test builds one on a scripted console.
 struct Context {
-  Context(platform::Console& console, platform::DeviceOpener* devices)
+  Context(terminal::Console& console, os::DeviceOpener* devices)
       : display(console, devices), files(display, devices) {}
 
   display::Display display;

@@ -71,7 +71,7 @@ bool readBytes(int fd, std::size_t limit, std::string& out) {
   std::vector<char> chunk(1 << 16);
   while (out.size() < limit) {
     const ssize_t n = ::read(fd, chunk.data(), std::min(chunk.size(), limit - out.size()));
-    if (n < 0 && errno == EINTR && !platform::breakSignalled()) continue;
+    if (n < 0 && errno == EINTR && !os::breakSignalled()) continue;
     if (n < 0) return false;
     if (n == 0) break;
     out.append(chunk.data(), static_cast<std::size_t>(n));
@@ -117,7 +117,7 @@ std::optional<std::string> loadfiletext(const std::string& name) {
     const std::size_t room = kMaxFileText - text.size();
     const ssize_t n = ::read(fd, chunk.data(), room);
     // A break ends the reading; it is acted on at the next check.
-    if (n < 0 && errno == EINTR && !platform::breakSignalled()) continue;
+    if (n < 0 && errno == EINTR && !os::breakSignalled()) continue;
     if (n < 0) {
       failed = true;
       break;
@@ -169,7 +169,7 @@ std::optional<WholeText> loadwholetext(const std::string& name) {
 // What `files` is writing to, and how its bytes get there.
 struct Files::OpenFile {
   enum class Kind { window, device, file } kind = Kind::file;
-  std::unique_ptr<platform::Device> device;
+  std::unique_ptr<os::Device> device;
   savefile::Writer writer;
   std::string buffer;
   bool crlf = true;  // each byte 10 goes out as 13 10
@@ -178,7 +178,7 @@ struct Files::OpenFile {
   bool failed = false;
 };
 
-Files::Files(display::Display& display, platform::DeviceOpener* devices)
+Files::Files(display::Display& display, os::DeviceOpener* devices)
     : display_(display), devices_(devices) {}
 
 Files::~Files() = default;
@@ -200,7 +200,7 @@ bool Files::createfile(const std::string& name) {
     // (/dev/null, which would take the text and keep nothing, among them) is
     // refused as a directory is, and nothing waits for a reader.
     savefile::Options options;
-    options.interrupted = platform::breakSignalled;
+    options.interrupted = os::breakSignalled;
     if (!file->writer.open(name, options)) return false;
     file->kind = OpenFile::Kind::file;
   }

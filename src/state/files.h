@@ -17,10 +17,10 @@
 namespace eluvir::display {
 class Display;
 }
-namespace eluvir::platform {
+namespace eluvir::os {
 class Device;
 class DeviceOpener;
-}  // namespace eluvir::platform
+}  // namespace eluvir::os
 
 namespace eluvir::state {
 
@@ -71,7 +71,7 @@ bool exists(const std::string& name);
 /// The handle `files` and the current output.
 class Files {
  public:
-  Files(display::Display& display, platform::DeviceOpener* devices);
+  Files(display::Display& display, os::DeviceOpener* devices);
   ~Files();
   Files(const Files&) = delete;
   Files& operator=(const Files&) = delete;
@@ -110,7 +110,7 @@ class Files {
   [[nodiscard]] bool flush();
 
   display::Display& display_;
-  platform::DeviceOpener* devices_;
+  os::DeviceOpener* devices_;
   std::unique_ptr<OpenFile> open_;
   Output output_ = Output::screen;
 };

@@ -26,9 +26,9 @@ using testing_support::readBytes;
 using testing_support::writeBytes;
 
 // A printer and serial port that keep what they were sent.
-class FakeDevices : public platform::DeviceOpener {
+class FakeDevices : public os::DeviceOpener {
  public:
-  struct Sink : platform::Device {
+  struct Sink : os::Device {
     std::string* into;
     explicit Sink(std::string* s) : into(s) {}
     bool write(std::string_view b) override {
@@ -37,11 +37,11 @@ class FakeDevices : public platform::DeviceOpener {
     }
     bool close() override { return true; }
   };
-  std::unique_ptr<platform::Device> openPrinter() override {
+  std::unique_ptr<os::Device> openPrinter() override {
     if (!printerWorks) return nullptr;
     return std::make_unique<Sink>(&printed);
   }
-  std::unique_ptr<platform::Device> openSerial() override { return std::make_unique<Sink>(&serial); }
+  std::unique_ptr<os::Device> openSerial() override { return std::make_unique<Sink>(&serial); }
   std::string printed, serial;
   bool printerWorks = true;
 };
@@ -52,7 +52,7 @@ class FilesTest : public testing::Test {
   std::string path(const std::string& name) const { return (dir / name).string(); }
 
   testing_support::ScratchDir dir{"files"};
-  platform::ScriptedConsole console;
+  terminal::ScriptedConsole console;
   display::Display display{console};
   FakeDevices devices;
   Files files{display, &devices};

@@ -6,7 +6,7 @@
 
 #include "tamil/font.h"
 
-namespace eluvir::platform {
+namespace eluvir::tamil {
 
 namespace {
 
@@ -175,4 +175,4 @@ std::optional<GlyphMap> GlyphMap::parseFontMap(std::string_view text, std::strin
   return map;
 }
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::tamil

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace eluvir::platform {
+namespace eluvir::tamil {
 
 /// The Unicode form of each of the 256 cell codes.
 class GlyphMap {
@@ -43,4 +43,4 @@ class GlyphMap {
 /// The code points of a UTF-8 string; nullopt when it is not valid UTF-8.
 std::optional<std::u32string> decodeUtf8(std::string_view utf8);
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::tamil

@@ -11,7 +11,7 @@
 #include "support/scratch.h"
 #include "tamil/font.h"
 
-namespace eluvir::platform {
+namespace eluvir::tamil {
 namespace {
 
 std::string utf8(char32_t cp) {
@@ -121,4 +121,4 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"0x81\tU+110000", "line 3: U+110000 is no printable character"}));
 
 }  // namespace
-}  // namespace eluvir::platform
+}  // namespace eluvir::tamil

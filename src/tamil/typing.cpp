@@ -8,7 +8,7 @@
 #include "tamil/font.h"
 #include "tamil/glyph_plan.h"
 
-namespace eluvir::platform {
+namespace eluvir::tamil {
 
 namespace {
 
@@ -239,4 +239,4 @@ std::optional<std::string> Typing::systemText(std::string_view codes) const {
   return out;
 }
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::tamil

@@ -13,7 +13,7 @@
 
 #include "tamil/glyph_map.h"
 
-namespace eluvir::platform {
+namespace eluvir::tamil {
 
 /// What a piece of typed or pasted text becomes.
 struct TypedCodes {
@@ -60,4 +60,4 @@ class Typing {
   std::bitset<128> tamilKnown_;                        // U+0B80..U+0BFF the font can write
 };
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::tamil

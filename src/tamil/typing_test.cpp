@@ -5,7 +5,7 @@
 #include "tamil/font.h"
 #include "tamil/glyph_plan.h"
 
-namespace eluvir::platform {
+namespace eluvir::tamil {
 namespace {
 
 // Types `word` one code point at a time, as an input method sends it, into a
@@ -152,4 +152,4 @@ TEST(SystemText, ATypedNameReachesTheSystemAsTyped) {
 }
 
 }  // namespace
-}  // namespace eluvir::platform
+}  // namespace eluvir::tamil

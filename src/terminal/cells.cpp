@@ -1,6 +1,6 @@
 #include "terminal/cells.h"
 
-namespace eluvir::platform {
+namespace eluvir::terminal {
 
 std::string rowText(const CellGrid& grid, int row) {
   std::string text;
@@ -24,4 +24,4 @@ std::string gridToString(const CellGrid& grid) {
   return text;
 }
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::terminal

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace eluvir::platform {
+namespace eluvir::terminal {
 
 inline constexpr int kScreenRows = 25;
 inline constexpr int kScreenCols = 80;
@@ -42,4 +42,4 @@ std::string gridToString(const CellGrid& grid);
 /// One row's codes as a byte string (all 80 of them).
 std::string rowText(const CellGrid& grid, int row);
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::terminal

@@ -11,11 +11,11 @@
 #include "terminal/keys.h"
 #include "tamil/typing.h"
 
-namespace eluvir::platform {
+namespace eluvir::terminal {
 
 /// What the program needs of a terminal. The terminal console implements it on
 /// a real tty; the scripted console implements it for tests.
-class Console : public TerminalHandover {
+class Console : public os::TerminalHandover {
  public:
   virtual ~Console() = default;
 
@@ -30,7 +30,7 @@ class Console : public TerminalHandover {
 
   /// How text read from this terminal becomes codes, by the glyph map it
   /// draws with, and how typed codes go back to the system as text.
-  virtual const Typing& typing() const = 0;
+  virtual const tamil::Typing& typing() const = 0;
 
   /// True once a break (Ctrl-Break: SIGINT, SIGQUIT, SIGTERM, SIGHUP) has been
   /// noted; it stays true, since a break always ends the run.
@@ -38,8 +38,8 @@ class Console : public TerminalHandover {
 
   /// What the pending break is; a hang-up or a termination counts over an
   /// interruption noted with it, since the text must be kept then.
-  virtual BreakCause breakCause() {
-    return breakPending() ? BreakCause::interrupt : BreakCause::none;
+  virtual os::BreakCause breakCause() {
+    return breakPending() ? os::BreakCause::interrupt : os::BreakCause::none;
   }
 
   /// Sounds the bell.
@@ -61,4 +61,4 @@ class Console : public TerminalHandover {
   virtual void finish(Cursor cursor) = 0;
 };
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::terminal

@@ -10,7 +10,7 @@
 
 #include "os/paths.h"
 
-namespace eluvir::platform {
+namespace eluvir::terminal {
 
 namespace {
 
@@ -32,7 +32,7 @@ std::optional<std::string> readAtMost(int fd, std::size_t limit) {
 
 }  // namespace
 
-std::optional<GlyphMap> loadFontMap(const std::string& path, std::string& error) {
+std::optional<tamil::GlyphMap> loadFontMap(const std::string& path, std::string& error) {
   // Opened without waiting (a pipe would wait for a writer) and taken only
   // as a regular file: a device such as /dev/zero never ends, and a
   // directory or /dev/null would read as an empty map.
@@ -58,30 +58,30 @@ std::optional<GlyphMap> loadFontMap(const std::string& path, std::string& error)
   ::close(fd);
   if (!error.empty()) return std::nullopt;
   std::string detail;
-  auto map = GlyphMap::parseFontMap(text, detail);
+  auto map = tamil::GlyphMap::parseFontMap(text, detail);
   if (!map) error = "font map " + path + ", " + detail;
   return map;
 }
 
-std::optional<GlyphMap> glyphMapFromEnvironment(std::string& error) {
+std::optional<tamil::GlyphMap> glyphMapFromEnvironment(std::string& error) {
   const char* font = std::getenv("ELUVIR_FONT");
   const std::string name = font ? font : "";
-  if (name.empty() || name == "tamil") return GlyphMap::tamilFont();
-  if (name == "cp437") return GlyphMap::pcCharset();
+  if (name.empty() || name == "tamil") return tamil::GlyphMap::tamilFont();
+  if (name == "cp437") return tamil::GlyphMap::pcCharset();
   // A bare name is a font installed with the program; anything with a
   // slash, or a file that exists as named, is a path.
   std::string path = name;
   struct stat st {};
   if (name.find('/') == std::string::npos && ::stat(name.c_str(), &st) != 0) {
-    path = findDataFile(name.ends_with(".font") ? name : name + ".font");
+    path = os::findDataFile(name.ends_with(".font") ? name : name + ".font");
   }
   return loadFontMap(path, error);
 }
 
-GlyphMap glyphMapFromEnvironment() {
+tamil::GlyphMap glyphMapFromEnvironment() {
   std::string error;
   if (auto map = glyphMapFromEnvironment(error)) return std::move(*map);
-  return GlyphMap::pcCharset();
+  return tamil::GlyphMap::pcCharset();
 }
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::terminal

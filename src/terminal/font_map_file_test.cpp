@@ -10,7 +10,7 @@
 
 #include "support/scratch.h"
 
-namespace eluvir::platform {
+namespace eluvir::terminal {
 namespace {
 
 // ELUVIR_FONT for the length of one test.
@@ -113,4 +113,4 @@ TEST(GlyphMapFile, WhatIsNoFontMapIsRefusedWithOneLine) {
 }
 
 }  // namespace
-}  // namespace eluvir::platform
+}  // namespace eluvir::terminal

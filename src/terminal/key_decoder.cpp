@@ -12,7 +12,7 @@
 
 #include "tamil/font.h"
 
-namespace eluvir::platform {
+namespace eluvir::terminal {
 
 namespace {
 
@@ -692,13 +692,13 @@ void KeyDecoder::discard() {
   paste_.clear();
 }
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::terminal
 
 // terminfo's header defines a macro for every capability name, so it comes
 // last and only the terminfo access follows it.
 #include <term.h>
 
-namespace eluvir::platform {
+namespace eluvir::terminal {
 
 namespace {
 
@@ -732,4 +732,4 @@ std::optional<std::vector<KeyDecoder::Sequence>> KeyDecoder::tableForTerminalTyp
   return table;
 }
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::terminal

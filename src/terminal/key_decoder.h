@@ -19,7 +19,7 @@
 
 #include "terminal/keys.h"
 
-namespace eluvir::platform {
+namespace eluvir::terminal {
 
 /// How the terminal's bytes beyond ASCII are read: as UTF-8, or in the
 /// character set the locale names (ISO-8859-1, KOI8-R, ...), so that what
@@ -181,4 +181,4 @@ class KeyDecoder {
   std::deque<Input> keys_;
 };
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::terminal

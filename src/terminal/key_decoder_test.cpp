@@ -6,7 +6,7 @@
 #include <ostream>
 #include <set>
 
-namespace eluvir::platform {
+namespace eluvir::terminal {
 
 void PrintTo(const Text& text, std::ostream* os) {
   *os << (text.pasted ? "paste \"" : "text \"") << text.utf8 << "\"";
@@ -743,4 +743,4 @@ TEST(KeyDecoderUtf8, MalformedBytesAreDropped) {
 }
 
 }  // namespace
-}  // namespace eluvir::platform
+}  // namespace eluvir::terminal

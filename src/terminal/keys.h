@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-namespace eluvir::platform {
+namespace eluvir::terminal {
 
 /// One key press in PC form: `ch` is the character code, or 0 with `scan` set.
 struct Key {
@@ -71,4 +71,4 @@ inline constexpr std::uint8_t kCtrlUp = 141, kCtrlDown = 145, kCtrlIns = 146, kC
 inline constexpr std::uint8_t kShiftF11 = 135, kShiftF12 = 136;
 }  // namespace scan
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::terminal

@@ -6,7 +6,7 @@
 
 #include "tamil/font.h"
 
-namespace eluvir::platform {
+namespace eluvir::terminal {
 
 namespace {
 
@@ -398,4 +398,4 @@ std::string_view Presenter::present(const CellGrid& grid, Cursor cursor) {
   return out_;
 }
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::terminal

@@ -15,7 +15,7 @@
 
 #include "terminal/cells.h"
 
-namespace eluvir::platform {
+namespace eluvir::terminal {
 
 /// The terminal strings the presenter uses, ready to send (parameters applied,
 /// padding removed); an empty string means the terminal lacks that ability.
@@ -155,4 +155,4 @@ class Presenter {
   int cursorShown_ = -1;  // -1: unknown, 0: hidden, 1: shown
 };
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::terminal

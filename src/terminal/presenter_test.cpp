@@ -12,7 +12,7 @@
 #include "tamil/font.h"
 #include "tamil/glyph_plan.h"
 
-namespace eluvir::platform {
+namespace eluvir::terminal {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -537,8 +537,8 @@ TEST(Presenter, GlyphModeDrawsTamilCellByCell) {
 // The screen font: every Tamil code a private-use code point of one cell,
 // syllables as their slices.
 
-GlyphTable fontGlyphs(TamilDrawing drawing) {
-  return buildGlyphTable(GlyphMap::tamilFont(), OutputCharset{"UTF-8", true}, "", drawing);
+GlyphTable fontGlyphs(screen_font::TamilDrawing drawing) {
+  return buildGlyphTable(tamil::GlyphMap::tamilFont(), OutputCharset{"UTF-8", true}, "", drawing);
 }
 
 std::string utf8(char32_t cp) {
@@ -568,7 +568,7 @@ const std::string kKo = {char(tamil::signCode(tamil::Sign::e)), char(kKa),
                          char(tamil::signCode(tamil::Sign::aa))};
 
 TEST(PresenterFont, SyllablesGoOutAsSlicesOneCellEach) {
-  Presenter presenter(TerminalCaps::ansi(16), fontGlyphs(TamilDrawing::font));
+  Presenter presenter(TerminalCaps::ansi(16), fontGlyphs(screen_font::TamilDrawing::font));
   CellGrid grid = filled(' ', 0x07);
   (void)presenter.present(grid, Cursor{});
   // கொ then ம alone, then a frame piece.
@@ -604,7 +604,7 @@ TEST(PresenterFont, ChangeNextToASyllableResendsTheCellsItAffects) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Presenter presenter(TerminalCaps::ansi(16), fontGlyphs(TamilDrawing::font));
+    Presenter presenter(TerminalCaps::ansi(16), fontGlyphs(screen_font::TamilDrawing::font));
     CellGrid grid = filled(' ', 0x07);
     putCodes(grid, 0, 10, kKu + char(kMa), 0x07);
     (void)presenter.present(grid, Cursor{});
@@ -617,7 +617,7 @@ TEST(PresenterFont, ChangeNextToASyllableResendsTheCellsItAffects) {
 // date bit by bit is always the screen it would draw from nothing.
 TEST(PresenterFont, ScreenKeptUpToDateIsTheScreenDrawnAnew) {
   const TerminalCaps caps = TerminalCaps::ansi(16);
-  for (TamilDrawing drawing : {TamilDrawing::font, TamilDrawing::fontSingles}) {
+  for (screen_font::TamilDrawing drawing : {screen_font::TamilDrawing::font, screen_font::TamilDrawing::fontSingles}) {
     const GlyphTable glyphs = fontGlyphs(drawing);
     Presenter presenter(caps, glyphs);
     ModelTerminal term;
@@ -647,7 +647,7 @@ TEST(PresenterFont, ScreenKeptUpToDateIsTheScreenDrawnAnew) {
 }
 
 TEST(PresenterFont, SinglesOnlyWithoutSlices) {
-  Presenter presenter(TerminalCaps::ansi(16), fontGlyphs(TamilDrawing::fontSingles));
+  Presenter presenter(TerminalCaps::ansi(16), fontGlyphs(screen_font::TamilDrawing::fontSingles));
   CellGrid grid = filled(' ', 0x07);
   (void)presenter.present(grid, Cursor{});
   putCodes(grid, 0, 0, kKo, 0x07);
@@ -656,4 +656,4 @@ TEST(PresenterFont, SinglesOnlyWithoutSlices) {
 }
 
 }  // namespace
-}  // namespace eluvir::platform
+}  // namespace eluvir::terminal

@@ -1,9 +1,9 @@
 #include "terminal/scripted_console.h"
 
-namespace eluvir::platform {
+namespace eluvir::terminal {
 
 ScriptedConsole& ScriptedConsole::type(Key key) {
-  script_.push_back({key, false, BreakCause::none, {}});
+  script_.push_back({key, false, os::BreakCause::none, {}});
   return *this;
 }
 
@@ -13,17 +13,17 @@ ScriptedConsole& ScriptedConsole::type(const std::string& bytes) {
 }
 
 ScriptedConsole& ScriptedConsole::typeText(const std::string& utf8) {
-  script_.push_back({Text{utf8, false}, false, BreakCause::none, {}});
+  script_.push_back({Text{utf8, false}, false, os::BreakCause::none, {}});
   return *this;
 }
 
 ScriptedConsole& ScriptedConsole::paste(const std::string& utf8) {
-  script_.push_back({Text{utf8, true}, false, BreakCause::none, {}});
+  script_.push_back({Text{utf8, true}, false, os::BreakCause::none, {}});
   return *this;
 }
 
 ScriptedConsole& ScriptedConsole::typeAhead(Key key) {
-  script_.push_back({key, true, BreakCause::none, {}});
+  script_.push_back({key, true, os::BreakCause::none, {}});
   return *this;
 }
 
@@ -33,17 +33,17 @@ ScriptedConsole& ScriptedConsole::typeAhead(const std::string& bytes) {
 }
 
 ScriptedConsole& ScriptedConsole::pressBreak() {
-  script_.push_back({Key{}, false, BreakCause::interrupt, {}});
+  script_.push_back({Key{}, false, os::BreakCause::interrupt, {}});
   return *this;
 }
 
 ScriptedConsole& ScriptedConsole::hangUp() {
-  script_.push_back({Key{}, false, BreakCause::hangup, {}});
+  script_.push_back({Key{}, false, os::BreakCause::hangup, {}});
   return *this;
 }
 
 ScriptedConsole& ScriptedConsole::terminate() {
-  script_.push_back({Key{}, false, BreakCause::terminate, {}});
+  script_.push_back({Key{}, false, os::BreakCause::terminate, {}});
   return *this;
 }
 
@@ -54,7 +54,7 @@ void ScriptedConsole::present(const CellGrid& grid, Cursor cursor) {
 }
 
 ScriptedConsole& ScriptedConsole::then(std::function<void()> action) {
-  Entry entry{Key{}, false, BreakCause::none, std::move(action)};
+  Entry entry{Key{}, false, os::BreakCause::none, std::move(action)};
   script_.push_back(std::move(entry));
   return *this;
 }
@@ -71,11 +71,11 @@ std::optional<Input> ScriptedConsole::readInput(bool wait) {
   }
   Entry entry = script_.front();
   if (!wait && entry.action) return std::nullopt;
-  if (!wait && (!entry.ahead || entry.breaks != BreakCause::none)) return std::nullopt;
+  if (!wait && (!entry.ahead || entry.breaks != os::BreakCause::none)) return std::nullopt;
   script_.pop_front();
-  if (entry.breaks != BreakCause::none) {
+  if (entry.breaks != os::BreakCause::none) {
     // A hang-up or termination counts over an interruption, as with signals.
-    if (cause_ == BreakCause::none || cause_ == BreakCause::interrupt) cause_ = entry.breaks;
+    if (cause_ == os::BreakCause::none || cause_ == os::BreakCause::interrupt) cause_ = entry.breaks;
     return std::nullopt;
   }
   return entry.key;
@@ -94,4 +94,4 @@ void ScriptedConsole::finish(Cursor cursor) {
   finished_ = true;
 }
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::terminal

@@ -10,7 +10,7 @@
 
 #include "terminal/console.h"
 
-namespace eluvir::platform {
+namespace eluvir::terminal {
 
 /// Thrown when the program waits for a key the script does not have; a test
 /// that runs out of keys ends instead of hanging.
@@ -42,13 +42,13 @@ class ScriptedConsole : public Console {
   ScriptedConsole& then(std::function<void()> action);
 
   /// The conversion of typed text; the Tamil font in a UTF-8 locale unless set.
-  void setTyping(Typing typing) { typing_ = std::move(typing); }
+  void setTyping(tamil::Typing typing) { typing_ = std::move(typing); }
 
   void present(const CellGrid& grid, Cursor cursor) override;
   std::optional<Input> readInput(bool wait) override;
-  const Typing& typing() const override { return typing_; }
-  bool breakPending() override { return cause_ != BreakCause::none; }
-  BreakCause breakCause() override { return cause_; }
+  const tamil::Typing& typing() const override { return typing_; }
+  bool breakPending() override { return cause_ != os::BreakCause::none; }
+  os::BreakCause breakCause() override { return cause_; }
   void bell() override { ++bells_; }
   void suspend() override;
   void resume() override;
@@ -74,11 +74,11 @@ class ScriptedConsole : public Console {
   struct Entry {
     Input key;
     bool ahead = false;
-    BreakCause breaks = BreakCause::none;
+    os::BreakCause breaks = os::BreakCause::none;
     std::function<void()> action;
   };
   std::deque<Entry> script_;
-  Typing typing_{GlyphMap::tamilFont()};
+  tamil::Typing typing_{tamil::GlyphMap::tamilFont()};
   CellGrid grid_{};
   Cursor cursor_{};
   std::vector<CellGrid> atSuspend_;
@@ -87,7 +87,7 @@ class ScriptedConsole : public Console {
   int suspends_ = 0;
   bool suspended_ = false;
   bool finished_ = false;
-  BreakCause cause_ = BreakCause::none;
+  os::BreakCause cause_ = os::BreakCause::none;
 };
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::terminal

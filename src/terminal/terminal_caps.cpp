@@ -11,7 +11,7 @@
 #include "tamil/font.h"
 #include "tamil/glyph_plan.h"
 
-namespace eluvir::platform {
+namespace eluvir::terminal {
 
 // The terminfo database, read through ncurses' low-level functions. They
 // live at the end of this file because <term.h> defines capability names
@@ -149,7 +149,7 @@ OutputCharset OutputCharset::fromLocale() {
   return charset;
 }
 
-bool takesDirectColour(const EnvLookup& env, bool terminfoRgb) {
+bool takesDirectColour(const os::EnvLookup& env, bool terminfoRgb) {
   const std::string colorterm = env("COLORTERM").value_or("");
   return terminfoRgb || colorterm == "truecolor" || colorterm == "24bit";
 }
@@ -242,7 +242,7 @@ std::optional<std::string> convert(const std::string& utf8, const std::string& c
 
 int displayWidth(std::string_view utf8) {
   static_assert(sizeof(wchar_t) == 4, "code points are wide characters");
-  const auto points = decodeUtf8(utf8);
+  const auto points = tamil::decodeUtf8(utf8);
   if (!points) return -1;
   Utf8Locale utf8Locale;
   if (utf8Locale.get() == static_cast<locale_t>(nullptr)) return static_cast<int>(points->size());
@@ -260,14 +260,14 @@ int displayWidth(std::string_view utf8) {
   return width;
 }
 
-GlyphTable buildGlyphTable(const GlyphMap& map, const OutputCharset& charset,
-                           std::string_view acsPairs, TamilDrawing tamil) {
+GlyphTable buildGlyphTable(const tamil::GlyphMap& map, const OutputCharset& charset,
+                           std::string_view acsPairs, screen_font::TamilDrawing tamil) {
   GlyphTable table;
   for (int c = 0; c < 256; ++c) {
     const auto code = static_cast<std::uint8_t>(c);
     GlyphTable::Entry& entry = table.entries[code];
     const std::string glyph(map.glyph(code));
-    const auto points = decodeUtf8(glyph).value_or(U"?");
+    const auto points = tamil::decodeUtf8(glyph).value_or(U"?");
     if (code == 0 || glyph.empty()) {
       entry = {" ", 1, false, false};
       continue;
@@ -276,7 +276,7 @@ GlyphTable buildGlyphTable(const GlyphMap& map, const OutputCharset& charset,
       entry = {glyph, 1, false, false};
       continue;
     }
-    const bool inFont = tamil == TamilDrawing::font || tamil == TamilDrawing::fontSingles;
+    const bool inFont = tamil == screen_font::TamilDrawing::font || tamil == screen_font::TamilDrawing::fontSingles;
     if (charset.utf8 && inFont && map.isTamil(code) && tamil::fontGlyph(code) != 0) {
       // A private-use code point: one column for every terminal.
       std::string bytes;
@@ -289,7 +289,7 @@ GlyphTable buildGlyphTable(const GlyphMap& map, const OutputCharset& charset,
       entry.bytes = width == 0 ? " " + glyph : glyph;  // a lone mark gets a blank to sit on
       // A character glibc does not know may take two columns somewhere.
       entry.width = static_cast<std::uint8_t>(width < 0 ? 2 : width);
-      entry.tamil = tamil == TamilDrawing::runs && map.isTamil(code);
+      entry.tamil = tamil == screen_font::TamilDrawing::runs && map.isTamil(code);
       continue;
     }
     const Fallback* fallback = points.size() == 1 ? fallbackFor(points[0]) : nullptr;
@@ -312,23 +312,23 @@ GlyphTable buildGlyphTable(const GlyphMap& map, const OutputCharset& charset,
       entry = {"?", 1, false, false};
     }
   }
-  if (charset.utf8 && tamil == TamilDrawing::runs && map.hasTamil()) {
+  if (charset.utf8 && tamil == screen_font::TamilDrawing::runs && map.hasTamil()) {
     table.tamilRun = [map](std::string_view codes, std::string& out) {
       map.appendTamilRun(codes, out);
     };
   }
-  if (charset.utf8 && tamil == TamilDrawing::font && map.hasTamil()) {
+  if (charset.utf8 && tamil == screen_font::TamilDrawing::font && map.hasTamil()) {
     table.tamilSyllable = tamil::fontSyllable;
   }
   return table;
 }
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::terminal
 
 // ---------------------------------------------------------------------------
 #include <term.h>
 
-namespace eluvir::platform::terminfo {
+namespace eluvir::terminal::terminfo {
 
 std::string string(const char* cap) {
   const char* value = tigetstr(cap);
@@ -347,9 +347,9 @@ int number(const char* cap) { return tigetnum(cap); }
 
 bool flag(const char* cap) { return tigetflag(cap) > 0; }
 
-}  // namespace eluvir::platform::terminfo
+}  // namespace eluvir::terminal::terminfo
 
-bool eluvir::platform::setupTerminfo() {
+bool eluvir::terminal::setupTerminfo() {
   // Reading an entry again replaces the one in use, which would otherwise
   // stay allocated for good.
   TERMINAL* const previous = cur_term;

@@ -12,7 +12,7 @@
 #include "terminal/presenter.h"
 #include "screen_font/drawing.h"
 
-namespace eluvir::platform {
+namespace eluvir::terminal {
 
 /// The terminfo strings the console sends around the presenter's frames.
 struct TerminalModes {
@@ -61,7 +61,7 @@ struct OutputCharset {
 
 /// Whether colours go out as direct colour: COLORTERM=truecolor or 24bit
 /// (what the terminals that take it set), or `terminfoRgb`.
-bool takesDirectColour(const EnvLookup& env, bool terminfoRgb);
+bool takesDirectColour(const os::EnvLookup& env, bool terminfoRgb);
 
 /// Columns glibc gives a UTF-8 string (its wcswidth in a UTF-8 locale); -1
 /// when it holds a character glibc does not know.
@@ -72,7 +72,7 @@ int displayWidth(std::string_view utf8);
 /// locale's character set, a frame piece from the line-drawing set `acsPairs`
 /// (terminfo acsc), or a plain ASCII stand-in, so nothing is ever sent that
 /// the terminal would misread.
-GlyphTable buildGlyphTable(const GlyphMap& map, const OutputCharset& charset,
-                           std::string_view acsPairs, TamilDrawing tamil);
+GlyphTable buildGlyphTable(const tamil::GlyphMap& map, const OutputCharset& charset,
+                           std::string_view acsPairs, screen_font::TamilDrawing tamil);
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::terminal

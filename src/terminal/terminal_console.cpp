@@ -13,7 +13,7 @@
 #include "os/break_signal.h"
 #include "terminal/font_map_file.h"
 
-namespace eluvir::platform {
+namespace eluvir::terminal {
 
 namespace {
 
@@ -120,8 +120,8 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) {
     error = std::string("the terminal type \"") + term + "\" cannot place the cursor";
     return nullptr;
   }
-  const EnvLookup env = processEnvironment();
-  if (!validTamilDrawing(env)) {
+  const os::EnvLookup env = os::processEnvironment();
+  if (!screen_font::validTamilDrawing(env)) {
     error = "ELUVIR_TAMIL must be runs, glyphs or font, not \"" + env("ELUVIR_TAMIL").value_or("") + "\"";
     return nullptr;
   }
@@ -135,11 +135,11 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) {
   TerminalModes modes = modesFromTerminfo();
   // The screen font draws only the Tamil font's codes; with another font
   // map there is nothing for it to do.
-  const TamilDrawing drawing = map->hasTamil() ? chooseTamilDrawing(env, systemScreenFontProbes())
-                                               : chooseTamilDrawing(env);
+  const screen_font::TamilDrawing drawing = map->hasTamil() ? screen_font::chooseTamilDrawing(env, screen_font::systemScreenFontProbes())
+                                               : screen_font::chooseTamilDrawing(env);
   const OutputCharset charset = OutputCharset::fromLocale();
   GlyphTable glyphs = buildGlyphTable(*map, charset, modes.acsPairs, drawing);
-  glyphs.tamilRowsFlow = drawsRunsWide(env);
+  glyphs.tamilRowsFlow = screen_font::drawsRunsWide(env);
   TerminalCaps caps = capsFromTerminfo();
   // A terminal without colour stays monochrome whatever COLORTERM says: its
   // type was chosen for that.
@@ -154,8 +154,8 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) {
   return console;
 }
 
-TerminalConsole::TerminalConsole(GlyphMap map, const OutputCharset& charset, TerminalCaps caps,
-                                 TerminalModes modes, GlyphTable glyphs, TamilDrawing drawing,
+TerminalConsole::TerminalConsole(tamil::GlyphMap map, const OutputCharset& charset, TerminalCaps caps,
+                                 TerminalModes modes, GlyphTable glyphs, screen_font::TamilDrawing drawing,
                                  const termios& saved)
     : typing_(map, charset.codeset),
       modes_(std::move(modes)),
@@ -365,7 +365,7 @@ void TerminalConsole::pollTerminal(bool wait) {
     return;
   }
   if (sizeChanged()) refresh(true);
-  if (breakSignalled()) {
+  if (os::breakSignalled()) {
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     return;
   }
@@ -423,12 +423,12 @@ std::optional<Input> TerminalConsole::readInput(bool wait) {
   }
 }
 
-bool TerminalConsole::breakPending() { return breakSignalled() || hungUp_ || breakKey_; }
+bool TerminalConsole::breakPending() { return os::breakSignalled() || hungUp_ || breakKey_; }
 
-BreakCause TerminalConsole::breakCause() {
+os::BreakCause TerminalConsole::breakCause() {
   // Input that ended is a terminal gone, whether or not SIGHUP came with it.
-  if (hungUp_) return BreakCause::hangup;
-  return breakKey_ && !breakSignalled() ? BreakCause::interrupt : signalledBreak();
+  if (hungUp_) return os::BreakCause::hangup;
+  return breakKey_ && !os::breakSignalled() ? os::BreakCause::interrupt : os::signalledBreak();
 }
 
 void TerminalConsole::bell() { write(modes_.bell.empty() ? std::string("\a") : modes_.bell); }
@@ -436,7 +436,7 @@ void TerminalConsole::bell() { write(modes_.bell.empty() ? std::string("\a") : m
 void TerminalConsole::awaitProbeAnswer() {
   // Bounded by the decoder: a terminal that does not answer in the Esc
   // timeout is not waited for again.
-  while (decoder_.awaitingAnswer(KeyDecoder::Clock::now()) && !hungUp_ && !breakSignalled()) {
+  while (decoder_.awaitingAnswer(KeyDecoder::Clock::now()) && !hungUp_ && !os::breakSignalled()) {
     pollTerminal(true);
     decoder_.feed({}, KeyDecoder::Clock::now());  // decides what timed out meanwhile
   }
@@ -490,4 +490,4 @@ void TerminalConsole::finish(Cursor cursor) {
   finished_ = true;
 }
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::terminal

@@ -16,7 +16,7 @@
 #include "terminal/presenter.h"
 #include "terminal/terminal_caps.h"
 
-namespace eluvir::platform {
+namespace eluvir::terminal {
 
 /// Console on the controlling terminal, described by terminfo.
 class TerminalConsole : public Console {
@@ -33,20 +33,20 @@ class TerminalConsole : public Console {
 
   void present(const CellGrid& grid, Cursor cursor) override;
   std::optional<Input> readInput(bool wait) override;
-  const Typing& typing() const override { return typing_; }
+  const tamil::Typing& typing() const override { return typing_; }
   bool breakPending() override;
-  BreakCause breakCause() override;
+  os::BreakCause breakCause() override;
   void bell() override;
   void suspend() override;
   void resume() override;
   void finish(Cursor cursor) override;
 
   /// How runs of Tamil cells are drawn on this terminal.
-  TamilDrawing tamilDrawing() const { return tamilDrawing_; }
+  screen_font::TamilDrawing tamilDrawing() const { return tamilDrawing_; }
 
  private:
-  TerminalConsole(GlyphMap map, const OutputCharset& charset, TerminalCaps caps,
-                  TerminalModes modes, GlyphTable glyphs, TamilDrawing drawing,
+  TerminalConsole(tamil::GlyphMap map, const OutputCharset& charset, TerminalCaps caps,
+                  TerminalModes modes, GlyphTable glyphs, screen_font::TamilDrawing drawing,
                   const termios& saved);
 
   void enterProgramModes();
@@ -71,11 +71,11 @@ class TerminalConsole : public Console {
   /// takes the window-size request; the old size goes back at the end.
   void askForScreenSize();
 
-  Typing typing_;
+  tamil::Typing typing_;
   TerminalModes modes_;
   Presenter presenter_;
   KeyDecoder decoder_;
-  TamilDrawing tamilDrawing_;
+  screen_font::TamilDrawing tamilDrawing_;
   termios saved_;
   CellGrid grid_{};
   Cursor cursor_{};
@@ -93,4 +93,4 @@ class TerminalConsole : public Console {
   std::array<struct sigaction, 9> previousFatal_{};
 };
 
-}  // namespace eluvir::platform
+}  // namespace eluvir::terminal

@@ -27,8 +27,8 @@ namespace {
 using eluvir::fuzz::Input;
 using eluvir::fuzz::shown;
 using namespace eluvir;
-using platform::charKey;
-using platform::scanKey;
+using terminal::charKey;
+using terminal::scanKey;
 
 // The keys of a run: what the user can do between the start and the
 // undoing. More than the undo record holds could not all be taken back.
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     text.resize(length);
   }
 
-  platform::ScriptedConsole console;
+  terminal::ScriptedConsole console;
   display::Display d(console);
   d.screensetup();
   switch (windowChoice % 4) {
@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t b = in.byte();
     ++keys;
     if (b == 0) {
-      console.type(charKey(platform::ctl::kEnter));
+      console.type(charKey(terminal::ctl::kEnter));
     } else if (b < 0x80) {
       console.type(charKey(b));
     } else if (b < 0xc0) {
@@ -131,15 +131,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       console.paste(pasted);
     }
   }
-  for (int i = 0; i < 6; ++i) console.type(charKey(platform::ctl::kEnter));
-  for (std::size_t i = 0; i < kMostKeys + 40; ++i) console.type(charKey(platform::ctl::kCtrlU));
-  console.type(charKey(platform::ctl::kEsc));
-  for (int i = 0; i < kClosingEscs - 1; ++i) console.type(charKey(platform::ctl::kEsc));
+  for (int i = 0; i < 6; ++i) console.type(charKey(terminal::ctl::kEnter));
+  for (std::size_t i = 0; i < kMostKeys + 40; ++i) console.type(charKey(terminal::ctl::kCtrlU));
+  console.type(charKey(terminal::ctl::kEsc));
+  for (int i = 0; i < kClosingEscs - 1; ++i) console.type(charKey(terminal::ctl::kEsc));
 
   std::string out;
   try {
     out = display::edittext(d, text, withFiles ? &files : nullptr);
-  } catch (const platform::ScriptExhausted&) {
+  } catch (const terminal::ScriptExhausted&) {
     FUZZ_CHECK(false, "the editor did not end on Esc");
   }
   FUZZ_CHECK(d.liveWindows() == windows && d.activeNumber() == active,

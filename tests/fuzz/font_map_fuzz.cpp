@@ -13,8 +13,8 @@
 namespace {
 
 using eluvir::fuzz::shown;
-using eluvir::platform::decodeUtf8;
-using eluvir::platform::GlyphMap;
+using eluvir::tamil::decodeUtf8;
+using eluvir::tamil::GlyphMap;
 
 bool printable(char32_t cp) {
   return cp >= 0x20 && cp != 0x7f && !(cp >= 0x80 && cp < 0xa0) && !(cp >= 0xd800 && cp < 0xe000) &&

@@ -10,15 +10,15 @@
 namespace eluvir::fuzz {
 
 inline constexpr std::uint8_t kScanKeys[] = {
-    platform::scan::kF1,       platform::scan::kF2,        platform::scan::kF3,
-    platform::scan::kShiftF3,  platform::scan::kF4,        platform::scan::kF5,
-    platform::scan::kF6,       platform::scan::kF7,        platform::scan::kF8,
-    platform::scan::kF9,       platform::scan::kF10,       platform::scan::kLeft,
-    platform::scan::kRight,    platform::scan::kUp,        platform::scan::kDown,
-    platform::scan::kHome,     platform::scan::kEnd,       platform::scan::kPgUp,
-    platform::scan::kPgDn,     platform::scan::kIns,       platform::scan::kDel,
-    platform::scan::kCtrlLeft, platform::scan::kCtrlRight, platform::scan::kCtrlHome,
-    platform::scan::kCtrlEnd,  platform::scan::kCtrlPgUp,  platform::scan::kCtrlPgDn};
+    terminal::scan::kF1,       terminal::scan::kF2,        terminal::scan::kF3,
+    terminal::scan::kShiftF3,  terminal::scan::kF4,        terminal::scan::kF5,
+    terminal::scan::kF6,       terminal::scan::kF7,        terminal::scan::kF8,
+    terminal::scan::kF9,       terminal::scan::kF10,       terminal::scan::kLeft,
+    terminal::scan::kRight,    terminal::scan::kUp,        terminal::scan::kDown,
+    terminal::scan::kHome,     terminal::scan::kEnd,       terminal::scan::kPgUp,
+    terminal::scan::kPgDn,     terminal::scan::kIns,       terminal::scan::kDel,
+    terminal::scan::kCtrlLeft, terminal::scan::kCtrlRight, terminal::scan::kCtrlHome,
+    terminal::scan::kCtrlEnd,  terminal::scan::kCtrlPgUp,  terminal::scan::kCtrlPgDn};
 
 /// Tamil letters, a sign typed after its consonant, whole syllables, and
 /// characters with no code of their own but one that reads the same.

@@ -33,10 +33,10 @@ namespace {
 using eluvir::fuzz::Input;
 using eluvir::fuzz::Rng;
 using eluvir::fuzz::shown;
-using eluvir::platform::InputCharset;
-using eluvir::platform::Key;
-using eluvir::platform::KeyDecoder;
-using eluvir::platform::Text;
+using eluvir::terminal::InputCharset;
+using eluvir::terminal::Key;
+using eluvir::terminal::KeyDecoder;
+using eluvir::terminal::Text;
 using Clock = KeyDecoder::Clock;
 using namespace std::chrono_literals;
 
@@ -79,8 +79,8 @@ const KeyDecoder& freshDecoder(std::size_t terminal, std::size_t set) {
 /// What a decoder delivered, with the characters of consecutive texts
 /// joined: reading in between may cut a run of characters anywhere.
 struct Delivered {
-  std::vector<eluvir::platform::Input> inputs;
-  void add(eluvir::platform::Input input) {
+  std::vector<eluvir::terminal::Input> inputs;
+  void add(eluvir::terminal::Input input) {
     if (const Text* text = std::get_if<Text>(&input); text != nullptr && !inputs.empty()) {
       if (Text* last = std::get_if<Text>(&inputs.back()); last != nullptr && !last->pasted && !text->pasted) {
         last->utf8 += text->utf8;
@@ -225,7 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // paste keeps its line ends and tabs (and may be empty), never a NUL
       // or a C1 control.
       const Text& text = std::get<Text>(input);
-      const auto points = eluvir::platform::decodeUtf8(text.utf8);
+      const auto points = eluvir::tamil::decodeUtf8(text.utf8);
       FUZZ_CHECK(points && (text.pasted || !points->empty()), "a text that is empty or no UTF-8: " + shown(text.utf8));
       for (char32_t cp : *points) {
         FUZZ_CHECK(text.pasted ? cp != 0 && !(cp >= 0x80 && cp < 0xa0) : cp >= 0xa0,

@@ -31,7 +31,10 @@ namespace {
 
 using eluvir::fuzz::Input;
 using eluvir::fuzz::shown;
-using namespace eluvir::platform;
+using namespace eluvir::terminal;
+namespace os = eluvir::os;
+namespace tamil = eluvir::tamil;
+namespace screen_font = eluvir::screen_font;
 
 // xterm's line-drawing pairs: every VT100 graphic character as itself.
 constexpr std::string_view kVt100Pairs = "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
@@ -114,9 +117,9 @@ const std::vector<Terminal>& terminals() {
 
 /// How cells reach the terminal: a glyph map, a character set, a drawing.
 struct Drawing {
-  GlyphMap map;
+  tamil::GlyphMap map;
   bool utf8;
-  TamilDrawing tamil;
+  screen_font::TamilDrawing tamil;
   bool flow;
   GlyphTable table;
   std::array<std::string, 256> shown;  // what the emulator shows for each code's entry
@@ -129,17 +132,17 @@ const Drawing& drawing(std::size_t i) {
   if (slot) return *slot;
   struct Choice {
     bool tamil, utf8;
-    TamilDrawing drawing;
+    screen_font::TamilDrawing drawing;
     bool flow;
   };
   static constexpr Choice kChoices[] = {
-      {true, true, TamilDrawing::glyphs, false},     {true, true, TamilDrawing::runs, false},
-      {true, true, TamilDrawing::runs, true},        {true, true, TamilDrawing::font, false},
-      {true, true, TamilDrawing::fontSingles, false}, {false, true, TamilDrawing::glyphs, false},
-      {true, false, TamilDrawing::glyphs, false},
+      {true, true, screen_font::TamilDrawing::glyphs, false},     {true, true, screen_font::TamilDrawing::runs, false},
+      {true, true, screen_font::TamilDrawing::runs, true},        {true, true, screen_font::TamilDrawing::font, false},
+      {true, true, screen_font::TamilDrawing::fontSingles, false}, {false, true, screen_font::TamilDrawing::glyphs, false},
+      {true, false, screen_font::TamilDrawing::glyphs, false},
   };
   const Choice& c = kChoices[i % std::size(kChoices)];
-  slot = std::make_unique<Drawing>(Drawing{c.tamil ? GlyphMap::tamilFont() : GlyphMap::pcCharset(), c.utf8,
+  slot = std::make_unique<Drawing>(Drawing{c.tamil ? tamil::GlyphMap::tamilFont() : tamil::GlyphMap::pcCharset(), c.utf8,
                                            c.drawing, c.flow, {}, {}, {}});
   Drawing& d = *slot;
   const OutputCharset charset = c.utf8 ? OutputCharset{} : OutputCharset{"ANSI_X3.4-1968", false};

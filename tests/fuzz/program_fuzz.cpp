@@ -45,8 +45,8 @@ namespace fs = std::filesystem;
 using eluvir::fuzz::Input;
 using eluvir::fuzz::shown;
 using namespace eluvir;
-using platform::charKey;
-using platform::scanKey;
+using terminal::charKey;
+using terminal::scanKey;
 using testing_support::readBytes;
 using testing_support::writeBytes;
 
@@ -174,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Run run;
   run.prepare(document);
-  platform::ScriptedConsole console;
+  terminal::ScriptedConsole console;
   state::Context ctx(console, nullptr);
   auto checkpoint = [&] { run.check(ctx, "at a key wait"); };
 
@@ -222,7 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   app::RunEnd end = app::RunEnd::ordinary;
   try {
     end = app::runprogram(ctx);
-  } catch (const platform::ScriptExhausted&) {
+  } catch (const terminal::ScriptExhausted&) {
     FUZZ_CHECK(false, "the run went on waiting for keys after Ctrl-Break");
   }
   FUZZ_CHECK(!ctx.files.isOpen(), "the file handle is still open after the run");

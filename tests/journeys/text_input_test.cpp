@@ -118,7 +118,7 @@ TEST(EscKey, AnswersAtOnceWhereTheTerminalAnswersTheProbe) {
   ASSERT_TRUE(j.open("doc.txt")) << j.screen();
   j.esc();
   ASSERT_TRUE(j.atTamilView()) << j.screen();
-  EXPECT_NE(j.terminal().output().find(std::string(platform::KeyDecoder::kProbe)), std::string::npos);
+  EXPECT_NE(j.terminal().output().find(std::string(terminal::KeyDecoder::kProbe)), std::string::npos);
   j.esc();
   ASSERT_TRUE(j.atMainMenu()) << j.screen();
   EXPECT_EQ(j.screen().find("[0n"), std::string::npos) << "no answer shows as text";

@@ -18,16 +18,16 @@ namespace eluvir::testing_support {
 inline constexpr std::uint8_t kText = 27, kFrame = 124;
 
 /// One key per byte.
-inline std::vector<platform::Key> keysOf(std::string_view bytes) {
-  std::vector<platform::Key> keys;
+inline std::vector<terminal::Key> keysOf(std::string_view bytes) {
+  std::vector<terminal::Key> keys;
   keys.reserve(bytes.size());
-  for (char c : bytes) keys.push_back(platform::charKey(static_cast<std::uint8_t>(c)));
+  for (char c : bytes) keys.push_back(terminal::charKey(static_cast<std::uint8_t>(c)));
   return keys;
 }
 
 /// Two key sequences, one after the other.
-inline std::vector<platform::Key> operator+(std::vector<platform::Key> a,
-                                            const std::vector<platform::Key>& b) {
+inline std::vector<terminal::Key> operator+(std::vector<terminal::Key> a,
+                                            const std::vector<terminal::Key>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
@@ -37,7 +37,7 @@ inline std::vector<platform::Key> operator+(std::vector<platform::Key> a,
 /// own screen type, which the key helpers hand back for chaining.
 template <class Self>
 struct WindowScreen {
-  platform::ScriptedConsole console;
+  terminal::ScriptedConsole console;
   display::Display display{console};
 
   explicit WindowScreen(const display::WindowSpec& window) {
@@ -45,8 +45,8 @@ struct WindowScreen {
     display.createwindow(window.number, kText, kFrame, window.title, window.top, window.left,
                          window.height, window.width);
   }
-  Self& keys(std::initializer_list<platform::Key> list) {
-    for (platform::Key k : list) console.type(k);
+  Self& keys(std::initializer_list<terminal::Key> list) {
+    for (terminal::Key k : list) console.type(k);
     return static_cast<Self&>(*this);
   }
   Self& keys(const std::string& bytes) {

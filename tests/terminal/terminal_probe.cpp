@@ -18,7 +18,10 @@
 #include "probe_layout.h"
 #include "tamil/font.h"
 
-using namespace eluvir::platform;
+using namespace eluvir::terminal;
+namespace os = eluvir::os;
+namespace tamil = eluvir::tamil;
+namespace screen_font = eluvir::screen_font;
 namespace probe = eluvir::terminal_test::probe;
 
 namespace {
@@ -65,7 +68,7 @@ CellGrid layout() {
 }  // namespace
 
 int main() {
-  BreakSignals breaks;
+  os::BreakSignals breaks;
   std::string error;
   auto console = TerminalConsole::open(error);
   if (!console) {
@@ -91,7 +94,7 @@ int main() {
       // Text shows as its code points, so that the echo is plain ASCII.
       const Text& text = std::get<Text>(*input);
       std::string points;
-      for (char32_t cp : decodeUtf8(text.utf8).value_or(U"?")) {
+      for (char32_t cp : tamil::decodeUtf8(text.utf8).value_or(U"?")) {
         char one[16];
         std::snprintf(one, sizeof one, " U+%04X", static_cast<unsigned>(cp));
         points += one;
