@@ -15,15 +15,15 @@ inline constexpr std::size_t kDocumentBytes = 60 * 1024;
 /// `bytes` of romanised Tamil text with LF line ends, ending in a line end.
 inline std::string romanisedDocument(std::size_t bytes = kDocumentBytes) {
   static const char* const kWords[] = {
-      "vaNakkam", "thamizh",  "naan",    "nanRi",    "anbu",     "malar",   "kaRRu",
-      "thangkam", "manjcaL",  "paLLi",   "veRRi",    "koNdu",    "pongkal", "viidu",
-      "kOyil",    "makkaL",   "ulakam",  "aaNdu",    "seythi",   "naadu",   "mozhi",
-      "intha",    "avarkaL",  "ezhuthu", "padiththu", "kathai",   "paadal",  "kaalai",
-      "maalai",   "iravu",    "nilavu",  "kadal",    "malai",    "aaRu",    "ooru",
-      "theru",    "vayal",    "neer",    "mazhai",   "veyil",    "kaaRRu",  "poo",
+      "vaNakkam", "thamizh", "naan",    "nanRi",     "anbu",   "malar",   "kaRRu",
+      "thangkam", "manjcaL", "paLLi",   "veRRi",     "koNdu",  "pongkal", "viidu",
+      "kOyil",    "makkaL",  "ulakam",  "aaNdu",     "seythi", "naadu",   "mozhi",
+      "intha",    "avarkaL", "ezhuthu", "padiththu", "kathai", "paadal",  "kaalai",
+      "maalai",   "iravu",   "nilavu",  "kadal",     "malai",  "aaRu",    "ooru",
+      "theru",    "vayal",   "neer",    "mazhai",    "veyil",  "kaaRRu",  "poo",
   };
-  static const char* const kEnglish[] = {"##the meeting starts at ten##",
-                                         "##see the README file##", "##page 12##"};
+  static const char* const kEnglish[] = {"##the meeting starts at ten##", "##see the README file##",
+                                         "##page 12##"};
   constexpr std::size_t kWordCount = sizeof kWords / sizeof kWords[0];
   std::string text;
   text.reserve(bytes + 80);

@@ -21,8 +21,8 @@ std::string readFile(const std::string& path) {
 
 TEST(CorpusTest, ReadsClassesAndScoresWordByWord) {
   std::string error;
-  const auto corpus = parseCorpus(
-      "# comment\n= chat\nnaan vaNakkam\r\nநான் வணக்கம்\n\n= news\nnetru\nநேற்று\n", error);
+  const auto corpus =
+      parseCorpus("# comment\n= chat\nnaan vaNakkam\r\nநான் வணக்கம்\n\n= news\nnetru\nநேற்று\n", error);
   ASSERT_TRUE(corpus) << error;
   ASSERT_EQ(corpus->size(), 2U);
   EXPECT_EQ((*corpus)[0].name, "chat");
@@ -30,7 +30,9 @@ TEST(CorpusTest, ReadsClassesAndScoresWordByWord) {
   std::vector<std::string> misses;
   const auto scores = scoreCorpus(
       *corpus,
-      [](std::string_view latin) { return codesToUtf8Text(transliterate(latin, phoneticScheme())); },
+      [](std::string_view latin) {
+        return codesToUtf8Text(transliterate(latin, phoneticScheme()));
+      },
       &misses);
   ASSERT_EQ(scores.size(), 2U);
   EXPECT_EQ(scores[0].right, 2U);
@@ -76,17 +78,22 @@ TEST(CorpusTest, TheProjectCorpusKeepsItsMarks) {
   const auto corpus = parseCorpus(readFile(SCRIVEX_TESTDATA "/tanglish.txt"), error);
   ASSERT_TRUE(corpus) << error;
   std::size_t words = 0;
-  const double phonetic = percent(scoreCorpus(*corpus, [](std::string_view latin) {
-    return codesToUtf8Text(transliterate(latin, phoneticScheme()));
-  }), words);
+  const double phonetic =
+      percent(scoreCorpus(*corpus,
+                          [](std::string_view latin) {
+                            return codesToUtf8Text(transliterate(latin, phoneticScheme()));
+                          }),
+              words);
   EXPECT_GE(words, 400U);
   EXPECT_GE(phonetic, 55.0);
-  const double tanglish = percent(scoreCorpus(*corpus, [](std::string_view latin) {
-    LexiconTransliterator t(tanglishScheme());
-    std::string codes;
-    (void)t.feed(latin, true, codes);
-    return codesToUtf8Text(codes);
-  }), words);
+  const double tanglish = percent(scoreCorpus(*corpus,
+                                              [](std::string_view latin) {
+                                                LexiconTransliterator t(tanglishScheme());
+                                                std::string codes;
+                                                (void)t.feed(latin, true, codes);
+                                                return codesToUtf8Text(codes);
+                                              }),
+                                  words);
   EXPECT_GE(tanglish, phonetic + 10.0);
 }
 

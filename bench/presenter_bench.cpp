@@ -42,14 +42,14 @@
 #include "display/display.h"
 #include "display/editor.h"
 #include "display/viewer.h"
+#include "scrivex/engine.h"
+#include "scrivex/scheme.h"
+#include "tamil/glyph_map.h"
 #include "terminal/cells.h"
 #include "terminal/console.h"
-#include "tamil/glyph_map.h"
 #include "terminal/keys.h"
 #include "terminal/presenter.h"
 #include "terminal/terminal_caps.h"
-#include "scrivex/engine.h"
-#include "scrivex/scheme.h"
 
 namespace eluvir::bench {
 namespace {
@@ -67,7 +67,9 @@ namespace ctl = terminal::ctl;
 
 constexpr std::uint8_t kTextAttr = 27, kFrameAttr = 124;  // the program's start colours
 
-TerminalCaps benchCaps() { return TerminalCaps::ansi(16); }
+TerminalCaps benchCaps() {
+  return TerminalCaps::ansi(16);
+}
 
 GlyphTable benchGlyphs(screen_font::TamilDrawing drawing = screen_font::TamilDrawing::glyphs) {
   return terminal::buildGlyphTable(tamil::GlyphMap::tamilFont(),
@@ -183,7 +185,8 @@ class Sink {
 /// The program's presenter.
 class PresenterSink : public Sink {
  public:
-  explicit PresenterSink(screen_font::TamilDrawing drawing) : presenter_(benchCaps(), benchGlyphs(drawing)) {}
+  explicit PresenterSink(screen_font::TamilDrawing drawing)
+      : presenter_(benchCaps(), benchGlyphs(drawing)) {}
   std::size_t present(const CellGrid& grid, Cursor cursor) override {
     const std::string_view out = presenter_.present(grid, cursor);
     benchmark::DoNotOptimize(out.data());
@@ -225,8 +228,9 @@ class CursesSink : public Sink {
     leaveok(stdscr, FALSE);
     scrollok(stdscr, FALSE);
     // The glyphs, as the presenter's table has them, in ncurses' wide form.
-    const GlyphTable glyphs =
-        benchGlyphs(drawing == screen_font::TamilDrawing::font ? screen_font::TamilDrawing::fontSingles : drawing);
+    const GlyphTable glyphs = benchGlyphs(drawing == screen_font::TamilDrawing::font
+                                              ? screen_font::TamilDrawing::fontSingles
+                                              : drawing);
     for (int code = 0; code < 256; ++code) {
       const std::string& bytes = glyphs[static_cast<std::uint8_t>(code)].bytes;
       std::wstring wide(bytes.size() + 1, L'\0');
@@ -254,7 +258,9 @@ class CursesSink : public Sink {
     set_term(screen_);
     std::array<cchar_t, kScreenCols> row{};
     for (int r = 0; r < kScreenRows; ++r) {
-      for (int c = 0; c < kScreenCols; ++c) row[static_cast<std::size_t>(c)] = cell(grid[static_cast<std::size_t>(r * kScreenCols + c)]);
+      for (int c = 0; c < kScreenCols; ++c)
+        row[static_cast<std::size_t>(c)] =
+            cell(grid[static_cast<std::size_t>(r * kScreenCols + c)]);
       mvwadd_wchnstr(stdscr, r, 0, row.data(), kScreenCols);
     }
     const int visible = cursor.visible ? 1 : 0;
@@ -404,14 +410,18 @@ const std::string& tamilDocument() {
   return text;
 }
 
-std::vector<Key> repeat(Key key, int times) { return std::vector<Key>(static_cast<std::size_t>(times), key); }
+std::vector<Key> repeat(Key key, int times) {
+  return std::vector<Key>(static_cast<std::size_t>(times), key);
+}
 std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
 
 // A place in the middle of the window and of a line.
-std::vector<Key> toMiddle() { return repeat(terminal::scanKey(sc::kDown), 10) + repeat(terminal::scanKey(sc::kRight), 30); }
+std::vector<Key> toMiddle() {
+  return repeat(terminal::scanKey(sc::kDown), 10) + repeat(terminal::scanKey(sc::kRight), 30);
+}
 
 void openAndDrop(display::Display& d, BenchConsole&, const std::function<bool()>& more) {
   bool open = false;
@@ -422,9 +432,12 @@ void openAndDrop(display::Display& d, BenchConsole&, const std::function<bool()>
       d.activatewindow(w.number);
       d.blankwindow();
       static const char* const kLines[] = {
-          "e  edit the document again",  "s  split screen: edit above, Tamil below",
-          "w  write the document",       "l  load another document",
-          "t  the transliteration table", "c  window colours",
+          "e  edit the document again",
+          "s  split screen: edit above, Tamil below",
+          "w  write the document",
+          "l  load another document",
+          "t  the transliteration table",
+          "c  window colours",
           "q  quit",
       };
       d.newline();
@@ -459,8 +472,8 @@ const std::vector<Case>& cases() {
       {"type", toMiddle(), {charKey('x'), charKey(ctl::kBackspace)}, {}},
       {"cursor",
        toMiddle(),
-       repeat(scanKey(sc::kRight), 8) + repeat(scanKey(sc::kDown), 4) + repeat(scanKey(sc::kLeft), 8) +
-           repeat(scanKey(sc::kUp), 4),
+       repeat(scanKey(sc::kRight), 8) + repeat(scanKey(sc::kDown), 4) +
+           repeat(scanKey(sc::kLeft), 8) + repeat(scanKey(sc::kUp), 4),
        {}},
       {"pgdn", {}, repeat(scanKey(sc::kPgDn), pages) + repeat(scanKey(sc::kPgUp), pages), {}},
       {"tamil-pgdn",
@@ -486,7 +499,8 @@ void runEditor(const Case& c, BenchConsole& console, const std::function<bool()>
                const std::function<void()>& started) {
   display::Display d(console);
   d.screensetup();
-  const display::WindowSpec& w = c.tamilView ? display::catalogue::kDisplay : display::catalogue::kEdit;
+  const display::WindowSpec& w =
+      c.tamilView ? display::catalogue::kDisplay : display::catalogue::kEdit;
   d.createwindow(w.number, kTextAttr, kFrameAttr, w.title, w.top, w.left, w.height, w.width);
   d.activatewindow(w.number);
   std::size_t prelude = 0, next = 0;
@@ -536,7 +550,8 @@ const Bytes& bytesOf(const Case& c) {
   CursesSink theirs(c.drawing);
   BenchConsole console({&ours, &theirs}, &meter);
   std::size_t left = c.cycle.empty() ? 200 : std::max<std::size_t>(400, 2 * c.cycle.size());
-  runEditor(c, console, [&] { return left-- > 0; }, [] {});
+  runEditor(
+      c, console, [&] { return left-- > 0; }, [] {});
   Bytes b;
   b.frames = console.frames();
   const double f = static_cast<double>(b.frames);
@@ -580,14 +595,15 @@ void runCase(benchmark::State& state, const Case& c, bool curses) {
   state.counters["ratio"] = b.least > 0 ? bytes / b.least : 0;
   state.counters["present_us"] = frames > 0 ? console.presentNs(0) / frames / 1000 : 0;
   if (frames > 0) {
-    table()[{c.name, curses ? "ncurses" : "eluvir"}] =
-        Row{bytes, b.least, (cpuEnd - cpuStart) * 1e6 / frames, console.presentNs(0) / frames / 1000};
+    table()[{c.name, curses ? "ncurses" : "eluvir"}] = Row{
+        bytes, b.least, (cpuEnd - cpuStart) * 1e6 / frames, console.presentNs(0) / frames / 1000};
   }
 }
 
 void printTable() {
-  std::printf("\n| case | least B/frame | eluvir B/frame | ratio | ncurses B/frame | ratio |"
-              " eluvir CPU us/frame (presenter) | ncurses CPU us/frame (refresh) |\n");
+  std::printf(
+      "\n| case | least B/frame | eluvir B/frame | ratio | ncurses B/frame | ratio |"
+      " eluvir CPU us/frame (presenter) | ncurses CPU us/frame (refresh) |\n");
   std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
   for (const Case& c : cases()) {
     auto ours = table().find({c.name, "eluvir"});
@@ -610,10 +626,9 @@ int main(int argc, char** argv) {
   using eluvir::bench::Case;
   for (const Case& c : eluvir::bench::cases()) {
     for (bool curses : {false, true}) {
-      benchmark::RegisterBenchmark((std::string(c.name) + (curses ? "/ncurses" : "/eluvir")).c_str(),
-                                   [&c, curses](benchmark::State& s) {
-                                     eluvir::bench::runCase(s, c, curses);
-                                   })
+      benchmark::RegisterBenchmark(
+          (std::string(c.name) + (curses ? "/ncurses" : "/eluvir")).c_str(),
+          [&c, curses](benchmark::State& s) { eluvir::bench::runCase(s, c, curses); })
           ->Unit(benchmark::kMicrosecond);
     }
   }

@@ -43,9 +43,9 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 std::vector<std::u32string> builtinWords() {
-  const char* words[] = {"வணக்கம்", "தமிழ்", "நான்", "நன்றி", "அன்பு", "மலர்", "கற்று", "தங்கம்",
-                         "மஞ்சள்", "பள்ளி", "வெற்றி", "கொண்டு", "பொங்கல்", "வீடு", "கோயில்",
-                         "மக்கள்", "உலகம்", "ஆண்டு", "செய்தி", "நாடு", "மொழி", "இந்த", "அவர்கள்"};
+  const char* words[] = {"வணக்கம்", "தமிழ்", "நான்",   "நன்றி",  "அன்பு",  "மலர்", "கற்று",  "தங்கம்",
+                         "மஞ்சள்",  "பள்ளி", "வெற்றி", "கொண்டு", "பொங்கல்", "வீடு", "கோயில்", "மக்கள்",
+                         "உலகம்",  "ஆண்டு", "செய்தி", "நாடு",  "மொழி",  "இந்த", "அவர்கள்"};
   std::vector<std::u32string> out;
   for (const char* w : words) {
     std::u32string u;
@@ -104,17 +104,17 @@ struct Spelling {
 Spelling phoneticSpelling() {
   Spelling s;
   const std::pair<char32_t, const char*> cons[] = {
-      {U'க', "k"},  {U'ங', "ng"}, {U'ச', "s"}, {U'ஞ', "nj"}, {U'ட', "t"}, {U'ண', "N"},
-      {U'த', "th"}, {U'ந', "n"},  {U'ப', "p"}, {U'ம', "m"},  {U'ய', "y"}, {U'ர', "r"},
-      {U'ல', "l"},  {U'வ', "v"},  {U'ழ', "zh"}, {U'ள', "L"}, {U'ற', "R"}, {U'ன', "n"},
-      {U'ஜ', "j"},  {U'ஷ', "sh"}, {U'ஸ', "S"}, {U'ஹ', "h"},  {U'ஶ', "Z"}};
+      {U'க', "k"},  {U'ங', "ng"}, {U'ச', "s"},  {U'ஞ', "nj"}, {U'ட', "t"}, {U'ண', "N"},
+      {U'த', "th"}, {U'ந', "n"},  {U'ப', "p"},  {U'ம', "m"},  {U'ய', "y"}, {U'ர', "r"},
+      {U'ல', "l"},  {U'வ', "v"},  {U'ழ', "zh"}, {U'ள', "L"},  {U'ற', "R"}, {U'ன', "n"},
+      {U'ஜ', "j"},  {U'ஷ', "sh"}, {U'ஸ', "S"},  {U'ஹ', "h"},  {U'ஶ', "Z"}};
   for (auto [cp, l] : cons) s.consonant[cp - 0x0B80] = l;
   const std::pair<char32_t, const char*> vowels[] = {
-      {U'அ', "a"}, {U'ஆ', "aa"}, {U'இ', "i"}, {U'ஈ', "ii"}, {U'உ', "u"}, {U'ஊ', "uu"},
-      {U'எ', "e"}, {U'ஏ', "E"},  {U'ஐ', "ai"}, {U'ஒ', "o"}, {U'ஓ', "O"}, {U'ஔ', "au"}, {U'ஃ', "q"}};
+      {U'அ', "a"}, {U'ஆ', "aa"}, {U'இ', "i"}, {U'ஈ', "ii"}, {U'உ', "u"},  {U'ஊ', "uu"}, {U'எ', "e"},
+      {U'ஏ', "E"}, {U'ஐ', "ai"}, {U'ஒ', "o"}, {U'ஓ', "O"},  {U'ஔ', "au"}, {U'ஃ', "q"}};
   for (auto [cp, l] : vowels) s.vowel[cp - 0x0B80] = l;
   const std::pair<char32_t, const char*> signs[] = {
-      {U'ா', "aa"}, {U'ி', "i"}, {U'ீ', "ii"}, {U'ு', "u"}, {U'ூ', "uu"}, {U'ெ', "e"},
+      {U'ா', "aa"}, {U'ி', "i"},  {U'ீ', "ii"}, {U'ு', "u"}, {U'ூ', "uu"}, {U'ெ', "e"},
       {U'ே', "E"},  {U'ை', "ai"}, {U'ொ', "o"}, {U'ோ', "O"}, {U'ௌ', "au"}, {U'்', ""}};
   for (auto [cp, l] : signs) s.sign[cp - 0x0B80] = l;
   return s;
@@ -214,16 +214,17 @@ int measure(char** argv) {
   struct rusage usage {};
   ::wait4(pid, &status, 0, &usage);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::printf("%f %ld %d\n", seconds, usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  std::printf("%f %ld %d\n", seconds, usage.ru_maxrss,
+              WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   return 0;
 }
 
 #ifdef SCRIVEX_BENCH_M17N
 std::string mtextUtf8(MText* mt) {
   std::string buf(static_cast<std::size_t>(mtext_len(mt)) * 4 + 8, '\0');
-  const int n = mconv_encode_buffer(msymbol("utf-8"), mt,
-                                    reinterpret_cast<unsigned char*>(buf.data()),
-                                    static_cast<int>(buf.size()));
+  const int n =
+      mconv_encode_buffer(msymbol("utf-8"), mt, reinterpret_cast<unsigned char*>(buf.data()),
+                          static_cast<int>(buf.size()));
   buf.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   return buf;
 }
@@ -271,7 +272,9 @@ void writeFile(const fs::path& p, const std::string& text) {
   out << text;
 }
 
-double mb(std::size_t bytes) { return static_cast<double>(bytes) / 1e6; }
+double mb(std::size_t bytes) {
+  return static_cast<double>(bytes) / 1e6;
+}
 
 }  // namespace
 
@@ -302,7 +305,8 @@ int main(int argc, char** argv) {
   makeDocuments(words, docMb * 1000000, phonetic, itrans);
   writeFile(dir / "doc.txt", phonetic);
   writeFile(dir / "doc-itrans.txt", itrans);
-  std::printf("document: %.1f MB phonetic, %.1f MB itrans\n", mb(phonetic.size()), mb(itrans.size()));
+  std::printf("document: %.1f MB phonetic, %.1f MB itrans\n", mb(phonetic.size()),
+              mb(itrans.size()));
   if (!documentsOnly.empty()) return 0;
   // Keep only what the peer needs and what the 1 GB input is made of.
   const std::size_t phoneticSize = phonetic.size(), itransSize = itrans.size();
@@ -332,14 +336,16 @@ int main(int argc, char** argv) {
       if (run == 0 || r.seconds < best.seconds) best = r;
       slowest = std::max(slowest, r.seconds);
     }
-    std::printf("%-34s %8.1f MB in %6.2f s = %7.1f MB/s (slowest %5.1f), peak RSS %ld kB, exit %d\n",
-                what, mb(bytes), best.seconds, mb(bytes) / best.seconds, mb(bytes) / slowest,
-                best.maxRssKb, best.status);
+    std::printf(
+        "%-34s %8.1f MB in %6.2f s = %7.1f MB/s (slowest %5.1f), peak RSS %ld kB, exit %d\n", what,
+        mb(bytes), best.seconds, mb(bytes) / best.seconds, mb(bytes) / slowest, best.maxRssKb,
+        best.status);
     return best;
   };
   measured("scrivex (phonetic)", phoneticSize, {doc});
   measured("scrivex --utf8 (phonetic)", phoneticSize, {"--utf8", doc});
-  const RunResult it = measured("scrivex --scheme itrans", itransSize, {"--scheme", "itrans", docIt});
+  const RunResult it =
+      measured("scrivex --scheme itrans", itransSize, {"--scheme", "itrans", docIt});
 
   // The 1 GB input: the document repeated.
   if (gb > 0) {
@@ -367,8 +373,8 @@ int main(int argc, char** argv) {
   M17N_INIT();
   const std::string m17nOut = runM17n(sample, m17nSeconds);
   const double m17nRate = mb(sample.size()) / m17nSeconds;
-  std::printf("%-34s %8.1f MB in %6.2f s = %7.2f MB/s\n", "m17n ta-itrans engine", mb(sample.size()),
-              m17nSeconds, m17nRate);
+  std::printf("%-34s %8.1f MB in %6.2f s = %7.2f MB/s\n", "m17n ta-itrans engine",
+              mb(sample.size()), m17nSeconds, m17nRate);
   const double ours = mb(itransSize) / it.seconds;
   std::printf("scrivex --scheme itrans / m17n: %.0f times\n", ours / m17nRate);
 

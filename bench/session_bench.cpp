@@ -201,7 +201,8 @@ bool runVim(const std::string& vim, const std::string& scrivexDir, VimFigures& f
   Scratch scratch;
   PtySession s({.term = "xterm-256color", .locale = "C.UTF-8", .rows = 25, .cols = 80});
   const auto exec = Clock::now();
-  if (!s.start(vim, {"-u", "NONE", "-i", "NONE", "-n", "-N", "doc.txt"}, {}, scratch.dir.string())) {
+  if (!s.start(vim, {"-u", "NONE", "-i", "NONE", "-n", "-N", "doc.txt"}, {},
+               scratch.dir.string())) {
     return false;
   }
   if (!s.waitUntil([&] { return screenHas(s, s.rows() - 1, "\"doc.txt\""); }, kPatience)) {
@@ -260,7 +261,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--no-vim") {
       vim.clear();
     } else {
-      std::fprintf(stderr, "usage: session_bench [--runs N] [--eluvir PATH] [--vim PATH | --no-vim]\n");
+      std::fprintf(stderr,
+                   "usage: session_bench [--runs N] [--eluvir PATH] [--vim PATH | --no-vim]\n");
       return 2;
     }
   }
@@ -275,7 +277,8 @@ int main(int argc, char** argv) {
   EluvirFigures ours;
   VimFigures theirs;
   for (int run = 0; run < runs; ++run) {
-    if (!runEluvir(eluvir, true, ours) || !runEluvir(eluvir, false, ours) || !runPaste(eluvir, ours)) {
+    if (!runEluvir(eluvir, true, ours) || !runEluvir(eluvir, false, ours) ||
+        !runPaste(eluvir, ours)) {
       return 1;
     }
     if (!vim.empty() && !runVim(vim, scrivexDir, theirs)) vim.clear();
@@ -289,12 +292,15 @@ int main(int argc, char** argv) {
   };
   std::printf("| start-up: exec to opening screen drawn | %s | %s | < 20 ms |\n",
               ours.startup.summary("ms").c_str(), peer(theirs.startup, "ms").c_str());
-  std::printf("| cycle: Esc in the editor to the Tamil view drawn | %s | %s | well under 100 ms |\n",
-              ours.escCycle.summary("ms").c_str(), peer(theirs.cycle, "ms").c_str());
+  std::printf(
+      "| cycle: Esc in the editor to the Tamil view drawn | %s | %s | well under 100 ms |\n",
+      ours.escCycle.summary("ms").c_str(), peer(theirs.cycle, "ms").c_str());
   std::printf("| cycle: F10 in the editor to the Tamil view drawn | %s | | |\n",
               ours.f10Cycle.summary("ms").c_str());
-  std::printf("| paste: the 60 KB document into an empty one, to its last line shown | %s | | well under 1 s |\n",
-              ours.paste.summary("ms").c_str());
+  std::printf(
+      "| paste: the 60 KB document into an empty one, to its last line shown | %s | | well under 1 "
+      "s |\n",
+      ours.paste.summary("ms").c_str());
   std::printf("| resident memory, document open (VmRSS) | %s | %s | < 10 MB |\n",
               ours.rssKb.summary("kB").c_str(), peer(theirs.rssKb, "kB").c_str());
   std::printf("| peak resident memory, document open (VmHWM) | %s | %s | < 10 MB |\n",

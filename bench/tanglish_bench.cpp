@@ -74,17 +74,18 @@ std::string letterByLetter(std::string_view word) {
   static const char* signs[0x80] = {};
   if (consonants[0x15] == nullptr) {
     const std::pair<char32_t, const char*> c[] = {
-        {U'க', "k"},   {U'ங', "nG"}, {U'ச', "s"},  {U'ஞ', "gn"}, {U'ட', "t"},  {U'ண', "N"},
-        {U'த', "th"},  {U'ந', "nh"}, {U'ப', "p"},  {U'ம', "m"},  {U'ய', "y"},  {U'ர', "r"},
-        {U'ல', "l"},   {U'வ', "v"},  {U'ழ', "zh"}, {U'ள', "L"},  {U'ற', "R"},  {U'ன', "^n"},
-        {U'ஜ', "j"},   {U'ஷ', "sh"}, {U'ஸ', "S"},  {U'ஹ', "h"},  {U'ஶ', "Z"}};
+        {U'க', "k"},  {U'ங', "nG"}, {U'ச', "s"},  {U'ஞ', "gn"}, {U'ட', "t"}, {U'ண', "N"},
+        {U'த', "th"}, {U'ந', "nh"}, {U'ப', "p"},  {U'ம', "m"},  {U'ய', "y"}, {U'ர', "r"},
+        {U'ல', "l"},  {U'வ', "v"},  {U'ழ', "zh"}, {U'ள', "L"},  {U'ற', "R"}, {U'ன', "^n"},
+        {U'ஜ', "j"},  {U'ஷ', "sh"}, {U'ஸ', "S"},  {U'ஹ', "h"},  {U'ஶ', "Z"}};
     for (auto [cp, l] : c) consonants[cp - 0x0B80] = l;
     const std::pair<char32_t, const char*> v[] = {
-        {U'அ', "a"}, {U'ஆ', "aa"}, {U'இ', "i"},  {U'ஈ', "ii"}, {U'உ', "u"}, {U'ஊ', "uu"}, {U'எ', "e"},
-        {U'ஏ', "E"}, {U'ஐ', "ai"}, {U'ஒ', "o"},  {U'ஓ', "O"},  {U'ஔ', "au"}, {U'ஃ', "q"}};
+        {U'அ', "a"},  {U'ஆ', "aa"}, {U'இ', "i"}, {U'ஈ', "ii"}, {U'உ', "u"},
+        {U'ஊ', "uu"}, {U'எ', "e"},  {U'ஏ', "E"}, {U'ஐ', "ai"}, {U'ஒ', "o"},
+        {U'ஓ', "O"},  {U'ஔ', "au"}, {U'ஃ', "q"}};
     for (auto [cp, l] : v) vowels[cp - 0x0B80] = l;
     const std::pair<char32_t, const char*> s[] = {
-        {U'ா', "aa"}, {U'ி', "i"}, {U'ீ', "ii"}, {U'ு', "u"}, {U'ூ', "uu"}, {U'ெ', "e"},
+        {U'ா', "aa"}, {U'ி', "i"},  {U'ீ', "ii"}, {U'ு', "u"}, {U'ூ', "uu"}, {U'ெ', "e"},
         {U'ே', "E"},  {U'ை', "ai"}, {U'ொ', "o"}, {U'ோ', "O"}, {U'ௌ', "au"}, {U'்', ""}};
     for (auto [cp, l] : s) signs[cp - 0x0B80] = l;
   }
@@ -145,9 +146,10 @@ void dictionaryCheck(bool showMisses) {
       std::printf("  %s -> %s (%s)\n", latin.c_str(), got.c_str(), w.c_str());
     }
   }
-  std::printf("dictionary (aspell-ta, %zu entries, %zu Tamil words) spelled letter by letter,\n"
-              "  phonetic: %zu right, %zu wrong\n",
-              words.size(), tamil, right, tamil - right);
+  std::printf(
+      "dictionary (aspell-ta, %zu entries, %zu Tamil words) spelled letter by letter,\n"
+      "  phonetic: %zu right, %zu wrong\n",
+      words.size(), tamil, right, tamil - right);
 }
 
 // A 60 KB document made of the corpus's Latin lines, again and again.
@@ -200,8 +202,8 @@ int main(int argc, char** argv) {
           words += scores[k].words;
         }
       }
-      std::printf(" %5zu/%-4zu %5.1f%%", right, words, 100.0 * static_cast<double>(right) /
-                                                         static_cast<double>(words));
+      std::printf(" %5zu/%-4zu %5.1f%%", right, words,
+                  100.0 * static_cast<double>(right) / static_cast<double>(words));
     }
     std::printf("\n");
   }

@@ -20,7 +20,8 @@ void printUtf8(std::string_view s) {
     const auto b = static_cast<unsigned char>(s[i]);
     std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
     char32_t cp = len == 1 ? b : b & (0x7F >> len);
-    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    for (std::size_t k = 1; k < len; ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     std::printf("%s%04X", first ? "" : " ", static_cast<unsigned>(cp));
     first = false;
     i += len;

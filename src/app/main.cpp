@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "screen_font/install.h"
 #include "app/program.h"
 #include "os/break_signal.h"
 #include "os/devices.h"
+#include "screen_font/install.h"
 #include "terminal/terminal_console.h"
 
 namespace {

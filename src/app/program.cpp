@@ -15,9 +15,9 @@ namespace {
 namespace cat = display::catalogue;
 
 // The greeting of the opening screen: Tamil words in the font code.
-const std::string kGreeting =
-    std::string(16, ' ') + "\x86\xe4\x93\xad" + " " + "\x9a\xa5\x8e\xb5" + "!" +
-    std::string(17, ' ') + "\x86\x9a\x8e\xbc\xad" + " " + "\x9a\xa5\x8e\xb5" + "!";
+const std::string kGreeting = std::string(16, ' ') + "\x86\xe4\x93\xad" + " " + "\x9a\xa5\x8e\xb5" +
+                              "!" + std::string(17, ' ') + "\x86\x9a\x8e\xbc\xad" + " " +
+                              "\x9a\xa5\x8e\xb5" + "!";
 
 // The run as a loop over what comes next. A failure before the first menu
 // dispatch has no fallback and ends the run as it stands; from the first
@@ -185,11 +185,16 @@ void startprogram(Context& ctx) {
 
 int exitStatus(RunEnd end, bool losses) {
   switch (end) {
-    case RunEnd::ordinary: return losses ? kExitNotSaved : 0;
-    case RunEnd::interrupted: return 128 + SIGINT;
-    case RunEnd::hungUp: return 128 + SIGHUP;
-    case RunEnd::terminated: return 128 + SIGTERM;
-    case RunEnd::runtimeError: return 1;
+    case RunEnd::ordinary:
+      return losses ? kExitNotSaved : 0;
+    case RunEnd::interrupted:
+      return 128 + SIGINT;
+    case RunEnd::hungUp:
+      return 128 + SIGHUP;
+    case RunEnd::terminated:
+      return 128 + SIGTERM;
+    case RunEnd::runtimeError:
+      return 1;
   }
   return 1;
 }

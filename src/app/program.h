@@ -42,8 +42,7 @@ void startprogram(Context& ctx);
 void shownotice(Context& ctx);
 
 /// The notice window's title and its nine lines.
-inline constexpr std::string_view kNoticeTitle =
-    "ELUVIR -- Free software: Tamil in Latin letters";
+inline constexpr std::string_view kNoticeTitle = "ELUVIR -- Free software: Tamil in Latin letters";
 inline constexpr std::string_view kNoticeLines[9] = {
     "A bilingual Tamil-English word processor and viewer, 1.0.",
     "Write Tamil in Latin letters; read it back in Tamil script.",

@@ -9,17 +9,17 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 
 #include "os/devices.h"
-#include "terminal/scripted_console.h"
 #include "support/privilege.h"
 #include "support/scratch.h"
 #include "support/screen.h"
+#include "terminal/scripted_console.h"
 
 namespace eluvir::app {
 namespace {
@@ -31,9 +31,9 @@ namespace sc = terminal::scan;
 
 constexpr std::uint8_t kEsc = 27, kEnter = 13, kCtrlZ = 26;
 
+using state::describe;
 using testing_support::readBytes;
 using testing_support::writeBytes;
-using state::describe;
 
 // Each run happens in a scratch directory of its own, with a stand-in
 // transliterator that writes its input in capitals, found on PATH through
@@ -74,7 +74,9 @@ class Run : public testing::Test {
   }
   // Row r of the inside of the 70-column windows 3, 7 and 8 at row 5, column 5.
   std::string inside(int r) const { return row(6 + r, 6, 68); }
-  bool noticeShown() const { return row(5, 5, 70).find("ELUVIR -- Free software") != std::string::npos; }
+  bool noticeShown() const {
+    return row(5, 5, 70).find("ELUVIR -- Free software") != std::string::npos;
+  }
 
   testing_support::ScratchDir dir{"run", true};
   // Emergency files that find no room beside their document go here, never
@@ -313,7 +315,8 @@ TEST_F(Run, F8WritesAnotherFileBackAsItWasOrRefusesIt) {
   key(kEsc);
   ext(sc::kF8).line("cut.bin");
   bool refused = false;
-  console.then([&] { refused = console.screenText().find("Cannot read cut.bin") != std::string::npos; });
+  console.then(
+      [&] { refused = console.screenText().find("Cannot read cut.bin") != std::string::npos; });
   console.type(" ");  // "Press any key"
   console.type("x");  // into the document: no other window was opened
   key(kEsc).key(kEsc).key('s');
@@ -335,15 +338,17 @@ TEST_F(Run, F8ThatCannotWriteTheOtherFileKeepsItsEdit) {
   console.type("y");
   key(kEsc);
   bool said = false;
-  console.then([&] { said = console.screenText().find("Cannot write other.txt") != std::string::npos; });
+  console.then(
+      [&] { said = console.screenText().find("Cannot write other.txt") != std::string::npos; });
   console.type(" ");  // "Press any key"
   key(kEsc).key(kEsc).key('q');
   EXPECT_EQ(go(), RunEnd::ordinary);
   EXPECT_TRUE(said);
   EXPECT_EQ(readBytes(dir / "other.txt"), "def");
   ASSERT_EQ(ctx.losses.size(), 1u);
-  EXPECT_EQ(describe(ctx.losses[0]),
-            "other.txt was not saved (read-only); the text of other.txt is in other.txt.eluvir-rescue-1");
+  EXPECT_EQ(
+      describe(ctx.losses[0]),
+      "other.txt was not saved (read-only); the text of other.txt is in other.txt.eluvir-rescue-1");
   EXPECT_EQ(readBytes(dir / "other.txt.eluvir-rescue-1"), "ydef");
 }
 
@@ -497,8 +502,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](Run& r) { fs::create_directory(r.dir / "backup.doc"); }, true,
                     "the transliteration failed (backup.doc could not be written: it is a "
                     "directory)"},
-        HandOffCase{"NoInterpreterAtALaterEdit",
-                    [](Run& r) { r.comspec.set("gone"); }, false,
+        HandOffCase{"NoInterpreterAtALaterEdit", [](Run& r) { r.comspec.set("gone"); }, false,
                     "the transliteration failed (the command interpreter gone cannot be run)"}),
     [](const testing::TestParamInfo<HandOffCase>& p) { return p.param.name; });
 
@@ -534,9 +538,10 @@ TEST_F(Run, ATransliteratorThatFailsBesideAnEarlierBackupTamIsToldAtTheEnd) {
   EXPECT_TRUE(noticeShown());
   EXPECT_EQ(readBytes(dir / "doc.txt"), "xabc");
   ASSERT_EQ(ctx.losses.size(), 1u);
-  EXPECT_EQ(describe(ctx.losses[0]),
-            "the transliteration failed (\"scrivex backup.doc backup.tam\" ended with status 1), so "
-            "backup.tam held an earlier transliteration, not this text's");
+  EXPECT_EQ(
+      describe(ctx.losses[0]),
+      "the transliteration failed (\"scrivex backup.doc backup.tam\" ended with status 1), so "
+      "backup.tam held an earlier transliteration, not this text's");
   EXPECT_EQ(exitStatus(RunEnd::ordinary, true), 3);
   EXPECT_FALSE(fs::exists(dir / "doc.txt.eluvir-rescue-1"));
 }
@@ -644,12 +649,12 @@ INSTANTIATE_TEST_SUITE_P(
     Roads, FailedSave,
     testing::Values(
         SaveRoad{"SaveAndEnd", typed("x", false) + std::vector{charKey(kEnter), charKey(kEsc),
-                                                              charKey(kEsc), charKey('s')}},
+                                                               charKey(kEsc), charKey('s')}},
         SaveRoad{"SaveAndLoad", typed("x", false) + std::vector{charKey(kEnter), charKey(kEsc),
-                                                               charKey(kEsc), charKey('l')}},
-        SaveRoad{"SplitScreen", std::vector{charKey(kEsc), charKey(kEsc), charKey('v'),
-                                            charKey(kEsc)} +
-                                    typed("x", false) + std::vector{charKey(kEnter), charKey(kEsc)}}),
+                                                                charKey(kEsc), charKey('l')}},
+        SaveRoad{"SplitScreen",
+                 std::vector{charKey(kEsc), charKey(kEsc), charKey('v'), charKey(kEsc)} +
+                     typed("x", false) + std::vector{charKey(kEnter), charKey(kEsc)}}),
     [](const testing::TestParamInfo<SaveRoad>& p) { return p.param.name; });
 
 TEST_F(Run, AFailedSaveOfAnUnchangedTextKeepsNothing) {
@@ -659,7 +664,8 @@ TEST_F(Run, AFailedSaveOfAnUnchangedTextKeepsNothing) {
   key(kEsc).key(kEsc).key('s');
   EXPECT_EQ(go(), RunEnd::ordinary);
   ASSERT_EQ(ctx.losses.size(), 1u);
-  EXPECT_EQ(describe(ctx.losses[0]), "ro.txt was not saved (read-only); ro.txt already holds the text");
+  EXPECT_EQ(describe(ctx.losses[0]),
+            "ro.txt was not saved (read-only); ro.txt already holds the text");
   EXPECT_FALSE(fs::exists(dir / "ro.txt.eluvir-rescue-1"));
 }
 
@@ -675,8 +681,10 @@ TEST_F(Run, ASaveIntoADirectoryThatWentAwayIsKeptInTheStateDirectory) {
   EXPECT_TRUE(noticeShown());
   ASSERT_EQ(ctx.losses.size(), 1u);
   const std::string kept = (dir / "state" / "eluvir" / "doc.txt.eluvir-rescue-1").string();
-  EXPECT_EQ(describe(ctx.losses[0]), "sub/doc.txt was not saved (No such file or directory); the "
-                                     "text of sub/doc.txt is in " + kept);
+  EXPECT_EQ(describe(ctx.losses[0]),
+            "sub/doc.txt was not saved (No such file or directory); the "
+            "text of sub/doc.txt is in " +
+                kept);
   EXPECT_EQ(readBytes(kept), "xabc");
 }
 
@@ -698,7 +706,10 @@ TEST_F(Run, AFullDiskTakesNeitherTheSaveNorTheEmergencyFileAndSaysSo) {
   const std::string report = describe(ctx.losses[0]);
   EXPECT_EQ(report.rfind("doc.txt was not saved (File too large); the text of doc.txt is lost: no "
                          "emergency file could be written (beside the document: File too large; "
-                         "in ", 0), 0u) << report;
+                         "in ",
+                         0),
+            0u)
+      << report;
   for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
     EXPECT_EQ(entry.path().string().find("rescue"), std::string::npos) << entry.path();
   }
@@ -723,7 +734,8 @@ TEST_P(FullDiskSave, LeavesTheDocumentAsItWas) {
   old.resize(42'400 - 2);
   old += "\r\n";
   writeBytes(dir / "docs" / "doc.txt", old);
-  if (GetParam().otherName) fs::create_hard_link(dir / "docs" / "doc.txt", dir / "docs" / "other.txt");
+  if (GetParam().otherName)
+    fs::create_hard_link(dir / "docs" / "doc.txt", dir / "docs" / "other.txt");
   const std::vector<std::string> before = testing_support::namesIn(dir / "docs");
   testing_support::OwnerPermissionsOnly asOwner;  // root too finds the directory closed
   if (GetParam().closedDirectory) {
@@ -751,7 +763,9 @@ INSTANTIATE_TEST_SUITE_P(Roads, FullDiskSave,
                          testing::Values(FullDiskRoad{"Replacing", false, false},
                                          FullDiskRoad{"OtherName", true, false},
                                          FullDiskRoad{"ClosedDirectory", false, true}),
-                         [](const testing::TestParamInfo<FullDiskRoad>& p) { return p.param.name; });
+                         [](const testing::TestParamInfo<FullDiskRoad>& p) {
+                           return p.param.name;
+                         });
 
 TEST_F(Run, ACursorKeyAtALaterMenuShowsTheNotice) {
   toFirstMenu();
@@ -815,14 +829,15 @@ TEST_P(ColorSetup, TheNextWindowUsesThePair) {
   EXPECT_EQ(console.cell(5, 10).attr, GetParam().pair.frame);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Choices, ColorSetup,
-    testing::Values(ColorCase{"1", {14, 7}}, ColorCase{"2", {13, 7}}, ColorCase{"3", {11, 7}},
-                    ColorCase{"4", {12, 7}}, ColorCase{"5", {23, 7}}, ColorCase{"6", {30, 7}},
-                    ColorCase{"7", {27, 7}}, ColorCase{"8", {7, 7}}, ColorCase{"9", {18, 64}},
-                    ColorCase{"0", {30, 7}}, ColorCase{"-1", {30, 7}}, ColorCase{"10", {30, 7}},
-                    ColorCase{"32767", {30, 7}}, ColorCase{"  4  ", {12, 7}},
-                    ColorCase{"04", {12, 7}}));
+INSTANTIATE_TEST_SUITE_P(Choices, ColorSetup,
+                         testing::Values(ColorCase{"1", {14, 7}}, ColorCase{"2", {13, 7}},
+                                         ColorCase{"3", {11, 7}}, ColorCase{"4", {12, 7}},
+                                         ColorCase{"5", {23, 7}}, ColorCase{"6", {30, 7}},
+                                         ColorCase{"7", {27, 7}}, ColorCase{"8", {7, 7}},
+                                         ColorCase{"9", {18, 64}}, ColorCase{"0", {30, 7}},
+                                         ColorCase{"-1", {30, 7}}, ColorCase{"10", {30, 7}},
+                                         ColorCase{"32767", {30, 7}}, ColorCase{"  4  ", {12, 7}},
+                                         ColorCase{"04", {12, 7}}));
 
 TEST_F(Run, ColorSetupWindowCellByCell) {
   toFirstMenu();
@@ -925,7 +940,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Run, SplitScreenOnePassThenMainMenu) {
   toFirstMenu();
   console.type("v");
-  key(kEsc);                          // leave the bottom browse
+  key(kEsc);                              // leave the bottom browse
   console.type("x").type(charKey(kEsc));  // edit on top
   console.type("m");
   EXPECT_THROW(go(), terminal::ScriptExhausted);  // at the main menu
@@ -955,10 +970,12 @@ TEST_F(Run, SplitScreenPromptAndManyPasses) {
   EXPECT_EQ(row(12, 1, 76),
             std::string(2, '\xc4') +
                 "PRESS <m> TO GO TO MAIN MENU OR <t> TO GO TO BOTTOM WINDOW TO BROWSE MORE.");
-  EXPECT_EQ(row(13, 1, 78),
-            padded("<m> processes the file and goes to main menu, <t> goes to bottown window.", 78));
-  EXPECT_EQ(row(14, 1, 78),
-            padded("Warning:Pressing any other key will abort the program loosing all changes.", 78));
+  EXPECT_EQ(
+      row(13, 1, 78),
+      padded("<m> processes the file and goes to main menu, <t> goes to bottown window.", 78));
+  EXPECT_EQ(
+      row(14, 1, 78),
+      padded("Warning:Pressing any other key will abort the program loosing all changes.", 78));
   EXPECT_EQ(console.cursor(), (terminal::Cursor{15, 1, true}));
   EXPECT_EQ(row(24), std::string(80, ' '));
 }
@@ -1002,8 +1019,9 @@ TEST_F(Run, SplitScreenWithoutBackupTamEndsInTheNotice) {
   EXPECT_TRUE(noticeShown());
   EXPECT_EQ(readBytes(dir / "doc.txt"), "abc");
   ASSERT_EQ(ctx.losses.size(), 1u);
-  EXPECT_EQ(describe(ctx.losses[0]), "the split screen failed (there is no backup.tam to show (the "
-                                     "transliterator wrote none)); doc.txt already holds the text");
+  EXPECT_EQ(describe(ctx.losses[0]),
+            "the split screen failed (there is no backup.tam to show (the "
+            "transliterator wrote none)); doc.txt already holds the text");
 }
 
 TEST_F(Run, AFailedHandOffAfterTheSplitScreenKeepsNothingTheSaveHasKept) {
@@ -1031,7 +1049,8 @@ TEST_F(Run, CtrlBreakDuringTheEditLosesTheEdit) {
   EXPECT_FALSE(noticeShown());
   // "Program interrupted" in the active window, the edit window.
   bool found = false;
-  for (int r = 0; r < 25; ++r) found = found || row(r).find("Program interrupted") != std::string::npos;
+  for (int r = 0; r < 25; ++r)
+    found = found || row(r).find("Program interrupted") != std::string::npos;
   EXPECT_TRUE(found);
   EXPECT_TRUE(ctx.losses.empty());
   EXPECT_FALSE(fs::exists(dir / "doc.txt.eluvir-rescue-1"));
@@ -1110,7 +1129,8 @@ TEST_F(Run, ATextTooLargeForTheEditorIsError2005) {
   EXPECT_EQ(row(24 - 3).substr(0, 4), "2005");
   EXPECT_EQ(console.cell(21, 0).attr, 15);
   bool prompt = false;
-  for (int r = 0; r < 25; ++r) prompt = prompt || row(r).find("Press the SPACE bar") != std::string::npos;
+  for (int r = 0; r < 25; ++r)
+    prompt = prompt || row(r).find("Press the SPACE bar") != std::string::npos;
   EXPECT_FALSE(prompt);
   EXPECT_EQ(row(24).substr(0, 19), std::string(19, ' '));
   EXPECT_EQ(row(22).substr(0, 19), "Program interrupted");

@@ -37,8 +37,12 @@ std::size_t Display::activeIndex() const {
   return 0;
 }
 
-const WindowRecord& Display::active() const { return windows_[activeIndex()]; }
-WindowRecord& Display::activeRecord() { return windows_[activeIndex()]; }
+const WindowRecord& Display::active() const {
+  return windows_[activeIndex()];
+}
+WindowRecord& Display::activeRecord() {
+  return windows_[activeIndex()];
+}
 
 const WindowRecord* Display::find(int number) const {
   for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
@@ -148,8 +152,8 @@ void Display::drawFrame(const WindowRecord& w) {
   cell(bottom, right) = {kBottomRight, a};
 }
 
-void Display::createwindow(int number, int textAttr, int frameAttr, std::string_view title,
-                           int top, int left, int height, int width) {
+void Display::createwindow(int number, int textAttr, int frameAttr, std::string_view title, int top,
+                           int left, int height, int width) {
   checkBreak();
   const auto frame = static_cast<std::uint8_t>(frameAttr);
   checkRect(top, left, height, width, frame != 0);
@@ -260,8 +264,12 @@ void Display::setOutputCursor(int row, int col) {
   w.cursorCol = col;
 }
 
-int Display::outputRow() const { return active().cursorRow; }
-int Display::outputCol() const { return active().cursorCol; }
+int Display::outputRow() const {
+  return active().cursorRow;
+}
+int Display::outputCol() const {
+  return active().cursorCol;
+}
 
 // --- Writing ----------------------------------------------------------------
 
@@ -324,7 +332,9 @@ void Display::writetext(std::string_view text) {
   if (echo_) echoToPrinter(text);
 }
 
-void Display::newline() { writetext("\n"); }
+void Display::newline() {
+  writetext("\n");
+}
 
 void Display::echoToPrinter(std::string_view bytes) {
   if (!printer_) return;
@@ -344,7 +354,9 @@ void Display::togglePrinterEcho() {
 
 // --- Keys --------------------------------------------------------------------
 
-void Display::present() { console_.present(grid_, cursor_); }
+void Display::present() {
+  console_.present(grid_, cursor_);
+}
 
 void Display::checkBreak() {
   if (!breakTaken_ && console_.breakPending()) throw BreakInterrupt();
@@ -541,7 +553,7 @@ std::optional<std::string> Display::inputline() {
       const Prefix was = prefix;
       prefix = Prefix::None;
       const std::uint8_t letter =
-          key.ch >= 1 && key.ch <= 26 ? static_cast<std::uint8_t>('a' + key.ch - 1)
+          key.ch >= 1 && key.ch <= 26        ? static_cast<std::uint8_t>('a' + key.ch - 1)
           : (key.ch >= 'A' && key.ch <= 'Z') ? static_cast<std::uint8_t>(key.ch + 32)
                                              : key.ch;
       if (letter >= 'a' && letter <= 'z') {
@@ -560,12 +572,24 @@ std::optional<std::string> Display::inputline() {
     }
     if (key.extended()) {
       switch (key.scan) {
-        case sc::kLeft: if (pos > 0) --pos; break;
-        case sc::kRight: if (pos < line.size()) ++pos; break;
-        case sc::kCtrlLeft: pos -= std::min<std::size_t>(pos, 8); break;
-        case sc::kCtrlRight: pos = std::min(line.size(), pos + 8); break;
-        case sc::kHome: pos = 0; break;
-        case sc::kEnd: pos = line.size(); break;
+        case sc::kLeft:
+          if (pos > 0) --pos;
+          break;
+        case sc::kRight:
+          if (pos < line.size()) ++pos;
+          break;
+        case sc::kCtrlLeft:
+          pos -= std::min<std::size_t>(pos, 8);
+          break;
+        case sc::kCtrlRight:
+          pos = std::min(line.size(), pos + 8);
+          break;
+        case sc::kHome:
+          pos = 0;
+          break;
+        case sc::kEnd:
+          pos = line.size();
+          break;
         case sc::kDel:
           if (pos < line.size()) {
             line.erase(pos, 1);
@@ -578,7 +602,8 @@ std::optional<std::string> Display::inputline() {
             changed = true;
           }
           break;
-        default: break;
+        default:
+          break;
       }
     } else {
       switch (key.ch) {
@@ -591,7 +616,8 @@ std::optional<std::string> Display::inputline() {
           finishLine();
           lastInput_ = line;
           return line;
-        case kEsc: return std::nullopt;
+        case kEsc:
+          return std::nullopt;
         case kBackspace:
           if (pos > 0) {
             line.erase(--pos, 1);
@@ -604,20 +630,40 @@ std::optional<std::string> Display::inputline() {
           pos = 0;
           changed = true;
           break;
-        case kCtrlS: if (pos > 0) --pos; break;
-        case kCtrlD: if (pos < line.size()) ++pos; break;
-        case kCtrlA: pos -= std::min<std::size_t>(pos, 8); break;
-        case kCtrlF: pos = std::min(line.size(), pos + 8); break;
+        case kCtrlS:
+          if (pos > 0) --pos;
+          break;
+        case kCtrlD:
+          if (pos < line.size()) ++pos;
+          break;
+        case kCtrlA:
+          pos -= std::min<std::size_t>(pos, 8);
+          break;
+        case kCtrlF:
+          pos = std::min(line.size(), pos + 8);
+          break;
         case kCtrlG:
           if (pos < line.size()) {
             line.erase(pos, 1);
             changed = true;
           }
           break;
-        case kCtrlP: togglePrinterEcho(); break;
-        case kCtrlK: prefix = Prefix::CtrlK; break;
-        case kCtrlQ: prefix = Prefix::CtrlQ; break;
-        case kCtrlC: case kCtrlE: case kCtrlR: case kCtrlV: case kCtrlX: case kCtrlL: break;
+        case kCtrlP:
+          togglePrinterEcho();
+          break;
+        case kCtrlK:
+          prefix = Prefix::CtrlK;
+          break;
+        case kCtrlQ:
+          prefix = Prefix::CtrlQ;
+          break;
+        case kCtrlC:
+        case kCtrlE:
+        case kCtrlR:
+        case kCtrlV:
+        case kCtrlX:
+        case kCtrlL:
+          break;
         default:
           if (line.size() < kMaxInputLine) {
             line.insert(pos++, 1, static_cast<char>(key.ch));

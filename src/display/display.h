@@ -40,7 +40,7 @@ struct WindowRecord {
   int number = 0;
   int top = 0, left = 0, height = 0, width = 0;  // the whole rectangle, frame included
   int innerTop = 0, innerBottom = 0, innerLeft = 0, innerRight = 0;  // absolute screen cells
-  int cursorRow = 0, cursorCol = 0;  // absolute output cursor
+  int cursorRow = 0, cursorCol = 0;                                  // absolute output cursor
   int predecessor = 0;
   std::uint8_t frameAttr = 0;
   std::uint8_t textAttr = 7;

@@ -3,16 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "display/errors.h"
-#include "terminal/scripted_console.h"
-#include "tamil/font.h"
 #include "support/screen.h"
+#include "tamil/font.h"
+#include "terminal/scripted_console.h"
 
 namespace eluvir::display {
 namespace {
 
 using terminal::charKey;
-using terminal::ScriptedConsole;
 using terminal::scanKey;
+using terminal::ScriptedConsole;
 namespace sc = terminal::scan;
 
 // A display on a scripted console, set up as at the start of a run.
@@ -23,7 +23,8 @@ struct Screen {
 
   std::string row(int r, int from = 0, int count = 80) const {
     std::string text;
-    for (int c = from; c < from + count; ++c) text.push_back(static_cast<char>(display.cell(r, c).code));
+    for (int c = from; c < from + count; ++c)
+      text.push_back(static_cast<char>(display.cell(r, c).code));
     return text;
   }
   // Row r of the active window's inside, `count` cells.
@@ -85,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{80, "Edit Window. Press <ESC> when done.", 21, 22,
                   "Edit Window. Press <ESC> when done."},
         FrameCase{80, "PRESS <m> TO GO TO MAIN MENU OR <t> TO GO TO BOTTOM WINDOW TO BROWSE MORE.",
-                  2, 2, "PRESS <m> TO GO TO MAIN MENU OR <t> TO GO TO BOTTOM WINDOW TO BROWSE MORE."},
+                  2, 2,
+                  "PRESS <m> TO GO TO MAIN MENU OR <t> TO GO TO BOTTOM WINDOW TO BROWSE MORE."},
         FrameCase{70, "WINDOW COLOR SETUP", 25, 25, "WINDOW COLOR SETUP"},
         FrameCase{10, "ABCDEFGHIJ", 0, 1, "ABCDEFG"},  // longer than W-3: cut
         FrameCase{10, "ABCDEFG", 0, 1, "ABCDEFG"},     // exactly W-3
@@ -209,17 +211,34 @@ INSTANTIATE_TEST_SUITE_P(
     Bytes, WriteText,
     testing::Values(
         WriteCase{"Plain", 0, "abc", {"abc         "}, 0, 3},
-        WriteCase{"BellBackspaceShowAsGlyphsCarriageReturnVanishes", 0, "a\x07\x08\rb",
-                  {"a\x07\x08" "b        "}, 0, 4},
+        WriteCase{"BellBackspaceShowAsGlyphsCarriageReturnVanishes",
+                  0,
+                  "a\x07\x08\rb",
+                  {"a\x07\x08"
+                   "b        "},
+                  0,
+                  4},
         WriteCase{"TabFromColumn5", 5, "\tx", {"        x   "}, 0, 9},
         WriteCase{"TabFromColumn8", 8, "\t", {"            ", "            "}, 1, 0},
         WriteCase{"TabNearTheEdgeWrapsOnce", 10, "\tx", {"            ", "x           "}, 1, 1},
-        WriteCase{"FullLineThenNewlineLeavesAnEmptyLine", 0, "abcdefghijkl\nz",
-                  {"abcdefghijkl", "            ", "z           "}, 2, 1},
-        WriteCase{"NewlineBlanksTheRestOfTheLine", 0, "1\n2\n3\n4",
-                  {"2           ", "3           ", "4           "}, 2, 1},
-        WriteCase{"WrapOnTheLastLineScrolls", 0, "aaaaaaaaaaaabbbbbbbbbbbbcccccccccccc",
-                  {"bbbbbbbbbbbb", "cccccccccccc", "            "}, 2, 0},
+        WriteCase{"FullLineThenNewlineLeavesAnEmptyLine",
+                  0,
+                  "abcdefghijkl\nz",
+                  {"abcdefghijkl", "            ", "z           "},
+                  2,
+                  1},
+        WriteCase{"NewlineBlanksTheRestOfTheLine",
+                  0,
+                  "1\n2\n3\n4",
+                  {"2           ", "3           ", "4           "},
+                  2,
+                  1},
+        WriteCase{"WrapOnTheLastLineScrolls",
+                  0,
+                  "aaaaaaaaaaaabbbbbbbbbbbbcccccccccccc",
+                  {"bbbbbbbbbbbb", "cccccccccccc", "            "},
+                  2,
+                  0},
         WriteCase{"HighBytesUnchanged", 0, "\x86\xe4\x93\xad", {"\x86\xe4\x93\xad        "}, 0, 4}),
     [](const testing::TestParamInfo<WriteCase>& p) { return p.param.name; });
 
@@ -296,7 +315,9 @@ struct InputCase {
 
 using testing_support::keysOf;
 using testing_support::operator+;
-std::vector<Key> k(Key key) { return {key}; }
+std::vector<Key> k(Key key) {
+  return {key};
+}
 const std::vector<Key> kEnter = k(charKey(13));
 
 class InputLine : public testing::TestWithParam<InputCase> {};
@@ -320,46 +341,57 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"EscFails", keysOf("abc") + k(charKey(kEsc)), std::nullopt},
         InputCase{"Backspace", keysOf("abc") + k(charKey(kBackspace)) + kEnter, "ab"},
         InputCase{"BackspaceAtStart", k(charKey(kBackspace)) + keysOf("a") + kEnter, "a"},
-        InputCase{"CtrlYDeletesLine", keysOf("abc") + k(charKey(kCtrlY)) + keysOf("d") + kEnter, "d"},
+        InputCase{"CtrlYDeletesLine", keysOf("abc") + k(charKey(kCtrlY)) + keysOf("d") + kEnter,
+                  "d"},
         InputCase{"CtrlBackspaceDeletesLine", keysOf("abc") + k(charKey(127)) + kEnter, ""},
-        InputCase{"LeftInserts", keysOf("ac") + k(scanKey(sc::kLeft)) + keysOf("b") + kEnter, "abc"},
+        InputCase{"LeftInserts", keysOf("ac") + k(scanKey(sc::kLeft)) + keysOf("b") + kEnter,
+                  "abc"},
         InputCase{"CtrlSLeft", keysOf("ac") + k(charKey(kCtrlS)) + keysOf("b") + kEnter, "abc"},
         InputCase{"RightStopsAtEnd",
                   keysOf("ab") + k(scanKey(sc::kHome)) + k(scanKey(sc::kRight)) +
                       k(scanKey(sc::kRight)) + k(scanKey(sc::kRight)) + keysOf("c") + kEnter,
                   "abc"},
         InputCase{"CtrlDRight",
-                  keysOf("ac") + k(charKey(kCtrlA)) + k(charKey(kCtrlD)) + keysOf("b") + kEnter, "abc"},
-        InputCase{"CtrlLeftEight", keysOf("0123456789") + k(scanKey(sc::kCtrlLeft)) + keysOf("x") + kEnter,
+                  keysOf("ac") + k(charKey(kCtrlA)) + k(charKey(kCtrlD)) + keysOf("b") + kEnter,
+                  "abc"},
+        InputCase{"CtrlLeftEight",
+                  keysOf("0123456789") + k(scanKey(sc::kCtrlLeft)) + keysOf("x") + kEnter,
                   "01x23456789"},
         InputCase{"CtrlRightEight",
-                  keysOf("0123456789") + k(scanKey(sc::kHome)) + k(charKey(kCtrlF)) + keysOf("x") + kEnter,
+                  keysOf("0123456789") + k(scanKey(sc::kHome)) + k(charKey(kCtrlF)) + keysOf("x") +
+                      kEnter,
                   "01234567x89"},
         InputCase{"HomeEnd",
-                  keysOf("b") + k(scanKey(sc::kHome)) + keysOf("a") + k(scanKey(sc::kEnd)) + keysOf("c") + kEnter,
+                  keysOf("b") + k(scanKey(sc::kHome)) + keysOf("a") + k(scanKey(sc::kEnd)) +
+                      keysOf("c") + kEnter,
                   "abc"},
         InputCase{"CtrlQSAndD",
-                  keysOf("b") + k(charKey(kCtrlQ)) + keysOf("s") + keysOf("a") + k(charKey(kCtrlQ)) +
-                      keysOf("D") + keysOf("c") + kEnter,
+                  keysOf("b") + k(charKey(kCtrlQ)) + keysOf("s") + keysOf("a") +
+                      k(charKey(kCtrlQ)) + keysOf("D") + keysOf("c") + kEnter,
                   "abc"},
         InputCase{"DelAndCtrlG",
-                  keysOf("abcd") + k(scanKey(sc::kHome)) + k(scanKey(sc::kDel)) + k(charKey(kCtrlG)) + kEnter,
+                  keysOf("abcd") + k(scanKey(sc::kHome)) + k(scanKey(sc::kDel)) +
+                      k(charKey(kCtrlG)) + kEnter,
                   "cd"},
         InputCase{"CtrlQYDeletesToEnd",
-                  keysOf("abcd") + k(scanKey(sc::kLeft)) + k(scanKey(sc::kLeft)) + k(charKey(kCtrlQ)) +
-                      k(charKey(kCtrlY)) + kEnter,
+                  keysOf("abcd") + k(scanKey(sc::kLeft)) + k(scanKey(sc::kLeft)) +
+                      k(charKey(kCtrlQ)) + k(charKey(kCtrlY)) + kEnter,
                   "ab"},
-        InputCase{"CtrlKLetterIgnored", keysOf("a") + k(charKey(kCtrlK)) + keysOf("x") + kEnter, "a"},
+        InputCase{"CtrlKLetterIgnored", keysOf("a") + k(charKey(kCtrlK)) + keysOf("x") + kEnter,
+                  "a"},
         InputCase{"IgnoredControlKeys",
                   keysOf("a") + k(charKey(kCtrlC)) + k(charKey(kCtrlE)) + k(charKey(kCtrlR)) +
                       k(charKey(kCtrlV)) + k(charKey(kCtrlX)) + k(charKey(kCtrlL)) +
                       k(scanKey(sc::kF1)) + k(scanKey(sc::kUp)) + kEnter,
                   "a"},
         InputCase{"InsertedControlBytes",
-                  k(charKey(9)) + k(charKey(2)) + k(charKey(10)) + k(charKey(14)) + k(charKey(31)) + kEnter,
+                  k(charKey(9)) + k(charKey(2)) + k(charKey(10)) + k(charKey(14)) + k(charKey(31)) +
+                      kEnter,
                   std::string("\t\x02\n\x0e\x1f")},
-        InputCase{"HighBytes", k(charKey(0x86)) + k(charKey(0xe4)) + kEnter, std::string("\x86\xe4")},
-        InputCase{"CtrlPIsNotInserted", keysOf("a") + k(charKey(kCtrlP)) + keysOf("b") + kEnter, "ab"},
+        InputCase{"HighBytes", k(charKey(0x86)) + k(charKey(0xe4)) + kEnter,
+                  std::string("\x86\xe4")},
+        InputCase{"CtrlPIsNotInserted", keysOf("a") + k(charKey(kCtrlP)) + keysOf("b") + kEnter,
+                  "ab"},
         InputCase{"MaxLength", keysOf(std::string(130, 'x')) + kEnter, std::string(127, 'x')}),
     [](const testing::TestParamInfo<InputCase>& p) { return p.param.name; });
 
@@ -380,7 +412,10 @@ TEST(InputLine, TextGoesInWholeOrNotAtAll) {
   s.display.createwindow(3, 7, 7, "", 5, 5, 20, 70);
   // Tamil one code point at a time, in the middle of the line: the sign
   // typed after its consonant rewrites the syllable there.
-  s.console.type("ab.txt").type(scanKey(sc::kLeft)).type(scanKey(sc::kLeft)).type(scanKey(sc::kLeft));
+  s.console.type("ab.txt")
+      .type(scanKey(sc::kLeft))
+      .type(scanKey(sc::kLeft))
+      .type(scanKey(sc::kLeft));
   s.console.type(scanKey(sc::kLeft));
   for (const char* cp : {"க", "ொ"}) s.console.typeText(cp);
   s.console.type(charKey(13));

@@ -295,7 +295,7 @@ class Editor {
   int goal_ = -1;  // the column Up and Down keep to
   bool insert_ = true;
   bool indent_ = true;
-  std::optional<Key> pending_;  // the key that dismissed the full-copy message
+  std::optional<Key> pending_;    // the key that dismissed the full-copy message
   const char* prefix_ = nullptr;  // "^K" or "^Q" while its second key is awaited
 };
 
@@ -677,7 +677,8 @@ void Editor::typeText(const Text& typedText) {
     buffer_.beginStep(true);
     // Overwriting takes one character of the line for each new code; a
     // syllable being rewritten is the user's own last typing.
-    if (!insert_ && typed.replaced == 0) over = std::min(typed.codes.size(), lineEnd(text(), pos) - pos);
+    if (!insert_ && typed.replaced == 0)
+      over = std::min(typed.codes.size(), lineEnd(text(), pos) - pos);
   }
   if (!buffer_.replace(from, typed.replaced + over, typed.codes)) {
     tooLarge();
@@ -703,7 +704,8 @@ void Editor::enter() {
     // The blanks and tabs that begin the line where Enter was pressed, all
     // of them, wherever the cursor stands.
     std::size_t i = lineStart(text(), pos);
-    while (i < text().size() && (text()[i] == ' ' || text()[i] == '\t')) bytes.push_back(text()[i++]);
+    while (i < text().size() && (text()[i] == ' ' || text()[i] == '\t'))
+      bytes.push_back(text()[i++]);
     bytes.resize(std::min(bytes.size(), buffer_.room()));
   }
   buffer_.beginStep();
@@ -896,7 +898,8 @@ void Editor::externalEdit() {
   (void)display_.dropwindow();
   // A file left unchanged is not written, not even its time.
   if (edited == before) return;
-  if (!files_->saveOther(*name, OtherFile{edited, loaded->lfLines})) message("Cannot write " + *name);
+  if (!files_->saveOther(*name, OtherFile{edited, loaded->lfLines}))
+    message("Cannot write " + *name);
 }
 
 }  // namespace

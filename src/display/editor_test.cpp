@@ -9,9 +9,9 @@
 #include "display/display.h"
 #include "display/errors.h"
 #include "display/view_popup.h"
-#include "terminal/scripted_console.h"
 #include "support/screen.h"
 #include "tamil/font.h"
+#include "terminal/scripted_console.h"
 
 namespace eluvir::display {
 namespace {
@@ -54,7 +54,9 @@ struct EditCase {
 };
 
 using testing_support::operator+;
-std::vector<Key> bytes(std::string_view s) { return testing_support::keysOf(s); }
+std::vector<Key> bytes(std::string_view s) {
+  return testing_support::keysOf(s);
+}
 
 std::string run(const std::string& in, const std::vector<Key>& keys) {
   EditScreen screen;
@@ -437,8 +439,8 @@ TEST(EditPopups, HelpListsTheKeysAndGoesAway) {
   plain.keys({kEsc});
   (void)plain.edit("abc");
   EditScreen after;
-  after.keys(
-      {key(sc::kF1), charKey('x'), key(sc::kF1), kEsc, kEsc});  // the keys that close help are used up
+  after.keys({key(sc::kF1), charKey('x'), key(sc::kF1), kEsc,
+              kEsc});  // the keys that close help are used up
   EXPECT_EQ(after.edit("abc"), "abc");
   EXPECT_EQ(after.console.grid(), plain.console.grid());
   EXPECT_EQ(after.display.liveWindows(), plain.display.liveWindows());
@@ -837,7 +839,9 @@ TEST(EditTypedText, OverwriteTakesACharacterForEachCode) {
   screen.keys({key(sc::kIns)});
   screen.console.typeText("\u00E9\u00FC");
   screen.keys({kEsc});
-  EXPECT_EQ(screen.edit("abc\nd"), "\x82\x81" "c\nd");
+  EXPECT_EQ(screen.edit("abc\nd"),
+            "\x82\x81"
+            "c\nd");
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include "display/catalogue.h"
 #include "display/display.h"
 #include "display/view_popup.h"
-#include "terminal/scripted_console.h"
 #include "support/screen.h"
+#include "terminal/scripted_console.h"
 
 namespace eluvir::display {
 namespace {

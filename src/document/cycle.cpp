@@ -75,17 +75,28 @@ std::optional<std::uint8_t> normalisekey(std::uint8_t key) {
   if (key == 0) return std::nullopt;
   if (key >= 'A' && key <= 'Z') return static_cast<std::uint8_t>(key + 32);
   switch (key) {
-    case 142: return 132;
-    case 143: return 134;
-    case 146: return 145;
-    case 153: return 148;
-    case 154: return 129;
-    case 157: return 155;
-    case 158: return 159;
-    case 165: return 164;
-    case 167: return 166;
-    case 170: return 169;
-    default: return key;
+    case 142:
+      return 132;
+    case 143:
+      return 134;
+    case 146:
+      return 145;
+    case 153:
+      return 148;
+    case 154:
+      return 129;
+    case 157:
+      return 155;
+    case 158:
+      return 159;
+    case 165:
+      return 164;
+    case 167:
+      return 166;
+    case 170:
+      return 169;
+    default:
+      return key;
   }
 }
 
@@ -157,8 +168,7 @@ bool rundoscommand(Context& ctx, const std::string& commandLine, int* waitStatus
   d.setCursor(terminal::Cursor{0, 0, false});
   // Not presented: handing the terminal over blanks it anyway, and taking it
   // back redraws what was shown before, which the drop below restores.
-  const os::CommandOutcome outcome =
-      os::runCommandLine(d.console(), commandLine, waitStatus);
+  const os::CommandOutcome outcome = os::runCommandLine(d.console(), commandLine, waitStatus);
   if (outcome == os::CommandOutcome::CannotStart) throw display::RunTimeError(1003);
   (void)d.dropwindow();
   d.present();

@@ -20,16 +20,26 @@ constexpr std::string_view kChoices[] = {
 
 state::ColorPair colorchoice(std::int16_t choice) {
   switch (choice) {
-    case 1: return {14, 7};
-    case 2: return {13, 7};
-    case 3: return {11, 7};
-    case 4: return {12, 7};
-    case 5: return {23, 7};
-    case 6: return {30, 7};
-    case 7: return {27, 7};
-    case 8: return {7, 7};
-    case 9: return {18, 64};
-    default: return {30, 7};
+    case 1:
+      return {14, 7};
+    case 2:
+      return {13, 7};
+    case 3:
+      return {11, 7};
+    case 4:
+      return {12, 7};
+    case 5:
+      return {23, 7};
+    case 6:
+      return {30, 7};
+    case 7:
+      return {27, 7};
+    case 8:
+      return {7, 7};
+    case 9:
+      return {18, 64};
+    default:
+      return {30, 7};
   }
 }
 

@@ -21,9 +21,9 @@ class BreakSignalTest : public ::testing::Test {
 TEST_F(BreakSignalTest, EachBreakSignalIsNotedAndSurvived) {
   BreakSignals installed;
   const std::pair<int, BreakCause> cases[] = {{SIGINT, BreakCause::interrupt},
-                                               {SIGQUIT, BreakCause::interrupt},
-                                               {SIGTERM, BreakCause::terminate},
-                                               {SIGHUP, BreakCause::hangup}};
+                                              {SIGQUIT, BreakCause::interrupt},
+                                              {SIGTERM, BreakCause::terminate},
+                                              {SIGHUP, BreakCause::hangup}};
   for (auto [sig, cause] : cases) {
     SCOPED_TRACE(sig);
     clearBreakSignal();

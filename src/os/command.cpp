@@ -1,8 +1,8 @@
 #include "os/command.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,7 +131,8 @@ std::string interpreterPath() {
   return comspec != nullptr ? comspec : "/bin/sh";
 }
 
-CommandOutcome runCommandLine(TerminalHandover& console, const std::string& commandLine, int* waitStatus) {
+CommandOutcome runCommandLine(TerminalHandover& console, const std::string& commandLine,
+                              int* waitStatus) {
   return runCommandLine(console, commandLine, programDirectory(), waitStatus);
 }
 

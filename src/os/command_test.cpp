@@ -105,8 +105,9 @@ TEST_F(CommandRunner, TheChildIsToldItsTextsAreInTheFontCodeAndGivesItsStatus) {
   EnvVar input("SCRIVEX_INPUT", "utf8");
   WatchingConsole console(work("out.txt"));
   int status = -1;
-  EXPECT_EQ(runCommandLine(console, "echo \"$SCRIVEX_INPUT\" > out.txt; exit 3", programDir(), &status),
-            CommandOutcome::Ran);
+  EXPECT_EQ(
+      runCommandLine(console, "echo \"$SCRIVEX_INPUT\" > out.txt; exit 3", programDir(), &status),
+      CommandOutcome::Ran);
   EXPECT_EQ(read(work("out.txt")), "codes\n");
   EXPECT_EQ(describeWaitStatus(status), "ended with status 3");
   EXPECT_EQ(runCommandLine(console, "kill -TERM $$", programDir(), &status), CommandOutcome::Ran);

@@ -7,11 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <pthread.h>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <pthread.h>
 #include <sstream>
 #include <thread>
 
@@ -119,12 +119,14 @@ TEST_F(SystemDevicesTest, ABreakEndsAWriteThatThePrinterDoesNotTake) {
   // waits, until a break comes; neither the write nor the close waits for
   // the command after it.
   const fs::path pidFile = root_ / "pid";
-  auto devices = systemDevices({{"sh", "-c", "echo $$ > '" + pidFile.string() + "'; exec sleep 30"}, ""});
+  auto devices =
+      systemDevices({{"sh", "-c", "echo $$ > '" + pidFile.string() + "'; exec sleep 30"}, ""});
   BreakSignals breaks;
   clearBreakSignal();
   auto printer = devices->openPrinter();
   ASSERT_NE(printer, nullptr);
-  for (int i = 0; i < 500 && read(pidFile).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 500 && read(pidFile).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const pthread_t writer = ::pthread_self();
   std::thread breaker([writer] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

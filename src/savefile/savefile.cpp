@@ -124,13 +124,16 @@ std::string directoryOf(const std::string& path) {
   const std::string prefix = prefixOf(path);
   return prefix.empty() ? "." : prefix;
 }
-std::string baseOf(const std::string& path) { return path.substr(prefixOf(path).size()); }
+std::string baseOf(const std::string& path) {
+  return path.substr(prefixOf(path).size());
+}
 
 std::string randomSuffix() {
   static std::minstd_rand random(static_cast<std::minstd_rand::result_type>(
       std::random_device{}() ^ static_cast<unsigned>(::getpid()) ^
       static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count())));
-  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::string s(6, ' ');
   for (char& c : s) c = kLetters[random() % (sizeof kLetters - 1)];
   return s;
@@ -204,7 +207,8 @@ std::string randomSuffix() {
 
 bool sameModificationTime(const struct stat& a, const struct stat& b) {
 #ifdef __APPLE__
-  return a.st_mtimespec.tv_sec == b.st_mtimespec.tv_sec && a.st_mtimespec.tv_nsec == b.st_mtimespec.tv_nsec;
+  return a.st_mtimespec.tv_sec == b.st_mtimespec.tv_sec &&
+         a.st_mtimespec.tv_nsec == b.st_mtimespec.tv_nsec;
 #else
   return a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 #endif
@@ -271,11 +275,13 @@ template <class Get>
   for (const std::string& name : wanted) {
     std::string value;
     std::string current;
-    if (!readSized([&](char* b, std::size_t s) { return ::getxattr(from.c_str(), name.c_str(), b, s); },
-                   value)) {
+    if (!readSized(
+            [&](char* b, std::size_t s) { return ::getxattr(from.c_str(), name.c_str(), b, s); },
+            value)) {
       return false;
     }
-    if (readSized([&](char* b, std::size_t s) { return ::fgetxattr(to, name.c_str(), b, s); }, current) &&
+    if (readSized([&](char* b, std::size_t s) { return ::fgetxattr(to, name.c_str(), b, s); },
+                  current) &&
         current == value) {
       continue;
     }
@@ -284,7 +290,9 @@ template <class Get>
   return true;
 }
 #else
-[[nodiscard]] bool copyAttributes(const std::string&, int) { return true; }
+[[nodiscard]] bool copyAttributes(const std::string&, int) {
+  return true;
+}
 #endif
 
 // Gives the new file the old one's owner, group, extended attributes and
@@ -293,7 +301,8 @@ template <class Get>
 [[nodiscard]] bool takeOver(const std::string& from, const struct stat& old, int to) {
   struct stat now {};
   if (::fstat(to, &now) != 0) return false;
-  if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(to, old.st_uid, old.st_gid) != 0) {
+  if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+      ::fchown(to, old.st_uid, old.st_gid) != 0) {
     return false;
   }
   if (!copyAttributes(from, to)) return false;
@@ -304,7 +313,9 @@ template <class Get>
 
 }  // namespace
 
-Writer::~Writer() { abandon(); }
+Writer::~Writer() {
+  abandon();
+}
 
 bool Writer::fail(int error) {
   if (error_ == 0) error_ = error != 0 ? error : EIO;
@@ -360,7 +371,8 @@ bool Writer::openReplacing(const struct stat* old) {
 #ifdef O_TMPFILE
   // Linked into the directory only at the commit; /proc names it for linkat.
   if (anonymousTemporaries && ::access("/proc/self/fd", X_OK) == 0) {
-    fd_ = ::open(directoryOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, old != nullptr ? 0600 : 0666);
+    fd_ = ::open(directoryOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                 old != nullptr ? 0600 : 0666);
     anonymous_ = fd_ >= 0;
   }
 #endif
@@ -475,7 +487,8 @@ bool Writer::commitReplacing() {
   if (::close(fd) != 0) return fail(errno);
   // Whatever now stands at the target must still be a file to replace.
   struct stat st {};
-  if (::stat(target_.c_str(), &st) == 0 ? !S_ISREG(st.st_mode) : errno != ENOENT) return fail(EEXIST);
+  if (::stat(target_.c_str(), &st) == 0 ? !S_ISREG(st.st_mode) : errno != ENOENT)
+    return fail(EEXIST);
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(errno);
   forgetName(slot_);
   temporary_.clear();
@@ -502,7 +515,8 @@ bool Writer::commitInPlace() {
   const auto oldSize = static_cast<off_t>(old.size());
   const auto newSize = static_cast<off_t>(staged_.size());
   if (!reserve(fd_, oldSize, newSize)) return fail(errno);
-  if (writeAllAt(fd_, staged_, 0) && ::ftruncate(fd_, newSize) == 0 && ::fsync(fd_) == 0) return true;
+  if (writeAllAt(fd_, staged_, 0) && ::ftruncate(fd_, newSize) == 0 && ::fsync(fd_) == 0)
+    return true;
   const int error = errno;
   // The old content goes back over what was written: its own blocks are
   // still there, so this needs no new room.
@@ -551,6 +565,8 @@ void removeTemporariesOnSignals() {
   }
 }
 
-void useAnonymousTemporaries(bool use) { anonymousTemporaries = use; }
+void useAnonymousTemporaries(bool use) {
+  anonymousTemporaries = use;
+}
 
 }  // namespace eluvir::savefile

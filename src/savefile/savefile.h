@@ -90,11 +90,11 @@ class Writer {
   Options options_;
   int fd_ = -1;
   int error_ = 0;
-  std::string target_;     // the file written: the name, or where its links lead
-  std::string temporary_;  // a named new file beside it, while there is one
-  int slot_ = -1;          // its place among the names removed on a signal
-  bool anonymous_ = false;  // the new file has no name until the commit
-  std::string staged_;     // the new bytes of an in-place write
+  std::string target_;          // the file written: the name, or where its links lead
+  std::string temporary_;       // a named new file beside it, while there is one
+  int slot_ = -1;               // its place among the names removed on a signal
+  bool anonymous_ = false;      // the new file has no name until the commit
+  std::string staged_;          // the new bytes of an in-place write
   std::size_t written_ = 0;     // bytes of a new file so far
   std::size_t writtenOut_ = 0;  // how many of them are on their way to disk
 };

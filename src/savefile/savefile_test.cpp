@@ -8,9 +8,9 @@
 #include <sys/xattr.h>
 #endif
 
+#include <gtest/gtest.h>
 #include <cerrno>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -72,7 +72,9 @@ TEST_P(FullDisk, TheDocumentKeepsEveryByte) {
 INSTANTIATE_TEST_SUITE_P(Writer, FullDisk,
                          testing::Values(FullDiskCase{"Replacing", false, Road::replace},
                                          FullDiskCase{"InPlace", true, Road::inPlace}),
-                         [](const testing::TestParamInfo<FullDiskCase>& p) { return p.param.name; });
+                         [](const testing::TestParamInfo<FullDiskCase>& p) {
+                           return p.param.name;
+                         });
 
 TEST(Writer, NothingReachesTheTargetBeforeTheCommit) {
   testing_support::ScratchDir dir("commit");
@@ -99,8 +101,9 @@ TEST(Writer, RefusesWhatItMayNotWrite) {
     fs::path name;
     int error;
   };
-  for (const Case& c : {Case{dir / "sub", EISDIR}, Case{dir / "ro", EACCES}, Case{dir / "no" / "x", ENOENT},
-                        Case{"/dev/null", ENOTSUP}, Case{"", ENOENT}}) {
+  for (const Case& c :
+       {Case{dir / "sub", EISDIR}, Case{dir / "ro", EACCES}, Case{dir / "no" / "x", ENOENT},
+        Case{"/dev/null", ENOTSUP}, Case{"", ENOENT}}) {
     Writer w;
     EXPECT_FALSE(w.open(c.name.string())) << c.name;
     EXPECT_EQ(errno, c.error) << c.name;
@@ -133,9 +136,9 @@ std::string accessAcl() {
   };
   put(2, 4);  // version
   const std::uint32_t none = 0xffffffff;
-  for (auto [tag, perm, id] : {std::tuple{0x01u, 6u, none}, std::tuple{0x02u, 4u, 1234u},
-                               std::tuple{0x04u, 4u, none}, std::tuple{0x10u, 4u, none},
-                               std::tuple{0x20u, 0u, none}}) {
+  for (auto [tag, perm, id] :
+       {std::tuple{0x01u, 6u, none}, std::tuple{0x02u, 4u, 1234u}, std::tuple{0x04u, 4u, none},
+        std::tuple{0x10u, 4u, none}, std::tuple{0x20u, 0u, none}}) {
     put(tag, 2);
     put(perm, 2);
     put(id, 4);
@@ -218,12 +221,13 @@ TEST_P(OtherUsersFile, KeepsItsOwner) {
   EXPECT_EQ(namesIn(dir), std::vector<std::string>{"doc"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Writer, OtherUsersFile,
-                         testing::Values(OwnerCase{"Root", true, false, Road::replace},
-                                         OwnerCase{"RootInAStickyDirectory", true, true, Road::replace},
-                                         OwnerCase{"AnotherUser", false, false, Road::inPlace},
-                                         OwnerCase{"AnotherUserInAStickyDirectory", false, true, Road::inPlace}),
-                         [](const testing::TestParamInfo<OwnerCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Writer, OtherUsersFile,
+    testing::Values(OwnerCase{"Root", true, false, Road::replace},
+                    OwnerCase{"RootInAStickyDirectory", true, true, Road::replace},
+                    OwnerCase{"AnotherUser", false, false, Road::inPlace},
+                    OwnerCase{"AnotherUserInAStickyDirectory", false, true, Road::inPlace}),
+    [](const testing::TestParamInfo<OwnerCase>& p) { return p.param.name; });
 
 // A process killed in the middle of a write leaves the target as it was and
 // no new file beside it: an anonymous new file goes with the process, even
@@ -248,7 +252,8 @@ TEST_P(Killed, LeavesNothingBehind) {
     useAnonymousTemporaries(c.anonymous);
     removeTemporariesOnSignals();
     Writer w;
-    if (w.open((dir / "doc").string()) && w.write(std::string(100'000, 'n'))) (void)!::write(ready[1], "r", 1);
+    if (w.open((dir / "doc").string()) && w.write(std::string(100'000, 'n')))
+      (void)!::write(ready[1], "r", 1);
     for (;;) ::pause();
   }
   char r = 0;

@@ -49,7 +49,8 @@ std::optional<std::vector<char32_t>> consoleUnicodeMap(int fd) {
     if (ioctl(fd, GIO_UNIMAP, &desc) == 0) {
       std::vector<char32_t> mapped;
       mapped.reserve(desc.entry_ct);
-      for (unsigned short i = 0; i < desc.entry_ct && i < room; ++i) mapped.push_back(pairs[i].unicode);
+      for (unsigned short i = 0; i < desc.entry_ct && i < room; ++i)
+        mapped.push_back(pairs[i].unicode);
       return mapped;
     }
     // ENOMEM with the count filled in means "more room"; anything else is
@@ -218,7 +219,8 @@ bool xtermTakesScreenFont() {
   }
 #endif
   std::vector<std::string> files = inHome({".Xresources", ".Xdefaults"});
-  if (const char* env = std::getenv("XENVIRONMENT"); env != nullptr && *env != '\0') files.push_back(env);
+  if (const char* env = std::getenv("XENVIRONMENT"); env != nullptr && *env != '\0')
+    files.push_back(env);
   for (const std::string& name : files) {
     if (xresourcesNameScreenFont(fileText(name))) return true;
   }

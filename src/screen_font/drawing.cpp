@@ -62,8 +62,7 @@ TamilDrawing chooseTamilDrawing(const os::EnvLookup& env, const ScreenFontProbes
   // these variables are inherited from the terminal the multiplexer was
   // started in, so they also tell what finally draws the text.
   if (env("KONSOLE_VERSION") || env("KITTY_WINDOW_ID") || mlterm || term == "xterm-kitty" ||
-      program == "WezTerm" ||
-      program == "iTerm.app") {
+      program == "WezTerm" || program == "iTerm.app") {
     return TamilDrawing::runs;
   }
   const bool multiplexer = env("TMUX") || env("STY") || program == "tmux" ||

@@ -40,13 +40,16 @@ TEST_P(TamilDrawingChoice, FollowsWhatTheTerminalIs) {
   EXPECT_EQ(chooseTamilDrawing(lookup, probes), GetParam().expected);
 }
 
-void PrintTo(const DrawingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DrawingCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 using TD = TamilDrawing;
 INSTANTIATE_TEST_SUITE_P(
     Cases, TamilDrawingChoice,
     ::testing::Values(
-        DrawingCase{"Xterm", {{"TERM", "xterm-256color"}, {"XTERM_VERSION", "XTerm(379)"}}, TD::glyphs},
+        DrawingCase{
+            "Xterm", {{"TERM", "xterm-256color"}, {"XTERM_VERSION", "XTerm(379)"}}, TD::glyphs},
         DrawingCase{"Unknown", {{"TERM", "xterm-256color"}}, TD::glyphs},
         DrawingCase{"LinuxConsole", {{"TERM", "linux"}}, TD::glyphs},
         DrawingCase{"Vte", {{"TERM", "xterm-256color"}, {"VTE_VERSION", "7006"}}, TD::glyphs},
@@ -58,46 +61,92 @@ INSTANTIATE_TEST_SUITE_P(
         DrawingCase{"WezTerm", {{"TERM_PROGRAM", "WezTerm"}}, TD::runs},
         DrawingCase{"Foot", {{"TERM", "foot"}, {"COLORTERM", "truecolor"}}, TD::runs},
         DrawingCase{"FootExtra", {{"TERM", "foot-extra"}}, TD::runs},
-        DrawingCase{"FootStartedFromXterm", {{"TERM", "foot"}, {"XTERM_VERSION", "XTerm(379)"}}, TD::runs},
+        DrawingCase{
+            "FootStartedFromXterm", {{"TERM", "foot"}, {"XTERM_VERSION", "XTerm(379)"}}, TD::runs},
         DrawingCase{"ITerm", {{"TERM_PROGRAM", "iTerm.app"}}, TD::runs},
         DrawingCase{"TmuxAlone", {{"TERM", "tmux-256color"}, {"TMUX", "/tmp/t,1,0"}}, TD::runs},
         DrawingCase{"ScreenAlone", {{"TERM", "screen"}, {"STY", "1.pts"}}, TD::runs},
         DrawingCase{"TmuxInXterm",
                     {{"TERM", "tmux-256color"}, {"TMUX", "x"}, {"XTERM_VERSION", "XTerm(379)"}},
                     TD::glyphs},
-        DrawingCase{"TmuxInVte", {{"TERM", "screen"}, {"TMUX", "x"}, {"VTE_VERSION", "7006"}}, TD::glyphs},
-        DrawingCase{"TmuxInKonsole", {{"TERM", "screen"}, {"TMUX", "x"}, {"KONSOLE_VERSION", "1"}}, TD::runs},
-        DrawingCase{"ForcedRunsOnVte", {{"VTE_VERSION", "7006"}, {"ELUVIR_TAMIL", "runs"}}, TD::runs},
-        DrawingCase{"ForcedGlyphs", {{"KONSOLE_VERSION", "1"}, {"ELUVIR_TAMIL", "glyphs"}}, TD::glyphs},
-        DrawingCase{"ForcedRuns", {{"XTERM_VERSION", "XTerm(379)"}, {"ELUVIR_TAMIL", "runs"}}, TD::runs},
-        DrawingCase{"BadForceIgnored", {{"ELUVIR_TAMIL", "fancy"}, {"KONSOLE_VERSION", "1"}}, TD::runs},
+        DrawingCase{
+            "TmuxInVte", {{"TERM", "screen"}, {"TMUX", "x"}, {"VTE_VERSION", "7006"}}, TD::glyphs},
+        DrawingCase{"TmuxInKonsole",
+                    {{"TERM", "screen"}, {"TMUX", "x"}, {"KONSOLE_VERSION", "1"}},
+                    TD::runs},
+        DrawingCase{
+            "ForcedRunsOnVte", {{"VTE_VERSION", "7006"}, {"ELUVIR_TAMIL", "runs"}}, TD::runs},
+        DrawingCase{
+            "ForcedGlyphs", {{"KONSOLE_VERSION", "1"}, {"ELUVIR_TAMIL", "glyphs"}}, TD::glyphs},
+        DrawingCase{
+            "ForcedRuns", {{"XTERM_VERSION", "XTerm(379)"}, {"ELUVIR_TAMIL", "runs"}}, TD::runs},
+        DrawingCase{
+            "BadForceIgnored", {{"ELUVIR_TAMIL", "fancy"}, {"KONSOLE_VERSION", "1"}}, TD::runs},
         // The screen font: forced, or where the font is found.
-        DrawingCase{"ForcedFont", {{"ELUVIR_TAMIL", "font"}, {"XTERM_VERSION", "XTerm(379)"}}, TD::font},
-        DrawingCase{"ForcedFontOnTheConsole", {{"ELUVIR_TAMIL", "font"}, {"TERM", "linux"}}, TD::fontSingles},
+        DrawingCase{
+            "ForcedFont", {{"ELUVIR_TAMIL", "font"}, {"XTERM_VERSION", "XTerm(379)"}}, TD::font},
+        DrawingCase{"ForcedFontOnTheConsole",
+                    {{"ELUVIR_TAMIL", "font"}, {"TERM", "linux"}},
+                    TD::fontSingles},
         DrawingCase{"ConsoleWithTheFont", {{"TERM", "linux"}}, TD::fontSingles, true},
-        DrawingCase{"ConsoleWithAnotherFont", {{"TERM", "linux"}, {"DISPLAY", ":0"}}, TD::glyphs, false, true},
-        DrawingCase{"LocalXtermGivenTheFont",
-                    {{"TERM", "xterm-256color"}, {"DISPLAY", ":0"}, {"XTERM_VERSION", "XTerm(379)"}},
-                    TD::font, false, true, false, true},
-        DrawingCase{"LocalXtermWithAnotherFont",
-                    {{"TERM", "xterm-256color"}, {"DISPLAY", ":0"}, {"XTERM_VERSION", "XTerm(379)"}},
-                    TD::glyphs, false, true, false, false},
-        DrawingCase{"LocalWaylandWithTheFont", {{"TERM", "foot"}, {"WAYLAND_DISPLAY", "wayland-0"}},
-                    TD::font, false, true},
-        DrawingCase{"LocalTmuxWithTheFont", {{"TERM", "tmux-256color"}, {"TMUX", "x"}, {"DISPLAY", ":0"}},
-                    TD::font, false, true},
-        DrawingCase{"LocalMltermWithTheFontInItsAafont", {{"MLTERM", "3.9.0"}, {"DISPLAY", ":0"}}, TD::font,
-                    false, true, true},
-        DrawingCase{"LocalMltermNotToldOfTheFont", {{"MLTERM", "3.9.0"}, {"DISPLAY", ":0"}}, TD::runs, false,
-                    true, false},
-        DrawingCase{"LocalWithoutTheFont", {{"DISPLAY", ":0"}, {"VTE_VERSION", "7006"}}, TD::glyphs},
+        DrawingCase{"ConsoleWithAnotherFont",
+                    {{"TERM", "linux"}, {"DISPLAY", ":0"}},
+                    TD::glyphs,
+                    false,
+                    true},
+        DrawingCase{
+            "LocalXtermGivenTheFont",
+            {{"TERM", "xterm-256color"}, {"DISPLAY", ":0"}, {"XTERM_VERSION", "XTerm(379)"}},
+            TD::font,
+            false,
+            true,
+            false,
+            true},
+        DrawingCase{
+            "LocalXtermWithAnotherFont",
+            {{"TERM", "xterm-256color"}, {"DISPLAY", ":0"}, {"XTERM_VERSION", "XTerm(379)"}},
+            TD::glyphs,
+            false,
+            true,
+            false,
+            false},
+        DrawingCase{"LocalWaylandWithTheFont",
+                    {{"TERM", "foot"}, {"WAYLAND_DISPLAY", "wayland-0"}},
+                    TD::font,
+                    false,
+                    true},
+        DrawingCase{"LocalTmuxWithTheFont",
+                    {{"TERM", "tmux-256color"}, {"TMUX", "x"}, {"DISPLAY", ":0"}},
+                    TD::font,
+                    false,
+                    true},
+        DrawingCase{"LocalMltermWithTheFontInItsAafont",
+                    {{"MLTERM", "3.9.0"}, {"DISPLAY", ":0"}},
+                    TD::font,
+                    false,
+                    true,
+                    true},
+        DrawingCase{"LocalMltermNotToldOfTheFont",
+                    {{"MLTERM", "3.9.0"}, {"DISPLAY", ":0"}},
+                    TD::runs,
+                    false,
+                    true,
+                    false},
+        DrawingCase{
+            "LocalWithoutTheFont", {{"DISPLAY", ":0"}, {"VTE_VERSION", "7006"}}, TD::glyphs},
         DrawingCase{"OverSsh",
-                    {{"DISPLAY", "localhost:10.0"}, {"SSH_CONNECTION", "10.0.0.2 50000 10.0.0.1 22"},
+                    {{"DISPLAY", "localhost:10.0"},
+                     {"SSH_CONNECTION", "10.0.0.2 50000 10.0.0.1 22"},
                      {"KONSOLE_VERSION", "1"}},
-                    TD::runs, false, true},
+                    TD::runs,
+                    false,
+                    true},
         DrawingCase{"NoDisplay", {{"TERM", "xterm-256color"}}, TD::glyphs, false, true},
-        DrawingCase{"ForcedGlyphsWithTheFont", {{"ELUVIR_TAMIL", "glyphs"}, {"DISPLAY", ":0"}}, TD::glyphs,
-                    false, true}),
+        DrawingCase{"ForcedGlyphsWithTheFont",
+                    {{"ELUVIR_TAMIL", "glyphs"}, {"DISPLAY", ":0"}},
+                    TD::glyphs,
+                    false,
+                    true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(TamilDrawingChoice, ForcedChoicesAskNothingOfTheSystem) {
@@ -127,7 +176,8 @@ TEST(TamilDrawingChoice, ForcedChoicesAskNothingOfTheSystem) {
     return std::nullopt;
   };
   EXPECT_FALSE(validTamilDrawing(bad));
-  EXPECT_TRUE(validTamilDrawing([](const char*) -> std::optional<std::string> { return std::nullopt; }));
+  EXPECT_TRUE(
+      validTamilDrawing([](const char*) -> std::optional<std::string> { return std::nullopt; }));
 }
 
 TEST(TamilDrawingChoice, AnAafontNamesTheFontOnlyInALineThatGivesIt) {
@@ -150,14 +200,17 @@ TEST(TamilDrawingChoice, XtermIsGivenTheFontByItsOptionsOrResources) {
   EXPECT_FALSE(xtermArgsNameScreenFont(Args{"xterm"}));
   EXPECT_TRUE(xresourcesNameScreenFont("XTerm*background: black\nXTerm*faceName: " + mono + "\n"));
   EXPECT_TRUE(xresourcesNameScreenFont("xterm.vt100.facename:\t" + mono));
-  EXPECT_FALSE(xresourcesNameScreenFont("! XTerm*faceName: " + mono + "\nXTerm*faceName: Monospace\n"));
+  EXPECT_FALSE(
+      xresourcesNameScreenFont("! XTerm*faceName: " + mono + "\nXTerm*faceName: Monospace\n"));
   EXPECT_FALSE(xresourcesNameScreenFont("XTerm*title: " + mono));
 }
 
 TEST(TamilDrawingChoice, OnlyMltermDrawsRunsWide) {
-  const std::map<std::string, std::string> cases[] = {
-      {{"MLTERM", "3.9.0"}, {"TERM", "xterm"}}, {{"TERM", "mlterm-256color"}},
-      {{"TERM", "xterm-kitty"}}, {{"KONSOLE_VERSION", "1"}}, {{"TERM", "xterm-256color"}}};
+  const std::map<std::string, std::string> cases[] = {{{"MLTERM", "3.9.0"}, {"TERM", "xterm"}},
+                                                      {{"TERM", "mlterm-256color"}},
+                                                      {{"TERM", "xterm-kitty"}},
+                                                      {{"KONSOLE_VERSION", "1"}},
+                                                      {{"TERM", "xterm-256color"}}};
   const bool expected[] = {true, true, false, false, false};
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const auto& env = cases[i];

@@ -73,7 +73,8 @@ bool copyWhole(const fs::path& from, const fs::path& to, std::string& error) {
   const int writeErrno = errno;
   const bool closed = ::close(fd) == 0;
   if (done < data.size() || !closed) {
-    error = "cannot write " + to.string() + ": " + std::strerror(done < data.size() ? writeErrno : errno);
+    error = "cannot write " + to.string() + ": " +
+            std::strerror(done < data.size() ? writeErrno : errno);
     ::unlink(temp.c_str());
     return false;
   }
@@ -128,7 +129,8 @@ int run(const std::vector<std::string>& argv) {
 bool findFontInstallPlaces(const std::string& programDir, const EnvironmentLookup& env,
                            FontInstallPlaces& places, std::string& error) {
   const fs::path dir{programDir};
-  const fs::path installed = (dir / ".." / "share" / "fonts" / "truetype" / "eluvir").lexically_normal();
+  const fs::path installed =
+      (dir / ".." / "share" / "fonts" / "truetype" / "eluvir").lexically_normal();
   const fs::path built = dir / "fonts";
   if (!programDir.empty() && !fontFiles(installed).empty()) {
     places.fonts = installed.string();
@@ -193,13 +195,16 @@ int installFont(const FontInstallPlaces& places, const std::string& fcCache, std
   }
   const std::string tool = fcCache.empty() ? "" : findOnPath(fcCache);
   if (!fcCache.empty() && tool.empty()) {
-    std::fprintf(out, "There is no %s here; terminals find the fonts once the font cache is "
-                      "refreshed.\n", fcCache.c_str());
+    std::fprintf(out,
+                 "There is no %s here; terminals find the fonts once the font cache is "
+                 "refreshed.\n",
+                 fcCache.c_str());
   } else if (!tool.empty()) {
     const int status = run({tool, "-f", places.fontDir});
     if (status != 0) {
       return fail(fcCache + " failed (" +
-                  (status < 0 ? std::string("it could not be run") : "exit status " + std::to_string(status)) +
+                  (status < 0 ? std::string("it could not be run")
+                              : "exit status " + std::to_string(status)) +
                   "); the fonts are in " + places.fontDir + " but terminals may not find them yet");
     }
     std::fprintf(out, "Updated the font cache.\n");
@@ -214,8 +219,8 @@ int installFont(const FontInstallPlaces& places, const std::string& fcCache, std
 int installFontCommand(std::FILE* out, std::FILE* err) {
   FontInstallPlaces places;
   std::string error;
-  if (!findFontInstallPlaces(os::programDirectory(), [](const char* n) { return std::getenv(n); },
-                             places, error)) {
+  if (!findFontInstallPlaces(
+          os::programDirectory(), [](const char* n) { return std::getenv(n); }, places, error)) {
     std::fprintf(err, "eluvir: %s\n", error.c_str());
     return 1;
   }

@@ -15,10 +15,10 @@ using EnvironmentLookup = std::function<const char*(const char*)>;
 
 /// Where the fonts come from and where they go.
 struct FontInstallPlaces {
-  std::string fonts;       // the directory that holds the TTFs
-  std::string conf;        // the fontconfig snippet; empty when there is none
-  std::string fontDir;     // the user's font directory they are copied into
-  std::string confDir;     // where the user's fontconfig reads snippets; empty: none
+  std::string fonts;    // the directory that holds the TTFs
+  std::string conf;     // the fontconfig snippet; empty when there is none
+  std::string fontDir;  // the user's font directory they are copied into
+  std::string confDir;  // where the user's fontconfig reads snippets; empty: none
 };
 
 /// The places for a program in `programDir`: the fonts of an installed program
@@ -28,8 +28,9 @@ struct FontInstallPlaces {
 /// ~/.local/share/fonts/eluvir; on macOS ~/Library/Fonts) and the snippet's
 /// $XDG_CONFIG_HOME/fontconfig/conf.d (default ~/.config/fontconfig/conf.d).
 /// False with a one-line reason when the fonts or the home cannot be found.
-[[nodiscard]] bool findFontInstallPlaces(const std::string& programDir, const EnvironmentLookup& env,
-                                         FontInstallPlaces& places, std::string& error);
+[[nodiscard]] bool findFontInstallPlaces(const std::string& programDir,
+                                         const EnvironmentLookup& env, FontInstallPlaces& places,
+                                         std::string& error);
 
 /// Copies the fonts and the snippet (each replaced whole, never left half
 /// written), then runs `fcCache` (looked up on PATH; empty: not run) on the

@@ -76,7 +76,8 @@ TEST(FontInstallTest, CopiesTheFontsOfAnInstalledOrBuiltProgramToTheUser) {
     writeBytes(dir / l.conf, "<fontconfig/>");
     // An older copy is replaced whole.
     fs::create_directories(dir / "home/.local/share/fonts/eluvir");
-    writeBytes(dir / "home/.local/share/fonts/eluvir/EluvirMono-Regular.ttf", "an older, longer font");
+    writeBytes(dir / "home/.local/share/fonts/eluvir/EluvirMono-Regular.ttf",
+               "an older, longer font");
 
     FontInstallPlaces places;
     std::string error;
@@ -88,7 +89,8 @@ TEST(FontInstallTest, CopiesTheFontsOfAnInstalledOrBuiltProgramToTheUser) {
     const fs::path fonts = dir / "home/.local/share/fonts/eluvir";
     EXPECT_EQ(readBytes(fonts / "EluvirMono-Regular.ttf"), std::string("mono\0font", 9));
     EXPECT_EQ(readBytes(fonts / "EluvirTamil-Regular.ttf"), "tamil font");
-    EXPECT_EQ(readBytes(dir / "home/.config/fontconfig/conf.d/65-eluvir-tamil.conf"), "<fontconfig/>");
+    EXPECT_EQ(readBytes(dir / "home/.config/fontconfig/conf.d/65-eluvir-tamil.conf"),
+              "<fontconfig/>");
     EXPECT_EQ(readBytes(dir / "fc-cache.args"), "-f " + fonts.string() + "\n");
     EXPECT_NE(out.text().find("Eluvir Mono"), std::string::npos) << out.text();
     EXPECT_EQ(err.text(), "");
@@ -105,9 +107,9 @@ TEST(FontInstallTest, XdgDirectoriesWinOverHomeWhenAbsolute) {
   writeBytes(dir / "build/fonts/EluvirMono-Regular.ttf", "mono");
   FontInstallPlaces places;
   std::string error;
-  ASSERT_TRUE(findFontInstallPlaces((dir / "build").string(),
-                                    envOf({{"XDG_DATA_HOME", "/data"}, {"XDG_CONFIG_HOME", "/config"}}),
-                                    places, error));
+  ASSERT_TRUE(findFontInstallPlaces(
+      (dir / "build").string(), envOf({{"XDG_DATA_HOME", "/data"}, {"XDG_CONFIG_HOME", "/config"}}),
+      places, error));
   EXPECT_EQ(places.fontDir, "/data/fonts/eluvir");
   EXPECT_EQ(places.confDir, "/config/fontconfig/conf.d");
   EXPECT_EQ(places.conf, "");  // a build without the snippet installs the fonts alone
@@ -123,7 +125,8 @@ TEST(FontInstallTest, FailuresSayWhatFailedAndExitWithOne) {
   std::string error;
   // No fonts anywhere near the program.
   fs::create_directories(dir / "bin");
-  EXPECT_FALSE(findFontInstallPlaces((dir / "bin").string(), envOf({{"HOME", "/h"}}), places, error));
+  EXPECT_FALSE(
+      findFontInstallPlaces((dir / "bin").string(), envOf({{"HOME", "/h"}}), places, error));
   EXPECT_NE(error.find("share/fonts/truetype/eluvir"), std::string::npos) << error;
   // No home to install into.
   fs::create_directories(dir / "bin/fonts");
@@ -131,8 +134,8 @@ TEST(FontInstallTest, FailuresSayWhatFailedAndExitWithOne) {
   EXPECT_FALSE(findFontInstallPlaces((dir / "bin").string(), envOf({}), places, error));
   EXPECT_NE(error.find("HOME"), std::string::npos) << error;
 
-  ASSERT_TRUE(findFontInstallPlaces((dir / "bin").string(), envOf({{"HOME", (dir / "home").string()}}),
-                                    places, error));
+  ASSERT_TRUE(findFontInstallPlaces((dir / "bin").string(),
+                                    envOf({{"HOME", (dir / "home").string()}}), places, error));
   {
     // The font directory cannot be made: a file stands where it would go.
     writeBytes(dir / "home", "a file");

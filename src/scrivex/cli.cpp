@@ -43,7 +43,8 @@ std::size_t lineEndsIn(std::string_view s) {
   std::size_t i = 0;
   for (; i + 255 <= s.size(); i += 255) {
     std::uint8_t block = 0;
-    for (std::size_t k = 0; k < 255; ++k) block = static_cast<std::uint8_t>(block + (s[i + k] == '\n'));
+    for (std::size_t k = 0; k < 255; ++k)
+      block = static_cast<std::uint8_t>(block + (s[i + k] == '\n'));
     n += block;
   }
   for (; i < s.size(); ++i) n += s[i] == '\n' ? 1U : 0U;
@@ -62,7 +63,9 @@ std::size_t lineEndsIn(std::string_view s) {
   return true;
 }
 
-void say(int fd, const std::string& line) { (void)writeAll(fd, "scrivex: " + line + "\n"); }
+void say(int fd, const std::string& line) {
+  (void)writeAll(fd, "scrivex: " + line + "\n");
+}
 
 // An output: standard output, or a named file written through
 // savefile::Writer, which puts the new content in place of the old only when
@@ -83,7 +86,9 @@ class Output {
     options.durable = keepsInput;
     return file_.open(path_, options);
   }
-  [[nodiscard]] bool write(std::string_view data) { return path_ == "-" ? writeAll(fd_, data) : file_.write(data); }
+  [[nodiscard]] bool write(std::string_view data) {
+    return path_ == "-" ? writeAll(fd_, data) : file_.write(data);
+  }
   [[nodiscard]] bool commit() { return path_ == "-" || file_.commit(); }
   [[nodiscard]] const std::string& path() const { return path_; }
 
@@ -140,7 +145,8 @@ class Utf8Stage {
       if (*from != '\n') *to++ = '\r';
     }
     while (from < end) {
-      const auto* cr = static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(end - from)));
+      const auto* cr =
+          static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(end - from)));
       const char* stop = cr != nullptr ? cr : end;
       std::memmove(to, from, static_cast<std::size_t>(stop - from));
       to += stop - from;
@@ -464,7 +470,8 @@ int convert(const Options& o, const Scheme& scheme, const CommandIo& io) {
       return 1;
     }
     if (done && o.mode != Mode::codes) {
-      const std::string_view rest = o.mode == Mode::decode ? decoder.finish(text) : conversion.finish();
+      const std::string_view rest =
+          o.mode == Mode::decode ? decoder.finish(text) : conversion.finish();
       if (!out.write(rest)) {
         say(io.err, "cannot write '" + out.path() + "': " + std::strerror(errno));
         return 1;

@@ -228,8 +228,10 @@ TEST_P(SameFile, ReadsAllOfItBeforeReplacingIt) {
   if (c.throughLink) fs::create_symlink("f", path("docs/link"));
   const std::vector<std::string> before = testing_support::namesIn(path("docs"));
   testing_support::OwnerPermissionsOnly asOwner;  // root too finds the directory closed
-  if (c.closedDirectory) fs::permissions(path("docs"), fs::perms::owner_read | fs::perms::owner_exec);
-  const int status = run({path("docs/f").string(), path(c.throughLink ? "docs/link" : "docs/f").string()});
+  if (c.closedDirectory)
+    fs::permissions(path("docs"), fs::perms::owner_read | fs::perms::owner_exec);
+  const int status =
+      run({path("docs/f").string(), path(c.throughLink ? "docs/link" : "docs/f").string()});
   fs::permissions(path("docs"), fs::perms::owner_all);
   ASSERT_EQ(status, 0) << err_;
   const std::string expected = transliterate(text, phoneticScheme());
@@ -245,7 +247,9 @@ INSTANTIATE_TEST_SUITE_P(Command, SameFile,
                                            SameFileCase{"OtherName", true, false, false},
                                            SameFileCase{"ClosedDirectory", false, true, false},
                                            SameFileCase{"ThroughALink", true, false, true}),
-                         [](const ::testing::TestParamInfo<SameFileCase>& p) { return p.param.name; });
+                         [](const ::testing::TestParamInfo<SameFileCase>& p) {
+                           return p.param.name;
+                         });
 
 TEST_F(CommandTest, ABadSchemeSettingStopsOnlyWhatUsesAScheme) {
   writeFile(path("in.tam"), "\x86");
@@ -273,7 +277,8 @@ TEST_F(CommandTest, TableDocumentsEveryRuleWithinTheWindow) {
     const std::string table = codesToUtf8Text(tableCodes(*scheme));
     EXPECT_NE(help.find(table), std::string::npos);
     for (const Rule& r : scheme->rules) {
-      EXPECT_NE(table.find(std::string(r.latin)), std::string::npos) << scheme->name << " " << r.latin;
+      EXPECT_NE(table.find(std::string(r.latin)), std::string::npos)
+          << scheme->name << " " << r.latin;
     }
     for (char c : scheme->lowerAtWordStart) EXPECT_NE(table.find(c), std::string::npos);
   }
@@ -334,12 +339,14 @@ TEST_P(KilledBuiltProgram, LeavesNothingBehind) {
     ::dup2(input[0], 0);
     ::close(input[0]);
     ::close(input[1]);
-    if (::chdir(work.path().c_str()) == 0) ::execl(program.c_str(), "scrivex", "-", "out.tam", nullptr);
+    if (::chdir(work.path().c_str()) == 0)
+      ::execl(program.c_str(), "scrivex", "-", "out.tam", nullptr);
     ::_exit(127);
   }
   ::close(input[0]);
   // Should scrivex end early, the writes fail instead of ending the test.
-  struct sigaction ignore {}, old {};
+  struct sigaction ignore {
+  }, old{};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, &old);
   std::string piece;
@@ -363,7 +370,9 @@ TEST_P(KilledBuiltProgram, LeavesNothingBehind) {
 
 INSTANTIATE_TEST_SUITE_P(Command, KilledBuiltProgram, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const ::testing::TestParamInfo<int>& p) {
-                           return std::string(p.param == SIGTERM ? "Term" : p.param == SIGINT ? "Int" : "Hangup");
+                           return std::string(p.param == SIGTERM  ? "Term"
+                                              : p.param == SIGINT ? "Int"
+                                                                  : "Hangup");
                          });
 
 }  // namespace
@@ -407,8 +416,7 @@ TEST_F(CommandTest, Utf8InputPassesThroughOrBecomesItsCodes) {
       {"வணக்கம் kaNNan\n", "வணக்கம் கண்ணன்\n", unicodeToCodes("வணக்கம் கண்ணன்\r\n"), ""},
       {"தமிழ்naadu, கொடு", "தமிழ்நாடு, கொடு", unicodeToCodes("தமிழ்நாடு, கொடு"), ""},
       // A consonant waiting for its vowel takes the pulli before a character.
-      {"vaNakkam—nandri “sari”", "வணக்கம்—நன்றி “சரி”",
-       unicodeToCodes("வணக்கம்-நன்றி \"சரி\""), ""},
+      {"vaNakkam—nandri “sari”", "வணக்கம்—நன்றி “சரி”", unicodeToCodes("வணக்கம்-நன்றி \"சரி\""), ""},
       // Decomposed Tamil stays as it was typed, and makes the same codes.
       {"\u0B95\u0BC6\u0BBE ko", "\u0B95\u0BC6\u0BBE கொ", unicodeToCodes("கொ கொ"), ""},
       {"\\é ₹10 naan", "é ₹10 நான்", "\x82 ?10 " + unicodeToCodes("நான்"), "U+20B9 (₹)"},
@@ -529,9 +537,11 @@ TEST_F(CommandTest, Utf8AcrossTheEnginesPieces) {
   const std::string text = latin + "தமிழ் " + tamil + " naan";
   writeFile(path("in.txt"), text);
   ASSERT_EQ(run({"--utf8", path("in.txt"), "-"}), 0);
-  EXPECT_EQ(out_, codesToUtf8Text(transliterate(latin, phoneticScheme())) + "தமிழ் " + tamil + " நான்");
+  EXPECT_EQ(out_,
+            codesToUtf8Text(transliterate(latin, phoneticScheme())) + "தமிழ் " + tamil + " நான்");
   ASSERT_EQ(run({path("in.txt"), "-"}), 0);
-  EXPECT_EQ(out_, transliterate(latin, phoneticScheme()) + unicodeToCodes("தமிழ் " + tamil + " நான்"));
+  EXPECT_EQ(out_,
+            transliterate(latin, phoneticScheme()) + unicodeToCodes("தமிழ் " + tamil + " நான்"));
 }
 
 }  // namespace

@@ -13,10 +13,14 @@ using namespace eluvir::tamil;
 
 constexpr int kPulli = kVowelCount;
 
-bool isLetter(unsigned char b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
+bool isLetter(unsigned char b) {
+  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+}
 
 // Whether a byte after a spelling ends its word (byte 0: the end of the text).
-bool endsWord(unsigned char b) { return !isLetter(b) && b != '_' && b != '^'; }
+bool endsWord(unsigned char b) {
+  return !isLetter(b) && b != '_' && b != '^';
+}
 
 }  // namespace
 
@@ -96,11 +100,11 @@ Transliterator::Transliterator(const Scheme& scheme) {
       continues = next_[node * 128 + b1] >= 0;
     }
     const bool small = b1 >= 'a' && b1 <= 'z';
-    column_[b1] = continues                   ? static_cast<std::uint8_t>(columns_++)
-                  : vowelStart_[b1]           ? (small ? 1 : 4)
-                  : small                     ? 2
+    column_[b1] = continues         ? static_cast<std::uint8_t>(columns_++)
+                  : vowelStart_[b1] ? (small ? 1 : 4)
+                  : small           ? 2
                   : !endsWord(static_cast<unsigned char>(b1)) ? 3
-                                              : 0;
+                                                              : 0;
   }
   std::vector<std::size_t> byteOf(columns_, 256);  // a byte of each column
   for (std::size_t b1 = 256; b1-- > 0;) byteOf[column_[b1]] = b1;
@@ -162,19 +166,45 @@ Transliterator::Transliterator(const Scheme& scheme) {
     for (int v = 0; v <= kPulli; ++v) {
       std::string s;
       switch (v) {
-        case vA: s = base; break;
-        case vAa: s = base + sc(Sign::aa); break;
-        case vI: s = base + sc(Sign::i); break;
-        case vIi: s = unit + static_cast<char>(withIiCode(last)); break;
-        case vU: s = base + sc(Sign::u); break;
-        case vUu: s = base + sc(Sign::uu); break;
-        case vE: s = sc(Sign::e) + base; break;
-        case vEe: s = sc(Sign::ee) + base; break;
-        case vAi: s = sc(Sign::ai) + base; break;
-        case vO: s = sc(Sign::e) + base + sc(Sign::aa); break;
-        case vOo: s = sc(Sign::ee) + base + sc(Sign::aa); break;
-        case vAu: s = sc(Sign::e) + base + sc(Sign::auLength); break;
-        default: s = unit + static_cast<char>(pulliCode(last)); break;
+        case vA:
+          s = base;
+          break;
+        case vAa:
+          s = base + sc(Sign::aa);
+          break;
+        case vI:
+          s = base + sc(Sign::i);
+          break;
+        case vIi:
+          s = unit + static_cast<char>(withIiCode(last));
+          break;
+        case vU:
+          s = base + sc(Sign::u);
+          break;
+        case vUu:
+          s = base + sc(Sign::uu);
+          break;
+        case vE:
+          s = sc(Sign::e) + base;
+          break;
+        case vEe:
+          s = sc(Sign::ee) + base;
+          break;
+        case vAi:
+          s = sc(Sign::ai) + base;
+          break;
+        case vO:
+          s = sc(Sign::e) + base + sc(Sign::aa);
+          break;
+        case vOo:
+          s = sc(Sign::ee) + base + sc(Sign::aa);
+          break;
+        case vAu:
+          s = sc(Sign::e) + base + sc(Sign::auLength);
+          break;
+        default:
+          s = unit + static_cast<char>(pulliCode(last));
+          break;
       }
       Syllable& syl = syllables_[static_cast<std::size_t>(c)][static_cast<std::size_t>(v)];
       syl.size = static_cast<std::uint8_t>(s.size());
@@ -187,7 +217,8 @@ Transliterator::Transliterator(const Scheme& scheme) {
     alone.size = 1;
     alone.codes[0] = vowels_[static_cast<std::size_t>(v)];
   }
-  for (int d = 0; d < 10; ++d) digits_[static_cast<std::size_t>(d)] = static_cast<char>(digitCode(d));
+  for (int d = 0; d < 10; ++d)
+    digits_[static_cast<std::size_t>(d)] = static_cast<char>(digitCode(d));
   aytham_ = static_cast<char>(aythamCode());
   steps_.resize(static_cast<std::size_t>(kVowelLast + 2) * kLetters);
   for (int pending = -1; pending <= kVowelLast; ++pending) {
@@ -363,7 +394,8 @@ void Transliterator::buildAutomaton() {
         const unsigned char b = inputs[in];
         const std::uint16_t d = decide[column_[b]];
         if ((d & kDeeper) != 0) {
-          cells[in] = entry(ws * nodes_ + static_cast<std::size_t>(next_[node * 128 + b]), none, false);
+          cells[in] =
+              entry(ws * nodes_ + static_cast<std::size_t>(next_[node * 128 + b]), none, false);
         } else if ((d & kRule) != 0 && fits[(d & kRule) - 1u] != 0) {
           // The node's own rule, decided by this byte.
           cells[in] = fromRoot(0, b, (d & kRule) - 1);
@@ -384,9 +416,8 @@ void Transliterator::buildAutomaton() {
   for (std::size_t node = 1; node < nodes_; ++node) {
     if (nodeDepth_[node] >= 2) byDepth.push_back(node);
   }
-  std::stable_sort(byDepth.begin(), byDepth.end(), [this](std::size_t a, std::size_t b) {
-    return nodeDepth_[a] < nodeDepth_[b];
-  });
+  std::stable_sort(byDepth.begin(), byDepth.end(),
+                   [this](std::size_t a, std::size_t b) { return nodeDepth_[a] < nodeDepth_[b]; });
   std::vector<std::vector<std::uint8_t>> inputsOf(columns_);  // the inputs of each column
   for (std::size_t in = 0; in < width; ++in) {
     inputsOf[column_[inputs[in]]].push_back(static_cast<std::uint8_t>(in));
@@ -604,7 +635,7 @@ inline char* Transliterator::put(const Rule& rule, State& st, char* out) const {
 }
 
 inline int Transliterator::match(const unsigned char* p, const unsigned char* end,
-                                bool wordStart) const {
+                                 bool wordStart) const {
   // The longest spelling whose conditions hold: down the trie as long as a
   // longer spelling goes on, keeping the last rule that held. A byte 0 stands
   // for the end of the text: no vowel, no longer spelling.

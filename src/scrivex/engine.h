@@ -142,7 +142,7 @@ class Transliterator {
   std::vector<AutoStep> autoSteps_;
   std::vector<std::uint8_t> nodeDepth_;   // by node
   std::vector<std::int16_t> nodeParent_;  // by node, -1 for the root
-  std::vector<std::uint8_t> depth_;      // by state
+  std::vector<std::uint8_t> depth_;       // by state
   std::array<ByteClass, 256> class_{};
   std::array<unsigned char, 256> fold_{};       // capitals read as small letters
   std::array<unsigned char, 256> foldStart_{};  // the same at the start of a word

@@ -200,12 +200,8 @@ TEST(EscapesTest, EnglishPassesThrough) {
 
 TEST(LineEndsTest, AreWrittenAsCrLf) {
   const Case cases[] = {
-      {"a\nb", "அ\r\nப்"},
-      {"a\r\nb\r\n", "அ\r\nப்\r\n"},
-      {"kal\n", "கல்\r\n"},
-      {"a\rb", "அ\rப்"},
-      {"\n\n", "\r\n\r\n"},
-      {"##x\r\ny##", "x\r\ny"},
+      {"a\nb", "அ\r\nப்"}, {"a\r\nb\r\n", "அ\r\nப்\r\n"}, {"kal\n", "கல்\r\n"},
+      {"a\rb", "அ\rப்"},   {"\n\n", "\r\n\r\n"},         {"##x\r\ny##", "x\r\ny"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(tamil::codesToNfc(transliterate(c.latin, phoneticScheme())), c.tamil) << c.latin;
@@ -239,8 +235,9 @@ std::string plainTransliterate(std::string_view s, const Scheme& scheme) {
   using namespace tamil;
   auto isLetter = [](unsigned char b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); };
   auto fold = [&scheme](unsigned char b, bool ws) {
-    const bool lower = scheme.lowerAlways.find(static_cast<char>(b)) != std::string_view::npos ||
-                       (ws && scheme.lowerAtWordStart.find(static_cast<char>(b)) != std::string_view::npos);
+    const bool lower =
+        scheme.lowerAlways.find(static_cast<char>(b)) != std::string_view::npos ||
+        (ws && scheme.lowerAtWordStart.find(static_cast<char>(b)) != std::string_view::npos);
     return static_cast<char>(lower ? b - 'A' + 'a' : b);
   };
   auto vowelStart = [&scheme](std::size_t at, std::string_view t) {
@@ -270,18 +267,30 @@ std::string plainTransliterate(std::string_view s, const Scheme& scheme) {
     const std::string base = u + static_cast<char>(consonantCode(last));
     auto sc = [](Sign x) { return std::string(1, static_cast<char>(signCode(x))); };
     switch (v) {
-      case vA: return base;
-      case vAa: return base + sc(Sign::aa);
-      case vI: return base + sc(Sign::i);
-      case vIi: return u + static_cast<char>(withIiCode(last));
-      case vU: return base + sc(Sign::u);
-      case vUu: return base + sc(Sign::uu);
-      case vE: return sc(Sign::e) + base;
-      case vEe: return sc(Sign::ee) + base;
-      case vAi: return sc(Sign::ai) + base;
-      case vO: return sc(Sign::e) + base + sc(Sign::aa);
-      case vOo: return sc(Sign::ee) + base + sc(Sign::aa);
-      default: return sc(Sign::e) + base + sc(Sign::auLength);
+      case vA:
+        return base;
+      case vAa:
+        return base + sc(Sign::aa);
+      case vI:
+        return base + sc(Sign::i);
+      case vIi:
+        return u + static_cast<char>(withIiCode(last));
+      case vU:
+        return base + sc(Sign::u);
+      case vUu:
+        return base + sc(Sign::uu);
+      case vE:
+        return sc(Sign::e) + base;
+      case vEe:
+        return sc(Sign::ee) + base;
+      case vAi:
+        return sc(Sign::ai) + base;
+      case vO:
+        return sc(Sign::e) + base + sc(Sign::aa);
+      case vOo:
+        return sc(Sign::ee) + base + sc(Sign::aa);
+      default:
+        return sc(Sign::e) + base + sc(Sign::auLength);
     }
   };
   auto flush = [&] {
@@ -419,8 +428,9 @@ TEST(StreamingTest, TablesAgreeWithThePlainRulesOnRandomText) {
   // fall back to shorter ones.
   std::vector<std::string> tokens;
   for (char c : alphabet) tokens.emplace_back(1, c);
-  for (const char* t : {"kir", "kira", "ulla", "ithath", "aitha", "pp", "kk", "tt", "dutha", "gal",
-                        "ngal", "yen", "Enn", "tch", "sw", "kkan", "ndr", "tr", "Sri", "ch"}) {
+  for (const char* t :
+       {"kir",  "kira", "ulla", "ithath", "aitha", "pp",   "kk",  "tt", "dutha", "gal",
+        "ngal", "yen",  "Enn",  "tch",    "sw",    "kkan", "ndr", "tr", "Sri",   "ch"}) {
     tokens.emplace_back(t);
   }
   std::mt19937 rng(11);

@@ -17,7 +17,9 @@ namespace {
 
 namespace sk = skeleton;
 
-bool isLetter(unsigned char b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
+bool isLetter(unsigned char b) {
+  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+}
 
 // How far a word is from the reading it shares its skeleton with: one for
 // each letter, vowel or doubling read otherwise, and a little more where the
@@ -65,8 +67,9 @@ Lexicon::Lexicon() {
 
 std::string_view Lexicon::choose(std::string_view reading) const {
   const std::string key = sk::of(reading);
-  auto it = std::lower_bound(words_.begin(), words_.end(), key,
-                             [](std::string_view w, const std::string& k) { return sk::of(w) < k; });
+  auto it =
+      std::lower_bound(words_.begin(), words_.end(), key,
+                       [](std::string_view w, const std::string& k) { return sk::of(w) < k; });
   std::string_view best = reading;
   int bestDistance = 1 << 30;
   for (; it != words_.end() && sk::of(*it) == key; ++it) {

@@ -7,10 +7,18 @@ namespace {
 
 using namespace eluvir::tamil;
 
-constexpr Letter C(std::uint8_t c) { return {Letter::consonant, c}; }
-constexpr Letter V(Vowel v) { return {Letter::vowel, v}; }
-constexpr Letter Aytham() { return {Letter::aytham, 0}; }
-constexpr Letter Digit(std::uint8_t d) { return {Letter::digit, d}; }
+constexpr Letter C(std::uint8_t c) {
+  return {Letter::consonant, c};
+}
+constexpr Letter V(Vowel v) {
+  return {Letter::vowel, v};
+}
+constexpr Letter Aytham() {
+  return {Letter::aytham, 0};
+}
+constexpr Letter Digit(std::uint8_t d) {
+  return {Letter::digit, d};
+}
 
 Rule rule(std::string_view latin, std::initializer_list<Letter> letters) {
   Rule r;
@@ -31,9 +39,20 @@ Rule context(std::string_view latin, std::initializer_list<Letter> letters, Wher
 }
 
 void vowels(std::vector<Rule>& r) {
-  for (auto [latin, v] : std::initializer_list<std::pair<std::string_view, Vowel>>{
-           {"a", vA}, {"aa", vAa}, {"A", vAa}, {"i", vI}, {"ii", vIi}, {"I", vIi}, {"u", vU},
-           {"uu", vUu}, {"U", vUu}, {"e", vE}, {"ai", vAi}, {"o", vO}, {"O", vOo}, {"au", vAu}}) {
+  for (auto [latin, v] : std::initializer_list<std::pair<std::string_view, Vowel>>{{"a", vA},
+                                                                                   {"aa", vAa},
+                                                                                   {"A", vAa},
+                                                                                   {"i", vI},
+                                                                                   {"ii", vIi},
+                                                                                   {"I", vIi},
+                                                                                   {"u", vU},
+                                                                                   {"uu", vUu},
+                                                                                   {"U", vUu},
+                                                                                   {"e", vE},
+                                                                                   {"ai", vAi},
+                                                                                   {"o", vO},
+                                                                                   {"O", vOo},
+                                                                                   {"au", vAu}}) {
     r.push_back(rule(latin, {V(v)}));
   }
 }
@@ -79,9 +98,14 @@ Scheme makePhonetic() {
     r.push_back(rule(latin, {V(v)}));
   }
   // A capital that starts a word, then its vowel: as if written small.
-  for (auto [latin, v] : std::initializer_list<std::pair<std::string_view, Vowel>>{
-           {"Aa", vAa}, {"Ai", vAi}, {"Au", vAu}, {"Ae", vEe}, {"Ii", vIi}, {"Uu", vUu},
-           {"Ee", vIi}, {"Oo", vUu}}) {
+  for (auto [latin, v] : std::initializer_list<std::pair<std::string_view, Vowel>>{{"Aa", vAa},
+                                                                                   {"Ai", vAi},
+                                                                                   {"Au", vAu},
+                                                                                   {"Ae", vEe},
+                                                                                   {"Ii", vIi},
+                                                                                   {"Uu", vUu},
+                                                                                   {"Ee", vIi},
+                                                                                   {"Oo", vUu}}) {
     Rule cap = rule(latin, {V(v)});
     cap.where = Where::wordStart;
     r.push_back(cap);
@@ -98,11 +122,11 @@ Scheme makePhonetic() {
     r.push_back(h);
   }
   const std::initializer_list<std::pair<std::string_view, std::uint8_t>> consonants{
-      {"k", cKa},   {"g", cKa},    {"nG", cNga}, {"c", cCa},  {"ch", cCa},  {"s", cCa},
-      {"gn", cNya}, {"t", cTta},   {"d", cTta},  {"N", cNna}, {"th", cTa},  {"dh", cTa},
-      {"nh", cNa},  {"p", cPa},    {"b", cPa},   {"m", cMa},  {"y", cYa},   {"r", cRa},
-      {"l", cLa},   {"v", cVa},    {"w", cVa},   {"z", cLlla}, {"zh", cLlla}, {"L", cLla},
-      {"R", cRra},  {"^n", cNnna}, {"j", cJa},   {"sh", cSsa}, {"Sh", cSsa}, {"S", cSa},
+      {"k", cKa},   {"g", cKa},    {"nG", cNga}, {"c", cCa},    {"ch", cCa},   {"s", cCa},
+      {"gn", cNya}, {"t", cTta},   {"d", cTta},  {"N", cNna},   {"th", cTa},   {"dh", cTa},
+      {"nh", cNa},  {"p", cPa},    {"b", cPa},   {"m", cMa},    {"y", cYa},    {"r", cRa},
+      {"l", cLa},   {"v", cVa},    {"w", cVa},   {"z", cLlla},  {"zh", cLlla}, {"L", cLla},
+      {"R", cRra},  {"^n", cNnna}, {"j", cJa},   {"sh", cSsa},  {"Sh", cSsa},  {"S", cSa},
       {"Z", cSha},  {"h", cHa},    {"x", kKssa}, {"ksh", kKssa}};
   for (auto [latin, c] : consonants) r.push_back(rule(latin, {C(c)}));
   // ch between vowels is said and written double, as in "machan"; a single
@@ -171,7 +195,8 @@ Scheme makePhonetic() {
                       "and so is en ending a word"));
   r.push_back(context("gal", {C(cKa), V(vA), C(cLla)}, W::inWord, B::anything, "avargal",
                       "gal, ngal in a word give \u0B95\u0BB3, \u0B99\u0BCD\u0B95\u0BB3"));
-  r.push_back(context("ngal", {C(cNga), C(cKa), V(vA), C(cLla)}, W::inWord, B::anything, "ungal", ""));
+  r.push_back(
+      context("ngal", {C(cNga), C(cKa), V(vA), C(cLla)}, W::inWord, B::anything, "ungal", ""));
   r.push_back(context("gir", {C(cKa), V(vI), C(cRra)}, W::inWord, B::vowel, "varugiren",
                       "gir in a word before a vowel gives \u0B95\u0BBF\u0BB1"));
   r.push_back(context("S", {C(cCa)}, W::wordStart, B::vowel, "Sari",
@@ -195,38 +220,38 @@ Scheme makePhonetic() {
   r.push_back(context("dutha", {C(cTta), V(vU), C(cTa), C(cTa), V(vA)}, W::inWord, B::wordEnd,
                       "adutha", "dutha ending a word is \u0B9F\u0BC1\u0BA4\u0BCD\u0BA4"));
   // After a vowel the i of "ithathu" is \u0BAF\u0BCD, and the th single: seithathu.
-  r.push_back(afterVowel(context("ithathu", {V(vI), C(cTa), C(cTa), V(vA), C(cTa), V(vU)},
-                                 W::inWord, B::wordEnd, "kidaithathu",
-                                 "ithathu, aithathu ending a word: \u0BA4\u0BCD\u0BA4\u0BA4\u0BC1"),
-                         {C(cYa), C(cTa), V(vA), C(cTa), V(vU)}));
+  r.push_back(afterVowel(
+      context("ithathu", {V(vI), C(cTa), C(cTa), V(vA), C(cTa), V(vU)}, W::inWord, B::wordEnd,
+              "kidaithathu", "ithathu, aithathu ending a word: \u0BA4\u0BCD\u0BA4\u0BA4\u0BC1"),
+      {C(cYa), C(cTa), V(vA), C(cTa), V(vU)}));
   r.push_back(context("aithathu", {V(vAi), C(cTa), C(cTa), V(vA), C(cTa), V(vU)}, W::inWord,
                       B::wordEnd, "", ""));
   // The present tense: kir and the personal ending, \u0B95\u0BBF\u0BB1.
-  r.push_back(context("kiren", {C(cKa), V(vI), C(cRra), V(vEe), C(cNnna)}, W::inWord,
-                      B::wordEnd, "irukkiren",
-                      "kiren kirathu kireer kiraan kiraal kiraar kirom"));
+  r.push_back(context("kiren", {C(cKa), V(vI), C(cRra), V(vEe), C(cNnna)}, W::inWord, B::wordEnd,
+                      "irukkiren", "kiren kirathu kireer kiraan kiraal kiraar kirom"));
   r.push_back(context("kirathu", {C(cKa), V(vI), C(cRra), V(vA), C(cTa), V(vU)}, W::inWord,
                       B::wordEnd, "irukkirathu", "  are the present tense, \u0B95\u0BBF\u0BB1"));
-  r.push_back(context("kireer", {C(cKa), V(vI), C(cRra), V(vIi), C(cRa)}, W::inWord,
-                      B::anything, "", ""));
-  r.push_back(context("kiraan", {C(cKa), V(vI), C(cRra), V(vAa), C(cNnna)}, W::inWord,
-                      B::wordEnd, "", ""));
-  r.push_back(context("kiraal", {C(cKa), V(vI), C(cRra), V(vAa), C(cLla)}, W::inWord,
-                      B::wordEnd, "", ""));
-  r.push_back(context("kiraar", {C(cKa), V(vI), C(cRra), V(vAa), C(cRa)}, W::inWord,
-                      B::anything, "", ""));
-  r.push_back(context("kirom", {C(cKa), V(vI), C(cRra), V(vOo), C(cMa)}, W::inWord, B::wordEnd,
-                      "", ""));
+  r.push_back(
+      context("kireer", {C(cKa), V(vI), C(cRra), V(vIi), C(cRa)}, W::inWord, B::anything, "", ""));
+  r.push_back(
+      context("kiraan", {C(cKa), V(vI), C(cRra), V(vAa), C(cNnna)}, W::inWord, B::wordEnd, "", ""));
+  r.push_back(
+      context("kiraal", {C(cKa), V(vI), C(cRra), V(vAa), C(cLla)}, W::inWord, B::wordEnd, "", ""));
+  r.push_back(
+      context("kiraar", {C(cKa), V(vI), C(cRra), V(vAa), C(cRa)}, W::inWord, B::anything, "", ""));
+  r.push_back(
+      context("kirom", {C(cKa), V(vI), C(cRra), V(vOo), C(cMa)}, W::inWord, B::wordEnd, "", ""));
   r.push_back(context("ullathu", {V(vU), C(cLla), C(cLla), V(vA), C(cTa), V(vU)}, W::anywhere,
                       B::wordEnd, "anbulla", "ulla, ullathu ending a word: \u0BB3\u0BCD\u0BB3"));
   r.push_back(context("ulla", {V(vU), C(cLla), C(cLla), V(vA)}, W::anywhere, B::wordEnd, "", ""));
   // Only after kk: avanum, ivanum (he too, this one too) keep their \u0BA9.
   r.push_back(context("kkanum", {C(cKa), C(cKa), V(vA), C(cNna), V(vU), C(cMa)}, W::inWord,
-                      B::wordEnd, "edukkanum", "kkanum ending a word is \u0B95\u0BCD\u0B95\u0BA3\u0BC1\u0BAE\u0BCD"));
-  r.push_back(context("gala", {C(cKa), V(vA), C(cLla), V(vAa)}, W::inWord, B::wordEnd,
-                      "avargala", "gala, ngala ending a word: \u0B95\u0BB3\u0BBE"));
-  r.push_back(context("ngala", {C(cNga), C(cKa), V(vA), C(cLla), V(vAa)}, W::inWord, B::wordEnd,
-                      "", ""));
+                      B::wordEnd, "edukkanum",
+                      "kkanum ending a word is \u0B95\u0BCD\u0B95\u0BA3\u0BC1\u0BAE\u0BCD"));
+  r.push_back(context("gala", {C(cKa), V(vA), C(cLla), V(vAa)}, W::inWord, B::wordEnd, "avargala",
+                      "gala, ngala ending a word: \u0B95\u0BB3\u0BBE"));
+  r.push_back(
+      context("ngala", {C(cNga), C(cKa), V(vA), C(cLla), V(vAa)}, W::inWord, B::wordEnd, "", ""));
   r.push_back(context("yen", {V(vEe), C(cNnna)}, W::wordStart, B::wordEnd, "yen",
                       "yen alone is \u0B8F\u0BA9\u0BCD; Enn starts a word short"));
   r.push_back(context("Enn", {V(vE), C(cNnna), C(cNnna)}, W::wordStart, B::anything, "Enna", ""));
@@ -240,28 +265,26 @@ Scheme makeItrans() {
   s.vowelStarts = "aeiouAEIOU";
   auto& r = s.rules;
   vowels(r);
-  for (auto [latin, v] :
-       std::initializer_list<std::pair<std::string_view, Vowel>>{
+  for (auto [latin, v] : std::initializer_list<std::pair<std::string_view, Vowel>>{
            {"E", vEe}, {"ee", vEe}, {"oo", vOo}}) {
     r.push_back(rule(latin, {V(v)}));
   }
   r.push_back(rule("q", {Aytham()}));
   r.push_back(rule("H", {Aytham()}));
   const std::initializer_list<std::pair<std::string_view, std::uint8_t>> consonants{
-      {"k", cKa},   {"g", cKa},   {"~N", cNga}, {"N^", cNga}, {"ch", cCa},   {"j", cJa},
-      {"~n", cNya}, {"JN", cNya}, {"T", cTta},  {"Th", cTta}, {"N", cNna},   {"t", cTa},
-      {"th", cTa},  {"n", cNa},   {"^n", cNnna}, {"nh", cNnna}, {"p", cPa},  {"b", cPa},
-      {"m", cMa},   {"y", cYa},   {"r", cRa},   {"R", cRra},  {"rh", cRra},  {"l", cLa},
-      {"L", cLla},  {"ld", cLla}, {"J", cLlla}, {"z", cLlla}, {"v", cVa},    {"w", cVa},
-      {"sh", cSha}, {"Sh", cSsa}, {"shh", cSsa}, {"s", cSa},  {"h", cHa},    {"x", kKssa},
+      {"k", cKa},    {"g", cKa},   {"~N", cNga},  {"N^", cNga},  {"ch", cCa},  {"j", cJa},
+      {"~n", cNya},  {"JN", cNya}, {"T", cTta},   {"Th", cTta},  {"N", cNna},  {"t", cTa},
+      {"th", cTa},   {"n", cNa},   {"^n", cNnna}, {"nh", cNnna}, {"p", cPa},   {"b", cPa},
+      {"m", cMa},    {"y", cYa},   {"r", cRa},    {"R", cRra},   {"rh", cRra}, {"l", cLa},
+      {"L", cLla},   {"ld", cLla}, {"J", cLlla},  {"z", cLlla},  {"v", cVa},   {"w", cVa},
+      {"sh", cSha},  {"Sh", cSsa}, {"shh", cSsa}, {"s", cSa},    {"h", cHa},   {"x", kKssa},
       {"ksh", kKssa}};
   for (auto [latin, c] : consonants) r.push_back(rule(latin, {C(c)}));
   r.push_back(rule("GY", {C(cJa), C(cNya)}));
   r.push_back(rule("dny", {C(cJa), C(cNya)}));
   r.push_back(rule("SRI", {C(cSha), C(cRa), V(vIi)}));
   r.push_back(rule(".h", {}));
-  static constexpr std::string_view kDigits[] = {"0", "1", "2", "3", "4",
-                                                 "5", "6", "7", "8", "9"};
+  static constexpr std::string_view kDigits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
   for (std::uint8_t d = 0; d < 10; ++d) r.push_back(rule(kDigits[d], {Digit(d)}));
   return s;
 }

@@ -22,32 +22,73 @@ struct Unit {
 
 inline constexpr std::uint8_t kPulli = 0x4D;  // U+0BCD
 
-inline bool isConsonant(std::uint8_t b) { return b >= 0x15 && b <= 0x39; }
-inline bool isSign(std::uint8_t b) { return (b >= 0x3E && b <= 0x4D) || b == 0x57; }
+inline bool isConsonant(std::uint8_t b) {
+  return b >= 0x15 && b <= 0x39;
+}
+inline bool isSign(std::uint8_t b) {
+  return (b >= 0x3E && b <= 0x4D) || b == 0x57;
+}
 
 /// The class of a consonant: the letters that unmarked spelling leaves alike.
 inline std::uint8_t consonantClass(std::uint8_t b) {
   switch (b) {
-    case 0x32: case 0x33: case 0x34: return 0x32;  // ல ள ழ
-    case 0x30: case 0x31: return 0x30;             // ர ற
-    case 0x28: case 0x29: case 0x23: return 0x28;  // ந ன ண
-    case 0x1F: case 0x24: return 0x24;             // ட த
-    default: return b;
+    case 0x32:
+    case 0x33:
+    case 0x34:
+      return 0x32;  // ல ள ழ
+    case 0x30:
+    case 0x31:
+      return 0x30;  // ர ற
+    case 0x28:
+    case 0x29:
+    case 0x23:
+      return 0x28;  // ந ன ண
+    case 0x1F:
+    case 0x24:
+      return 0x24;  // ட த
+    default:
+      return b;
   }
 }
 
 /// The class of a vowel, independent (அ..ஔ) or as a sign (0 the inherent a).
 inline std::uint8_t vowelClass(std::uint8_t b) {
   switch (b) {
-    case 0x05: case 0x06: case 0x00: case 0x3E: return 1;  // a aa
-    case 0x07: case 0x08: case 0x3F: case 0x40: return 2;  // i ii
-    case 0x09: case 0x0A: case 0x41: case 0x42: return 3;  // u uu
-    case 0x0E: case 0x0F: case 0x46: case 0x47: return 4;  // e ee
-    case 0x12: case 0x13: case 0x4A: case 0x4B: return 5;  // o oo
-    case 0x10: case 0x48: return 6;                        // ai
-    case 0x14: case 0x4C: return 7;                        // au
-    case kPulli: return 8;
-    default: return 9 + b;
+    case 0x05:
+    case 0x06:
+    case 0x00:
+    case 0x3E:
+      return 1;  // a aa
+    case 0x07:
+    case 0x08:
+    case 0x3F:
+    case 0x40:
+      return 2;  // i ii
+    case 0x09:
+    case 0x0A:
+    case 0x41:
+    case 0x42:
+      return 3;  // u uu
+    case 0x0E:
+    case 0x0F:
+    case 0x46:
+    case 0x47:
+      return 4;  // e ee
+    case 0x12:
+    case 0x13:
+    case 0x4A:
+    case 0x4B:
+      return 5;  // o oo
+    case 0x10:
+    case 0x48:
+      return 6;  // ai
+    case 0x14:
+    case 0x4C:
+      return 7;  // au
+    case kPulli:
+      return 8;
+    default:
+      return 9 + b;
   }
 }
 

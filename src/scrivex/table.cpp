@@ -61,10 +61,14 @@ int rank(const Rule& r) {
   const Letter first = r.letters[0];
   if (r.count > 1 && first.kind != Letter::vowel) return 200 + first.index;
   switch (first.kind) {
-    case Letter::vowel: return first.index;
-    case Letter::aytham: return 20;
-    case Letter::consonant: return 30 + first.index;
-    case Letter::digit: return 100 + first.index;
+    case Letter::vowel:
+      return first.index;
+    case Letter::aytham:
+      return 20;
+    case Letter::consonant:
+      return 30 + first.index;
+    case Letter::digit:
+      return 100 + first.index;
   }
   return 300;
 }
@@ -159,7 +163,11 @@ void addContextRules(Table& table, const Scheme& scheme) {
         table.add(line);
         line = Line();
       }
-      line.padTo(kExample).text(r.example).text(" ").padTo(kExample + 12).tamilOf(r.example, scheme);
+      line.padTo(kExample)
+          .text(r.example)
+          .text(" ")
+          .padTo(kExample + 12)
+          .tamilOf(r.example, scheme);
     }
     table.add(line);
   }
@@ -200,8 +208,9 @@ std::string tableCodes(const Scheme& scheme) {
   t.add("");
   t.add(" VOWEL SIGNS: a vowel after a consonant joins it");
   addSigns(t, scheme);
-  const bool hasContext = std::any_of(scheme.rules.begin(), scheme.rules.end(),
-                                      [](const Rule& r) { return r.contextual || !r.note.empty(); });
+  const bool hasContext = std::any_of(scheme.rules.begin(), scheme.rules.end(), [](const Rule& r) {
+    return r.contextual || !r.note.empty();
+  });
   if (hasContext) {
     t.add("");
     t.add(" CONTEXT RULES");
@@ -211,8 +220,14 @@ std::string tableCodes(const Scheme& scheme) {
     t.add("");
     t.add(" THE LEXICON");
     t.add("  A word the rules do not make a Tamil word is read as the Tamil word it");
-    t.add(Line().text("  may also mean: ").unicode("ல ள ழ, ர ற, ந ன ண, ட த").text(", short or long, single or"));
-    t.add(Line().text("  double: palligalukku -> ").unicode("பள்ளிகளுக்கு").text(". A word the rules make stays,"));
+    t.add(Line()
+              .text("  may also mean: ")
+              .unicode("ல ள ழ, ர ற, ந ன ண, ட த")
+              .text(", short or long, single or"));
+    t.add(Line()
+              .text("  double: palligalukku -> ")
+              .unicode("பள்ளிகளுக்கு")
+              .text(". A word the rules make stays,"));
     t.add("  and so does a word written with ^, _ or a backslash.");
   }
   if (!scheme.lowerAtWordStart.empty() || !scheme.lowerAlways.empty()) {
@@ -225,17 +240,35 @@ std::string tableCodes(const Scheme& scheme) {
     };
     t.add(Line().text("  ").text(spaced(scheme.lowerAlways)).text(" mean nothing of their own"));
     t.add("  and are read as small letters anywhere.");
-    t.add(Line().text("  ").text(spaced(scheme.lowerAtWordStart))
+    t.add(Line()
+              .text("  ")
+              .text(spaced(scheme.lowerAtWordStart))
               .text(" at the start of a word are read as small letters, as no"));
-    t.add(Line().text("  Tamil word begins with ").unicode("ண ள ற ஃ").text(": Naan -> ")
-              .tamilOf("Naan", scheme).text(", Hari -> ").tamilOf("Hari", scheme).text("."));
+    t.add(Line()
+              .text("  Tamil word begins with ")
+              .unicode("ண ள ற ஃ")
+              .text(": Naan -> ")
+              .tamilOf("Naan", scheme)
+              .text(", Hari -> ")
+              .tamilOf("Hari", scheme)
+              .text("."));
     const bool caret = std::any_of(scheme.rules.begin(), scheme.rules.end(),
                                    [](const Rule& r) { return r.latin == "^N"; });
     if (caret) {
-      t.add(Line().text("  ^N ^L ^R give them anywhere, alone too: ^Nakaram -> ")
-                .tamilOf("^Nakaram", scheme).text(", ^L -> ").tamilOf("^L", scheme).text(","));
-      t.add(Line().text("  ^Ra -> ").tamilOf("^Ra", scheme).text("; and ^S is ").unicode("ஸ")
-                .text(" there too: ^Saami -> ").tamilOf("^Saami", scheme).text("."));
+      t.add(Line()
+                .text("  ^N ^L ^R give them anywhere, alone too: ^Nakaram -> ")
+                .tamilOf("^Nakaram", scheme)
+                .text(", ^L -> ")
+                .tamilOf("^L", scheme)
+                .text(","));
+      t.add(Line()
+                .text("  ^Ra -> ")
+                .tamilOf("^Ra", scheme)
+                .text("; and ^S is ")
+                .unicode("ஸ")
+                .text(" there too: ^Saami -> ")
+                .tamilOf("^Saami", scheme)
+                .text("."));
     }
   }
   t.add("");
@@ -249,7 +282,10 @@ std::string tableCodes(const Scheme& scheme) {
   }
   if (std::any_of(scheme.rules.begin(), scheme.rules.end(),
                   [](const Rule& r) { return r.count == 0; })) {
-    t.add(Line().text("  .h after a consonant ends it with the pulli: ").text("k.ha  ->  ").tamilOf("k.ha", scheme));
+    t.add(Line()
+              .text("  .h after a consonant ends it with the pulli: ")
+              .text("k.ha  ->  ")
+              .tamilOf("k.ha", scheme));
   }
   const bool tamilDigits = std::any_of(scheme.rules.begin(), scheme.rules.end(), [](const Rule& r) {
     return r.count == 1 && r.letters[0].kind == Letter::digit && r.latin.size() == 1;

@@ -17,17 +17,17 @@ TEST(Utf8SequenceTest, TellsWholeStrayAndCutShortSequences) {
     const char* bytes;
     int length;
   } cases[] = {
-      {"\xC3\xA9", 2},              // é
-      {"\xE0\xAE\xA4", 3},          // த
-      {"\xF0\x9F\x98\x80", 4},      // an emoji
-      {"\xEF\xBB\xBF", 3},          // the byte order mark
-      {"\xC0\xA9", 0},              // overlong
-      {"\xE0\x80\x80", 0},          // overlong
-      {"\xED\xA0\x80", 0},          // a surrogate
-      {"\xF4\x90\x80\x80", 0},      // beyond U+10FFFF
-      {"\xA9", 0},                  // a lone continuation byte: font code ட்
-      {"\xC5\x20", 0},              // a lead byte before a blank: font code கீ
-      {"\xE3\xB5\x98\x41", 3},      // font code கெட: valid, if only by chance
+      {"\xC3\xA9", 2},          // é
+      {"\xE0\xAE\xA4", 3},      // த
+      {"\xF0\x9F\x98\x80", 4},  // an emoji
+      {"\xEF\xBB\xBF", 3},      // the byte order mark
+      {"\xC0\xA9", 0},          // overlong
+      {"\xE0\x80\x80", 0},      // overlong
+      {"\xED\xA0\x80", 0},      // a surrogate
+      {"\xF4\x90\x80\x80", 0},  // beyond U+10FFFF
+      {"\xA9", 0},              // a lone continuation byte: font code ட்
+      {"\xC5\x20", 0},          // a lead byte before a blank: font code கீ
+      {"\xE3\xB5\x98\x41", 3},  // font code கெட: valid, if only by chance
       {"\xE0\xAE", kCutShort},
       {"\xF0\x9F\x98", kCutShort},
       {"\xE0\x41", 0},
@@ -87,11 +87,10 @@ TEST(Utf8RunTest, LongRunsAreCutBetweenSyllables) {
     const char* run;
     const char* before;  // what stays before the cut
   } cases[] = {
-      {"தமிழ்", "தமி"},      // not before the pulli
-      {"கொக்க", "கொ"},       // nor after it: க் and what follows may be one letter
-      {"அக்ஷெ", "அ"},         // as க்ஷ is, its prefix sign before the whole
-      {"ééé", "éé"},
-      {"éé\xCC\x81\xCC\x81", "é"},  // a letter and its accents
+      {"தமிழ்", "தமி"},  // not before the pulli
+      {"கொக்க", "கொ"},   // nor after it: க் and what follows may be one letter
+      {"அக்ஷெ", "அ"},    // as க்ஷ is, its prefix sign before the whole
+      {"ééé", "éé"},   {"éé\xCC\x81\xCC\x81", "é"},  // a letter and its accents
   };
   for (const auto& c : cases) {
     const std::size_t at = syllableCut(c.run);

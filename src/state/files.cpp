@@ -108,7 +108,8 @@ std::optional<std::string> loadfiletext(const std::string& name) {
     return std::nullopt;
   }
   std::string text;
-  text.reserve(std::min<std::size_t>(kMaxFileText, st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0));
+  text.reserve(std::min<std::size_t>(kMaxFileText,
+                                     st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0));
   std::vector<char> chunk(kMaxFileText);
   bool failed = false;
   while (text.size() < kMaxFileText) {
@@ -126,7 +127,8 @@ std::optional<std::string> loadfiletext(const std::string& name) {
     // nothing, and the text goes on after it.
     if (n == 0) break;
     for (ssize_t i = 0; i < n; ++i) {
-      if (chunk[static_cast<std::size_t>(i)] != '\r') text.push_back(chunk[static_cast<std::size_t>(i)]);
+      if (chunk[static_cast<std::size_t>(i)] != '\r')
+        text.push_back(chunk[static_cast<std::size_t>(i)]);
     }
   }
   ::close(fd);
@@ -155,7 +157,8 @@ std::optional<WholeText> loadwholetext(const std::string& name) {
     if (c == '\0' || c == '\x1a') return std::nullopt;  // the text would end there
     if (c == '\r') {
       if (i + 1 == bytes.size() && bytes.size() == limit) break;  // cut by the limit
-      if (i + 1 == bytes.size() || bytes[i + 1] != '\n') return std::nullopt;  // a CR that is no line end
+      if (i + 1 == bytes.size() || bytes[i + 1] != '\n')
+        return std::nullopt;  // a CR that is no line end
       crlf = true;
       continue;
     }

@@ -4,18 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <vector>
 
 #include "display/display.h"
 #include "display/errors.h"
 #include "os/devices.h"
-#include "terminal/scripted_console.h"
 #include "support/privilege.h"
 #include "support/scratch.h"
+#include "terminal/scripted_console.h"
 
 namespace eluvir::state {
 namespace {
@@ -75,10 +75,14 @@ INSTANTIATE_TEST_SUITE_P(
     Files, LoadFileText,
     testing::Values(LoadCase{"Empty", "", ""}, LoadCase{"CrLfPairs", "a\r\nb\r\n", "a\nb\n"},
                     LoadCase{"LoneCrDropped", "a\rb", "ab"},
-                    LoadCase{"CutAtCtrlZ", "abc\x1a" "def", "abc"},
+                    LoadCase{"CutAtCtrlZ",
+                             "abc\x1a"
+                             "def",
+                             "abc"},
                     LoadCase{"CutAtZero", std::string("abc\0def", 7), "abc"},
                     LoadCase{"HighBytes", "\x80\xff\xb3\n", "\x80\xff\xb3\n"},
-                    LoadCase{"LimitCountsAfterCrsGo", std::string(70'000, 'x'), std::string(kMaxFileText, 'x')},
+                    LoadCase{"LimitCountsAfterCrsGo", std::string(70'000, 'x'),
+                             std::string(kMaxFileText, 'x')},
                     LoadCase{"CrsDoNotCountTowardsTheLimit",
                              [] {
                                std::string s;
@@ -88,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
                              std::string(40'000, 'y')},
                     // A read that brings only CRs keeps nothing, but the file goes on.
                     LoadCase{"ReadOfOnlyCrsIsNoEnd", std::string(70'000, '\r') + "abc", "abc"},
-                    LoadCase{"CrsAfterAFullFirstRead", std::string(65'000, 'x') + std::string(1'000, '\r') + "end",
+                    LoadCase{"CrsAfterAFullFirstRead",
+                             std::string(65'000, 'x') + std::string(1'000, '\r') + "end",
                              std::string(65'000, 'x') + "end"}),
     [](const testing::TestParamInfo<LoadCase>& p) { return p.param.name; });
 
@@ -109,8 +114,8 @@ TEST_F(FilesTest, OnlyRegularFilesAreLoaded) {
   fs::create_directories(dir / "sub");
   testing_support::QuietTerminal terminal;
   ASSERT_FALSE(terminal.name().empty());
-  for (const std::string& name : {path("pipe"), path("sub"), terminal.name(), std::string("/dev/null"),
-                                  path("missing"), std::string()}) {
+  for (const std::string& name : {path("pipe"), path("sub"), terminal.name(),
+                                  std::string("/dev/null"), path("missing"), std::string()}) {
     EXPECT_FALSE(canOpenForReading(name)) << name;
     EXPECT_EQ(loadfiletext(name), std::nullopt) << name;
   }
@@ -147,9 +152,13 @@ INSTANTIATE_TEST_SUITE_P(
                     WholeCase{"LfAlone", "a\nb\n\nc", WholeText{"a\nb\n\nc", LineEnds::lf}},
                     WholeCase{"NoLineEnd", "abc", WholeText{"abc", LineEnds::crlf}},
                     WholeCase{"Empty", "", WholeText{"", LineEnds::crlf}},
-                    WholeCase{"HighBytes", "\x86\xe4\n\xff", WholeText{"\x86\xe4\n\xff", LineEnds::lf}},
+                    WholeCase{"HighBytes", "\x86\xe4\n\xff",
+                              WholeText{"\x86\xe4\n\xff", LineEnds::lf}},
                     WholeCase{"ZeroByte", std::string("abc\0def", 7), std::nullopt},
-                    WholeCase{"CtrlZ", "abc\x1a" "def", std::nullopt},
+                    WholeCase{"CtrlZ",
+                              "abc\x1a"
+                              "def",
+                              std::nullopt},
                     WholeCase{"CtrlZAtTheEnd", "abc\r\n\x1a", std::nullopt},
                     WholeCase{"LoneCr", "a\rb\r\n", std::nullopt},
                     WholeCase{"CrAtTheEnd", "a\r\nb\r", std::nullopt}),
@@ -189,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
                     WriteCase{"NoLineBreakAdded", "one\ntwo", "one\r\ntwo"},
                     WriteCase{"Empty", "", ""},
                     WriteCase{"HighBytesUnchanged", "\x86\xe4\x93\n\xff", "\x86\xe4\x93\r\n\xff"},
-                    WriteCase{"LongerThanTheBuffer", std::string(3000, 'a') + "\n" + std::string(2000, 'b'),
+                    WriteCase{"LongerThanTheBuffer",
+                              std::string(3000, 'a') + "\n" + std::string(2000, 'b'),
                               std::string(3000, 'a') + "\r\n" + std::string(2000, 'b')}),
     [](const testing::TestParamInfo<WriteCase>& p) { return p.param.name; });
 
@@ -203,8 +213,9 @@ TEST_F(FilesTest, WhatIsNoDocumentIsNotWritten) {
   ASSERT_GE(reader, 0);
   testing_support::QuietTerminal terminal;
   fs::create_directories(dir / "sub");
-  for (const std::string& name : {path("pipe"), path("read-pipe"), terminal.name(), std::string("/dev/null"),
-                                  std::string("/dev/full"), path("sub"), path("nodir/x"), path("a*b")}) {
+  for (const std::string& name :
+       {path("pipe"), path("read-pipe"), terminal.name(), std::string("/dev/null"),
+        std::string("/dev/full"), path("sub"), path("nodir/x"), path("a*b")}) {
     EXPECT_FALSE(files.writeTextFile(name, std::string(5000, 'x'))) << name;
     EXPECT_FALSE(files.isOpen());
     EXPECT_EQ(files.current(), Output::screen);
@@ -256,7 +267,8 @@ TEST_F(FilesTest, ReadOnlyFilesAreRefusedAndKept) {
 
 TEST_F(FilesTest, ReplacingKeepsTheModeAndFollowsLinks) {
   writeBytes(path("doc"), "old");
-  fs::permissions(dir / "doc", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  fs::permissions(dir / "doc",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
   fs::create_symlink(dir / "doc", dir / "link");
   ASSERT_TRUE(files.writeTextFile(path("link"), "new\n"));
   EXPECT_TRUE(fs::is_symlink(dir / "link"));
@@ -282,10 +294,12 @@ class InPlace : public FilesTest, public testing::WithParamInterface<InPlaceCase
   void SetUp() override {
     FilesTest::SetUp();
     fs::create_directories(dir / "docs");
-    for (std::size_t i = 0; old.size() < 42'400; ++i) old += "line " + std::to_string(i) + " of the old text\r\n";
+    for (std::size_t i = 0; old.size() < 42'400; ++i)
+      old += "line " + std::to_string(i) + " of the old text\r\n";
     old.resize(42'400);
     writeBytes(dir / "docs" / "doc", old);
-    if (GetParam().otherName) fs::create_hard_link(dir / "docs" / "doc", dir / "docs" / "other-name");
+    if (GetParam().otherName)
+      fs::create_hard_link(dir / "docs" / "doc", dir / "docs" / "other-name");
     before = namesIn(dir / "docs");
     inode = inodeOf("doc");
     if (GetParam().closedDirectory) {

@@ -95,7 +95,8 @@ Kept keepText(const std::string& document, std::string_view text, const std::str
   const std::size_t slash = document.rfind('/');
   std::string base = slash == std::string::npos ? document : document.substr(slash + 1);
   if (base.empty()) base = "document";
-  const std::string beside = slash == std::string::npos ? std::string() : document.substr(0, slash + 1);
+  const std::string beside =
+      slash == std::string::npos ? std::string() : document.substr(0, slash + 1);
 
   int err = 0;
   std::string path = tryDirectory(beside, base, bytes, err);

@@ -39,8 +39,8 @@ Kept keepText(const std::string& document, std::string_view text,
 
 /// One text that did not reach its file, as the end of the run reports it.
 struct Loss {
-  std::string event;     // what failed: "doc.txt was not saved (read-only)"
-  std::string document;  // the file the text belongs to
+  std::string event;       // what failed: "doc.txt was not saved (read-only)"
+  std::string document;    // the file the text belongs to
   bool unchanged = false;  // that file already holds the text: nothing was kept or lost
   Kept kept;
   /// A failure that cost no text but must not pass for success (the Tamil

@@ -2,11 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <gtest/gtest.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <gtest/gtest.h>
 
 #include "support/scratch.h"
 
@@ -21,7 +21,8 @@ class Rescue : public testing::Test {
  protected:
   std::string path(const std::string& name) const { return (dir / name).string(); }
   // What the directory holds besides the names given.
-  std::vector<std::string> others(const fs::path& in, std::initializer_list<std::string> known) const {
+  std::vector<std::string> others(const fs::path& in,
+                                  std::initializer_list<std::string> known) const {
     std::vector<std::string> found;
     for (const auto& entry : fs::directory_iterator(in)) {
       const std::string name = entry.path().filename().string();
@@ -90,7 +91,8 @@ TEST_F(Rescue, SaysWhyWhenNoPlaceTakesTheText) {
   EXPECT_TRUE(nowhere.path.empty());
   EXPECT_NE(nowhere.error.find("beside the document: No such file or directory"), std::string::npos)
       << nowhere.error;
-  EXPECT_NE(nowhere.error.find("in " + path("plain/state") + ": Not a directory"), std::string::npos)
+  EXPECT_NE(nowhere.error.find("in " + path("plain/state") + ": Not a directory"),
+            std::string::npos)
       << nowhere.error;
 
   const Kept homeless = keepText(path("gone/doc.txt"), "text", "");
@@ -115,10 +117,11 @@ TEST_F(Rescue, AWriteThatFailsLeavesNoPartOfTheTextBehind) {
 
 TEST_F(Rescue, UnsavedTextIsKeptOnlyWhenTheDocumentDoesNotHoldIt) {
   writeBytes(dir / "doc.txt", "one\r\ntwo");
-  const Loss same = keepUnsaved("doc.txt was not saved (read-only)", path("doc.txt"), "one\ntwo", state);
+  const Loss same =
+      keepUnsaved("doc.txt was not saved (read-only)", path("doc.txt"), "one\ntwo", state);
   EXPECT_TRUE(same.unchanged);
-  EXPECT_EQ(describe(same), "doc.txt was not saved (read-only); " + path("doc.txt") +
-                                " already holds the text");
+  EXPECT_EQ(describe(same),
+            "doc.txt was not saved (read-only); " + path("doc.txt") + " already holds the text");
   EXPECT_FALSE(fs::exists(dir / "doc.txt.eluvir-rescue-1"));
 
   const Loss changed = keepUnsaved("the terminal hung up", path("doc.txt"), "one\ntwo!", state);
@@ -144,7 +147,8 @@ TEST_F(Rescue, StateDirectoryFollowsTheEnvironment) {
   xdg.set("/var/state");
   EXPECT_EQ(rescueDirectory(), "/var/state/eluvir");
   xdg.set("relative/state");
-  EXPECT_EQ(rescueDirectory(), "/home/someone/.local/state/eluvir") << "a relative setting is ignored";
+  EXPECT_EQ(rescueDirectory(), "/home/someone/.local/state/eluvir")
+      << "a relative setting is ignored";
   xdg.unset();
   EXPECT_EQ(rescueDirectory(), "/home/someone/.local/state/eluvir");
   home.unset();
@@ -173,7 +177,8 @@ TEST_F(Rescue, SaysWhyASaveFailed) {
       {"lpt1", EPIPE, "no printer"},
       {"Com1", 0, "no serial port"},
   };
-  for (const auto& c : cases) EXPECT_EQ(whyNotSaved(c.name, c.err), c.why) << c.name << " " << c.err;
+  for (const auto& c : cases)
+    EXPECT_EQ(whyNotSaved(c.name, c.err), c.why) << c.name << " " << c.err;
 }
 
 }  // namespace

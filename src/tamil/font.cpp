@@ -17,35 +17,35 @@ using K = GlyphKind;
 // in these codes ("அன்பு மலர்க! அமர்வு மலர்க!"), which fixes where அ, ன், ப,
 // ு, ம, ல, ர், க and வ stand; the rest follows in the order of the alphabet.
 constexpr std::array<Glyph, 128> kLayout{{
-    {K::none, 0},  // 128 free
-    {K::none, 0},  // 129 free
-    {K::none, 0},  // 130 free
-    {K::none, 0},  // 131 free
-    {K::none, 0},  // 132 free
-    {K::none, 0},  // 133 free
-    {K::vowel, 0},  // 134
-    {K::vowel, 1},  // 135
-    {K::vowel, 2},  // 136
-    {K::vowel, 3},  // 137
-    {K::vowel, 4},  // 138
-    {K::vowel, 5},  // 139
-    {K::vowel, 6},  // 140
-    {K::vowel, 7},  // 141
-    {K::pulli, 11},  // 142
-    {K::vowel, 8},  // 143
-    {K::vowel, 9},  // 144
-    {K::vowel, 10},  // 145
-    {K::vowel, 11},  // 146
-    {K::consonant, 8},  // 147
-    {K::aytham, 0},  // 148
-    {K::consonant, 1},  // 149
-    {K::consonant, 2},  // 150
-    {K::consonant, 3},  // 151
-    {K::consonant, 4},  // 152
-    {K::consonant, 5},  // 153
-    {K::consonant, 9},  // 154
-    {K::consonant, 6},  // 155
-    {K::consonant, 7},  // 156
+    {K::none, 0},        // 128 free
+    {K::none, 0},        // 129 free
+    {K::none, 0},        // 130 free
+    {K::none, 0},        // 131 free
+    {K::none, 0},        // 132 free
+    {K::none, 0},        // 133 free
+    {K::vowel, 0},       // 134
+    {K::vowel, 1},       // 135
+    {K::vowel, 2},       // 136
+    {K::vowel, 3},       // 137
+    {K::vowel, 4},       // 138
+    {K::vowel, 5},       // 139
+    {K::vowel, 6},       // 140
+    {K::vowel, 7},       // 141
+    {K::pulli, 11},      // 142
+    {K::vowel, 8},       // 143
+    {K::vowel, 9},       // 144
+    {K::vowel, 10},      // 145
+    {K::vowel, 11},      // 146
+    {K::consonant, 8},   // 147
+    {K::aytham, 0},      // 148
+    {K::consonant, 1},   // 149
+    {K::consonant, 2},   // 150
+    {K::consonant, 3},   // 151
+    {K::consonant, 4},   // 152
+    {K::consonant, 5},   // 153
+    {K::consonant, 9},   // 154
+    {K::consonant, 6},   // 155
+    {K::consonant, 7},   // 156
     {K::consonant, 10},  // 157
     {K::consonant, 11},  // 158
     {K::consonant, 14},  // 159
@@ -58,97 +58,97 @@ constexpr std::array<Glyph, 128> kLayout{{
     {K::consonant, 20},  // 166
     {K::consonant, 21},  // 167
     {K::consonant, 22},  // 168
-    {K::pulli, 0},  // 169
-    {K::pulli, 1},  // 170
-    {K::pulli, 2},  // 171
-    {K::pulli, 3},  // 172
-    {K::sign, 3},  // 173
-    {K::pulli, 4},  // 174
-    {K::pulli, 5},  // 175
-    {K::pulli, 6},  // 176
-    {K::pulli, 7},  // 177
-    {K::pulli, 8},  // 178
-    {K::none, 0},  // 179 free
-    {K::pulli, 9},  // 180
-    {K::consonant, 0},  // 181
-    {K::pulli, 10},  // 182
-    {K::pulli, 12},  // 183
-    {K::pulli, 13},  // 184
-    {K::pulli, 14},  // 185
-    {K::pulli, 15},  // 186
-    {K::pulli, 16},  // 187
+    {K::pulli, 0},       // 169
+    {K::pulli, 1},       // 170
+    {K::pulli, 2},       // 171
+    {K::pulli, 3},       // 172
+    {K::sign, 3},        // 173
+    {K::pulli, 4},       // 174
+    {K::pulli, 5},       // 175
+    {K::pulli, 6},       // 176
+    {K::pulli, 7},       // 177
+    {K::pulli, 8},       // 178
+    {K::none, 0},        // 179 free
+    {K::pulli, 9},       // 180
+    {K::consonant, 0},   // 181
+    {K::pulli, 10},      // 182
+    {K::pulli, 12},      // 183
+    {K::pulli, 13},      // 184
+    {K::pulli, 14},      // 185
+    {K::pulli, 15},      // 186
+    {K::pulli, 16},      // 187
     {K::consonant, 13},  // 188
-    {K::pulli, 18},  // 189
-    {K::pulli, 19},  // 190
-    {K::none, 0},  // 191 free
-    {K::none, 0},  // 192 free
-    {K::pulli, 20},  // 193
-    {K::pulli, 21},  // 194
-    {K::pulli, 22},  // 195
-    {K::none, 0},  // 196 free
-    {K::withIi, 0},  // 197
-    {K::withIi, 1},  // 198
-    {K::withIi, 2},  // 199
-    {K::withIi, 3},  // 200
-    {K::withIi, 4},  // 201
-    {K::withIi, 5},  // 202
-    {K::withIi, 6},  // 203
-    {K::withIi, 7},  // 204
-    {K::withIi, 8},  // 205
-    {K::withIi, 9},  // 206
-    {K::withIi, 10},  // 207
-    {K::withIi, 11},  // 208
-    {K::withIi, 12},  // 209
-    {K::withIi, 13},  // 210
-    {K::withIi, 14},  // 211
-    {K::withIi, 15},  // 212
-    {K::withIi, 16},  // 213
-    {K::withIi, 17},  // 214
-    {K::withIi, 18},  // 215
-    {K::withIi, 19},  // 216
-    {K::none, 0},  // 217 free
-    {K::none, 0},  // 218 free
-    {K::withIi, 20},  // 219
-    {K::withIi, 21},  // 220
-    {K::withIi, 22},  // 221
-    {K::sign, 0},  // 222
-    {K::sign, 1},  // 223
-    {K::sign, 2},  // 224
-    {K::sign, 4},  // 225
-    {K::sign, 5},  // 226
-    {K::sign, 6},  // 227
-    {K::pulli, 17},  // 228
-    {K::sign, 7},  // 229
-    {K::sign, 8},  // 230
-    {K::sign, 9},  // 231
-    {K::digit, 0},  // 232
-    {K::digit, 1},  // 233
-    {K::digit, 2},  // 234
-    {K::digit, 3},  // 235
-    {K::digit, 4},  // 236
-    {K::digit, 5},  // 237
-    {K::digit, 6},  // 238
-    {K::digit, 7},  // 239
-    {K::digit, 8},  // 240
-    {K::digit, 9},  // 241
-    {K::digit, 10},  // 242
-    {K::digit, 11},  // 243
-    {K::digit, 12},  // 244
-    {K::symbol, 0},  // 245
-    {K::symbol, 1},  // 246
-    {K::symbol, 2},  // 247
-    {K::symbol, 3},  // 248
-    {K::symbol, 4},  // 249
-    {K::symbol, 5},  // 250
-    {K::symbol, 6},  // 251
-    {K::symbol, 7},  // 252
-    {K::symbol, 8},  // 253
-    {K::none, 0},  // 254 free
-    {K::none, 0},  // 255 free
+    {K::pulli, 18},      // 189
+    {K::pulli, 19},      // 190
+    {K::none, 0},        // 191 free
+    {K::none, 0},        // 192 free
+    {K::pulli, 20},      // 193
+    {K::pulli, 21},      // 194
+    {K::pulli, 22},      // 195
+    {K::none, 0},        // 196 free
+    {K::withIi, 0},      // 197
+    {K::withIi, 1},      // 198
+    {K::withIi, 2},      // 199
+    {K::withIi, 3},      // 200
+    {K::withIi, 4},      // 201
+    {K::withIi, 5},      // 202
+    {K::withIi, 6},      // 203
+    {K::withIi, 7},      // 204
+    {K::withIi, 8},      // 205
+    {K::withIi, 9},      // 206
+    {K::withIi, 10},     // 207
+    {K::withIi, 11},     // 208
+    {K::withIi, 12},     // 209
+    {K::withIi, 13},     // 210
+    {K::withIi, 14},     // 211
+    {K::withIi, 15},     // 212
+    {K::withIi, 16},     // 213
+    {K::withIi, 17},     // 214
+    {K::withIi, 18},     // 215
+    {K::withIi, 19},     // 216
+    {K::none, 0},        // 217 free
+    {K::none, 0},        // 218 free
+    {K::withIi, 20},     // 219
+    {K::withIi, 21},     // 220
+    {K::withIi, 22},     // 221
+    {K::sign, 0},        // 222
+    {K::sign, 1},        // 223
+    {K::sign, 2},        // 224
+    {K::sign, 4},        // 225
+    {K::sign, 5},        // 226
+    {K::sign, 6},        // 227
+    {K::pulli, 17},      // 228
+    {K::sign, 7},        // 229
+    {K::sign, 8},        // 230
+    {K::sign, 9},        // 231
+    {K::digit, 0},       // 232
+    {K::digit, 1},       // 233
+    {K::digit, 2},       // 234
+    {K::digit, 3},       // 235
+    {K::digit, 4},       // 236
+    {K::digit, 5},       // 237
+    {K::digit, 6},       // 238
+    {K::digit, 7},       // 239
+    {K::digit, 8},       // 240
+    {K::digit, 9},       // 241
+    {K::digit, 10},      // 242
+    {K::digit, 11},      // 243
+    {K::digit, 12},      // 244
+    {K::symbol, 0},      // 245
+    {K::symbol, 1},      // 246
+    {K::symbol, 2},      // 247
+    {K::symbol, 3},      // 248
+    {K::symbol, 4},      // 249
+    {K::symbol, 5},      // 250
+    {K::symbol, 6},      // 251
+    {K::symbol, 7},      // 252
+    {K::symbol, 8},      // 253
+    {K::none, 0},        // 254 free
+    {K::none, 0},        // 255 free
 }};
 
-constexpr std::array<char32_t, kVowelCount> kVowelCp{0x0B85, 0x0B86, 0x0B87, 0x0B88, 0x0B89, 0x0B8A,
-                                                     0x0B8E, 0x0B8F, 0x0B90, 0x0B92, 0x0B93, 0x0B94};
+constexpr std::array<char32_t, kVowelCount> kVowelCp{
+    0x0B85, 0x0B86, 0x0B87, 0x0B88, 0x0B89, 0x0B8A, 0x0B8E, 0x0B8F, 0x0B90, 0x0B92, 0x0B93, 0x0B94};
 constexpr std::array<char32_t, kConsonantCount> kConsonantCp{
     0x0B95, 0x0B99, 0x0B9A, 0x0B9E, 0x0B9F, 0x0BA3, 0x0BA4, 0x0BA8, 0x0BAA, 0x0BAE, 0x0BAF, 0x0BB0,
     0x0BB2, 0x0BB5, 0x0BB4, 0x0BB3, 0x0BB1, 0x0BA9, 0x0B9C, 0x0BB7, 0x0BB8, 0x0BB9, 0x0BB6};
@@ -163,21 +163,22 @@ constexpr char32_t kVirama = 0x0BCD;
 constexpr char32_t kSignII = 0x0BC0;
 constexpr char32_t kDottedCircle = 0x25CC;
 
-constexpr std::array<const char*, kVowelCount> kVowelName{"A", "AA", "I", "II", "U", "UU",
-                                                          "E", "EE", "AI", "O", "OO", "AU"};
+constexpr std::array<const char*, kVowelCount> kVowelName{"A", "AA", "I",  "II", "U",  "UU",
+                                                          "E", "EE", "AI", "O",  "OO", "AU"};
 constexpr std::array<const char*, kConsonantCount> kConsonantName{
-    "KA", "NGA", "CA", "NYA", "TTA", "NNA", "TA", "NA", "PA", "MA", "YA", "RA",
-    "LA", "VA", "LLLA", "LLA", "RRA", "NNNA", "JA", "SSA", "SA", "HA", "SHA"};
+    "KA", "NGA", "CA",   "NYA", "TTA", "NNA",  "TA", "NA",  "PA", "MA", "YA", "RA",
+    "LA", "VA",  "LLLA", "LLA", "RRA", "NNNA", "JA", "SSA", "SA", "HA", "SHA"};
 constexpr std::array<const char*, 10> kSignName{
-    "VOWEL SIGN AA", "VOWEL SIGN I", "VOWEL SIGN II (alone)", "VOWEL SIGN U", "VOWEL SIGN UU",
-    "VOWEL SIGN E", "VOWEL SIGN EE", "VOWEL SIGN AI", "AU LENGTH MARK", "SIGN VIRAMA (alone)"};
+    "VOWEL SIGN AA",  "VOWEL SIGN I",       "VOWEL SIGN II (alone)", "VOWEL SIGN U",
+    "VOWEL SIGN UU",  "VOWEL SIGN E",       "VOWEL SIGN EE",         "VOWEL SIGN AI",
+    "AU LENGTH MARK", "SIGN VIRAMA (alone)"};
 constexpr std::array<const char*, 13> kDigitName{
-    "DIGIT ZERO", "DIGIT ONE", "DIGIT TWO", "DIGIT THREE", "DIGIT FOUR", "DIGIT FIVE", "DIGIT SIX",
-    "DIGIT SEVEN", "DIGIT EIGHT", "DIGIT NINE", "NUMBER TEN", "NUMBER ONE HUNDRED",
-    "NUMBER ONE THOUSAND"};
+    "DIGIT ZERO", "DIGIT ONE",          "DIGIT TWO",          "DIGIT THREE", "DIGIT FOUR",
+    "DIGIT FIVE", "DIGIT SIX",          "DIGIT SEVEN",        "DIGIT EIGHT", "DIGIT NINE",
+    "NUMBER TEN", "NUMBER ONE HUNDRED", "NUMBER ONE THOUSAND"};
 constexpr std::array<const char*, 9> kSymbolName{
-    "OM", "DAY SIGN", "MONTH SIGN", "YEAR SIGN", "DEBIT SIGN", "CREDIT SIGN", "AS ABOVE SIGN",
-    "RUPEE SIGN", "NUMBER SIGN"};
+    "OM",          "DAY SIGN",      "MONTH SIGN", "YEAR SIGN",  "DEBIT SIGN",
+    "CREDIT SIGN", "AS ABOVE SIGN", "RUPEE SIGN", "NUMBER SIGN"};
 
 // The PC characters of the codes the font leaves free, so that a font-code
 // text converts without loss (these are what the screen shows for them).
@@ -186,25 +187,24 @@ struct FreeChar {
   char32_t cp;
 };
 constexpr std::array<FreeChar, 14> kFreeChars{{{128, 0x00C7},
-                                              {129, 0x00FC},
-                                              {130, 0x00E9},
-                                              {131, 0x00E2},
-                                              {132, 0x00E4},
-                                              {133, 0x00E0},
-                                              {179, 0x2502},
-                                              {191, 0x2510},
-                                              {192, 0x2514},
-                                              {196, 0x2500},
-                                              {217, 0x2518},
-                                              {218, 0x250C},
-                                              {254, 0x25A0},
-                                              {255, 0x00A0}}};
-
+                                               {129, 0x00FC},
+                                               {130, 0x00E9},
+                                               {131, 0x00E2},
+                                               {132, 0x00E4},
+                                               {133, 0x00E0},
+                                               {179, 0x2502},
+                                               {191, 0x2510},
+                                               {192, 0x2514},
+                                               {196, 0x2500},
+                                               {217, 0x2518},
+                                               {218, 0x250C},
+                                               {254, 0x25A0},
+                                               {255, 0x00A0}}};
 
 // Everything derived from the layout, built once.
 struct Tables {
-  std::array<std::string, 256> glyph;      // lone glyph of each code
-  std::array<std::string, 256> freeChar;   // PC character of each free code
+  std::array<std::string, 256> glyph;     // lone glyph of each code
+  std::array<std::string, 256> freeChar;  // PC character of each free code
   std::array<std::uint8_t, kVowelCount> vowel{};
   std::array<std::uint8_t, kConsonantCount> consonant{}, pulli{}, withIi{};
   std::array<std::uint8_t, 10> sign{};
@@ -228,19 +228,27 @@ struct Tables {
 
 std::vector<char32_t> glyphCodepoints(Glyph g) {
   switch (g.kind) {
-    case K::vowel: return {kVowelCp[g.index]};
-    case K::aytham: return {kAythamCp};
-    case K::consonant: return {kConsonantCp[g.index]};
-    case K::pulli: return {kConsonantCp[g.index], kVirama};
-    case K::withIi: return {kConsonantCp[g.index], kSignII};
+    case K::vowel:
+      return {kVowelCp[g.index]};
+    case K::aytham:
+      return {kAythamCp};
+    case K::consonant:
+      return {kConsonantCp[g.index]};
+    case K::pulli:
+      return {kConsonantCp[g.index], kVirama};
+    case K::withIi:
+      return {kConsonantCp[g.index], kSignII};
     case K::sign:
       if (kSignCp[g.index] == kSignII || kSignCp[g.index] == kVirama) {
         return {kDottedCircle, kSignCp[g.index]};
       }
       return {kSignCp[g.index]};
-    case K::digit: return {kDigitCp[g.index]};
-    case K::symbol: return {kSymbolCp[g.index]};
-    case K::none: break;
+    case K::digit:
+      return {kDigitCp[g.index]};
+    case K::symbol:
+      return {kSymbolCp[g.index]};
+    case K::none:
+      break;
   }
   return {};
 }
@@ -252,15 +260,32 @@ Tables buildTables() {
     const auto c = static_cast<std::uint8_t>(code);
     for (char32_t cp : glyphCodepoints(g)) appendUtf8(t.glyph[c], cp);
     switch (g.kind) {
-      case K::vowel: t.vowel[g.index] = c; break;
-      case K::aytham: t.aytham = c; break;
-      case K::consonant: t.consonant[g.index] = c; break;
-      case K::pulli: t.pulli[g.index] = c; break;
-      case K::withIi: t.withIi[g.index] = c; break;
-      case K::sign: t.sign[g.index] = c; break;
-      case K::digit: t.digit[g.index] = c; break;
-      case K::symbol: t.symbol[g.index] = c; break;
-      case K::none: break;
+      case K::vowel:
+        t.vowel[g.index] = c;
+        break;
+      case K::aytham:
+        t.aytham = c;
+        break;
+      case K::consonant:
+        t.consonant[g.index] = c;
+        break;
+      case K::pulli:
+        t.pulli[g.index] = c;
+        break;
+      case K::withIi:
+        t.withIi[g.index] = c;
+        break;
+      case K::sign:
+        t.sign[g.index] = c;
+        break;
+      case K::digit:
+        t.digit[g.index] = c;
+        break;
+      case K::symbol:
+        t.symbol[g.index] = c;
+        break;
+      case K::none:
+        break;
     }
   }
   auto mark = [&t](char32_t cp, std::uint8_t code) { t.codeOfCp[cp - 0x0B80] = code; };
@@ -292,7 +317,9 @@ const Tables& tables() {
   return t;
 }
 
-bool isSign(Glyph g, Sign s) { return g.kind == K::sign && g.index == static_cast<std::uint8_t>(s); }
+bool isSign(Glyph g, Sign s) {
+  return g.kind == K::sign && g.index == static_cast<std::uint8_t>(s);
+}
 
 // The most bytes one code writes (a consonant with the pulli, a sign on the
 // dotted circle).
@@ -331,7 +358,8 @@ char* writeCodes(const unsigned char*& pos, const unsigned char* end, bool final
   // The sign of a two-part vowel composed, or nullptr: e or ee with aa, e
   // with the au length mark.
   auto composed = [&](unsigned char sign, unsigned char length) -> const char* {
-    if (length == aa) return sign == signE ? "\xE0\xAF\x8A" : sign == signEe ? "\xE0\xAF\x8B" : nullptr;
+    if (length == aa)
+      return sign == signE ? "\xE0\xAF\x8A" : sign == signEe ? "\xE0\xAF\x8B" : nullptr;
     if (length == auLength && sign == signE) return "\xE0\xAF\x8C";
     return nullptr;
   };
@@ -455,7 +483,9 @@ std::size_t decodeUtf8(std::string_view s, std::size_t i, char32_t& cp) {
   return len;
 }
 
-bool inBlock(char32_t cp) { return cp >= 0x0B80 && cp < 0x0C00; }
+bool inBlock(char32_t cp) {
+  return cp >= 0x0B80 && cp < 0x0C00;
+}
 
 }  // namespace
 
@@ -477,19 +507,39 @@ void appendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-Glyph glyphOf(std::uint8_t code) { return code < 128 ? Glyph{} : kLayout[code - 128U]; }
+Glyph glyphOf(std::uint8_t code) {
+  return code < 128 ? Glyph{} : kLayout[code - 128U];
+}
 
-bool isTamilCode(std::uint8_t code) { return glyphOf(code).kind != K::none; }
+bool isTamilCode(std::uint8_t code) {
+  return glyphOf(code).kind != K::none;
+}
 
-std::string_view glyphUtf8(std::uint8_t code) { return tables().glyph[code]; }
+std::string_view glyphUtf8(std::uint8_t code) {
+  return tables().glyph[code];
+}
 
-std::uint8_t vowelCode(Vowel v) { return tables().vowel[v]; }
-std::uint8_t consonantCode(Consonant c) { return tables().consonant[c]; }
-std::uint8_t pulliCode(Consonant c) { return tables().pulli[c]; }
-std::uint8_t withIiCode(Consonant c) { return tables().withIi[c]; }
-std::uint8_t signCode(Sign s) { return tables().sign[static_cast<std::size_t>(s)]; }
-std::uint8_t aythamCode() { return tables().aytham; }
-std::uint8_t digitCode(int d) { return tables().digit[static_cast<std::size_t>(d)]; }
+std::uint8_t vowelCode(Vowel v) {
+  return tables().vowel[v];
+}
+std::uint8_t consonantCode(Consonant c) {
+  return tables().consonant[c];
+}
+std::uint8_t pulliCode(Consonant c) {
+  return tables().pulli[c];
+}
+std::uint8_t withIiCode(Consonant c) {
+  return tables().withIi[c];
+}
+std::uint8_t signCode(Sign s) {
+  return tables().sign[static_cast<std::size_t>(s)];
+}
+std::uint8_t aythamCode() {
+  return tables().aytham;
+}
+std::uint8_t digitCode(int d) {
+  return tables().digit[static_cast<std::size_t>(d)];
+}
 
 std::string codesToUnicode(std::string_view codes) {
   std::string out;
@@ -564,17 +614,43 @@ std::string unicodeToCodes(std::string_view s) {
   // after it, in visual order; returns false if cp is no vowel sign.
   auto withSign = [&](const std::string& unit, char32_t cp) {
     switch (cp) {
-      case 0x0BC6: out += sc(Sign::e); out += unit; return true;
-      case 0x0BC7: out += sc(Sign::ee); out += unit; return true;
-      case 0x0BC8: out += sc(Sign::ai); out += unit; return true;
-      case 0x0BCA: out += sc(Sign::e); out += unit; out += sc(Sign::aa); return true;
-      case 0x0BCB: out += sc(Sign::ee); out += unit; out += sc(Sign::aa); return true;
-      case 0x0BCC: out += sc(Sign::e); out += unit; out += sc(Sign::auLength); return true;
-      case 0x0BBE: case 0x0BBF: case 0x0BC1: case 0x0BC2: case 0x0BD7:
+      case 0x0BC6:
+        out += sc(Sign::e);
+        out += unit;
+        return true;
+      case 0x0BC7:
+        out += sc(Sign::ee);
+        out += unit;
+        return true;
+      case 0x0BC8:
+        out += sc(Sign::ai);
+        out += unit;
+        return true;
+      case 0x0BCA:
+        out += sc(Sign::e);
+        out += unit;
+        out += sc(Sign::aa);
+        return true;
+      case 0x0BCB:
+        out += sc(Sign::ee);
+        out += unit;
+        out += sc(Sign::aa);
+        return true;
+      case 0x0BCC:
+        out += sc(Sign::e);
+        out += unit;
+        out += sc(Sign::auLength);
+        return true;
+      case 0x0BBE:
+      case 0x0BBF:
+      case 0x0BC1:
+      case 0x0BC2:
+      case 0x0BD7:
         out += unit;
         out += static_cast<char>(t.sign[static_cast<std::size_t>(signOf(cp))]);
         return true;
-      default: return false;
+      default:
+        return false;
     }
   };
   for (std::size_t k = 0; k < cps.size();) {
@@ -667,15 +743,15 @@ const char* asciiStandIn(char32_t cp) {
     const char* text;
   };
   static constexpr StandIn kStandIns[] = {
-      {0x2018, "'"},  {0x2019, "'"},  {0x201A, "'"},   {0x201B, "'"},  {0x2032, "'"},
-      {0x2035, "'"},  {0x02BC, "'"},  {0x201C, "\""},  {0x201D, "\""}, {0x201E, "\""},
-      {0x201F, "\""}, {0x2033, "\""}, {0x2036, "\""},  {0x2010, "-"},  {0x2011, "-"},
-      {0x2012, "-"},  {0x2013, "-"},  {0x2014, "-"},   {0x2015, "-"},  {0x2212, "-"},
-      {0x2026, "..."}, {0x00A0, " "}, {0x2000, " "},   {0x2001, " "},  {0x2002, " "},
-      {0x2003, " "},  {0x2004, " "},  {0x2005, " "},   {0x2006, " "},  {0x2007, " "},
-      {0x2008, " "},  {0x2009, " "},  {0x200A, " "},   {0x202F, " "},  {0x205F, " "},
-      {0x3000, " "},  {0x200B, ""},   {0x200C, ""},    {0x200D, ""},   {0x2060, ""},
-      {0xFEFF, ""},   {0x00AD, ""},   {0xFB01, "fi"},  {0xFB02, "fl"},
+      {0x2018, "'"},   {0x2019, "'"},  {0x201A, "'"},  {0x201B, "'"},  {0x2032, "'"},
+      {0x2035, "'"},   {0x02BC, "'"},  {0x201C, "\""}, {0x201D, "\""}, {0x201E, "\""},
+      {0x201F, "\""},  {0x2033, "\""}, {0x2036, "\""}, {0x2010, "-"},  {0x2011, "-"},
+      {0x2012, "-"},   {0x2013, "-"},  {0x2014, "-"},  {0x2015, "-"},  {0x2212, "-"},
+      {0x2026, "..."}, {0x00A0, " "},  {0x2000, " "},  {0x2001, " "},  {0x2002, " "},
+      {0x2003, " "},   {0x2004, " "},  {0x2005, " "},  {0x2006, " "},  {0x2007, " "},
+      {0x2008, " "},   {0x2009, " "},  {0x200A, " "},  {0x202F, " "},  {0x205F, " "},
+      {0x3000, " "},   {0x200B, ""},   {0x200C, ""},   {0x200D, ""},   {0x2060, ""},
+      {0xFEFF, ""},    {0x00AD, ""},   {0xFB01, "fi"}, {0xFB02, "fl"},
   };
   for (const StandIn& s : kStandIns) {
     if (s.cp == cp) return s.text;
@@ -686,15 +762,24 @@ const char* asciiStandIn(char32_t cp) {
 std::string glyphName(std::uint8_t code) {
   const Glyph g = glyphOf(code);
   switch (g.kind) {
-    case K::vowel: return std::string("LETTER ") + kVowelName[g.index];
-    case K::aytham: return "SIGN VISARGA (aytham)";
-    case K::consonant: return std::string("LETTER ") + kConsonantName[g.index];
-    case K::pulli: return std::string("LETTER ") + kConsonantName[g.index] + " WITH VIRAMA (pulli)";
-    case K::withIi: return std::string("LETTER ") + kConsonantName[g.index] + " WITH VOWEL SIGN II";
-    case K::sign: return kSignName[g.index];
-    case K::digit: return kDigitName[g.index];
-    case K::symbol: return kSymbolName[g.index];
-    case K::none: break;
+    case K::vowel:
+      return std::string("LETTER ") + kVowelName[g.index];
+    case K::aytham:
+      return "SIGN VISARGA (aytham)";
+    case K::consonant:
+      return std::string("LETTER ") + kConsonantName[g.index];
+    case K::pulli:
+      return std::string("LETTER ") + kConsonantName[g.index] + " WITH VIRAMA (pulli)";
+    case K::withIi:
+      return std::string("LETTER ") + kConsonantName[g.index] + " WITH VOWEL SIGN II";
+    case K::sign:
+      return kSignName[g.index];
+    case K::digit:
+      return kDigitName[g.index];
+    case K::symbol:
+      return kSymbolName[g.index];
+    case K::none:
+      break;
   }
   return "";
 }
@@ -739,7 +824,8 @@ std::size_t CodeDecoder::feedInto(std::string_view codes, char* out) {
   const auto* begin = reinterpret_cast<const unsigned char*>(all.data());
   const unsigned char* p = begin;
   const char* o = writeCodes(p, begin + all.size(), false, nfc_, out);
-  pending_.assign(reinterpret_cast<const char*>(p), static_cast<std::size_t>(begin + all.size() - p));
+  pending_.assign(reinterpret_cast<const char*>(p),
+                  static_cast<std::size_t>(begin + all.size() - p));
   return static_cast<std::size_t>(o - out);
 }
 

@@ -43,8 +43,29 @@ enum Vowel : std::uint8_t { vA, vAa, vI, vIi, vU, vUu, vE, vEe, vAi, vO, vOo, vA
 
 /// Consonant indexes: the eighteen Tamil consonants, then the grantha letters.
 enum Consonant : std::uint8_t {
-  cKa, cNga, cCa, cNya, cTta, cNna, cTa, cNa, cPa, cMa, cYa, cRa, cLa, cVa, cLlla, cLla, cRra,
-  cNnna, cJa, cSsa, cSa, cHa, cSha
+  cKa,
+  cNga,
+  cCa,
+  cNya,
+  cTta,
+  cNna,
+  cTa,
+  cNa,
+  cPa,
+  cMa,
+  cYa,
+  cRa,
+  cLa,
+  cVa,
+  cLlla,
+  cLla,
+  cRra,
+  cNnna,
+  cJa,
+  cSsa,
+  cSa,
+  cHa,
+  cSha
 };
 
 /// Vowel signs that have a cell of their own (index of GlyphKind::sign).

@@ -26,7 +26,9 @@ std::string bytes(std::initializer_list<int> codes) {
   return s;
 }
 
-std::string code(std::uint8_t c) { return std::string(1, static_cast<char>(c)); }
+std::string code(std::uint8_t c) {
+  return std::string(1, static_cast<char>(c));
+}
 
 class FontTest : public ::testing::Test {
  protected:
@@ -116,8 +118,8 @@ TEST_F(FontTest, CodesStandInVisualOrder) {
 }
 
 TEST_F(FontTest, WordsRoundTrip) {
-  for (const char* w : {"தமிழ்", "வணக்கம்", "கொண்டு", "பௌர்ணமி", "லக்ஷ்மி", "ஸ்ரீரங்கம்",
-                        "அஃது", "௧௨௩ ரூ ௹", "ஔவையார்", "மெய்யெழுத்து"}) {
+  for (const char* w : {"தமிழ்", "வணக்கம்", "கொண்டு", "பௌர்ணமி", "லக்ஷ்மி", "ஸ்ரீரங்கம்", "அஃது", "௧௨௩ ரூ ௹",
+                        "ஔவையார்", "மெய்யெழுத்து"}) {
     const std::string codes = unicodeToCodes(w);
     EXPECT_EQ(codesToNfc(codes), w);
     EXPECT_EQ(columns(codesToUnicode(codes)), static_cast<int>(codes.size())) << w;
@@ -175,9 +177,9 @@ TEST_F(FontTest, NfcIsTheScreenFormComposedOnAnyCodes) {
   // Codes from all 256, the prefix signs and length parts often: composing
   // while converting gives what composing afterwards gives, whole and fed
   // to the decoder in random pieces.
-  const std::uint8_t often[] = {signCode(Sign::e), signCode(Sign::ee), signCode(Sign::ai),
+  const std::uint8_t often[] = {signCode(Sign::e),  signCode(Sign::ee),       signCode(Sign::ai),
                                 signCode(Sign::aa), signCode(Sign::auLength), vowelCode(vO),
-                                consonantCode(cKa), pulliCode(cKa), consonantCode(cSsa)};
+                                consonantCode(cKa), pulliCode(cKa),           consonantCode(cSsa)};
   std::mt19937 rng(5);
   for (int round = 0; round < 2000; ++round) {
     std::string run;
@@ -206,7 +208,8 @@ TEST_F(FontTest, HasCodesSaysWhatUnicodeToCodesWrites) {
     if (cp >= 0xD800 && cp <= 0xDFFF) continue;
     std::string alone;
     appendUtf8(alone, cp);
-    ASSERT_EQ(hasCodes(cp), unicodeToCodes(alone) != alone) << std::hex << static_cast<unsigned>(cp);
+    ASSERT_EQ(hasCodes(cp), unicodeToCodes(alone) != alone)
+        << std::hex << static_cast<unsigned>(cp);
   }
 }
 

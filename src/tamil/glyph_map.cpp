@@ -12,8 +12,7 @@ namespace {
 
 // Code page 437 as the PC display shows it: the pictures of codes 1..31 and
 // 127 (the display memory shows them, unlike a teletype), then 128..255.
-constexpr std::u32string_view kLowPictures =
-    U" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
+constexpr std::u32string_view kLowPictures = U" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
 constexpr std::u32string_view kHighHalf =
     U"ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»"
     U"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
@@ -42,10 +41,14 @@ std::optional<unsigned long> parseHex(std::string_view text) {
   unsigned long value = 0;
   for (char c : text) {
     int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else return std::nullopt;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return std::nullopt;
     value = value * 16 + static_cast<unsigned long>(digit);
   }
   return value;
@@ -53,12 +56,12 @@ std::optional<unsigned long> parseHex(std::string_view text) {
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
 }  // namespace
-
 
 std::optional<std::u32string> decodeUtf8(std::string_view s) {
   std::u32string out;
@@ -98,10 +101,14 @@ GlyphMap GlyphMap::pcCharset() {
   GlyphMap map;
   for (int code = 0; code < 256; ++code) {
     char32_t cp;
-    if (code < 32) cp = kLowPictures[static_cast<std::size_t>(code)];
-    else if (code < 127) cp = static_cast<char32_t>(code);
-    else if (code == 127) cp = U'⌂';
-    else cp = kHighHalf[static_cast<std::size_t>(code - 128)];
+    if (code < 32)
+      cp = kLowPictures[static_cast<std::size_t>(code)];
+    else if (code < 127)
+      cp = static_cast<char32_t>(code);
+    else if (code == 127)
+      cp = U'⌂';
+    else
+      cp = kHighHalf[static_cast<std::size_t>(code - 128)];
     tamil::appendUtf8(map.glyphs_[static_cast<std::size_t>(code)], cp);
   }
   return map;

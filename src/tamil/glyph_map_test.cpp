@@ -60,7 +60,8 @@ TEST(GlyphMapTamil, OverlaysTheUpperHalfButKeepsTheFrames) {
     EXPECT_EQ(map.glyph(c), tamil::glyphUtf8(c));
   }
   EXPECT_GT(tamil, 100);
-  const std::string run = {char(tamil::consonantCode(tamil::cKa)), char(tamil::signCode(tamil::Sign::i))};
+  const std::string run = {char(tamil::consonantCode(tamil::cKa)),
+                           char(tamil::signCode(tamil::Sign::i))};
   std::string out = "x";
   map.appendTamilRun(run, out);
   EXPECT_EQ(out, "x" + tamil::codesToUnicode(run));
@@ -90,7 +91,8 @@ TEST(GlyphMapFile, TheTamilFontsOwnMapReadsBackAsTheFont) {
   const auto map = GlyphMap::parseFontMap(tamil::fontMapText(), error);
   ASSERT_TRUE(map) << error;
   const GlyphMap font = GlyphMap::tamilFont();
-  for (int code = 0; code < 256; ++code) EXPECT_EQ(map->glyph(std::uint8_t(code)), font.glyph(std::uint8_t(code)));
+  for (int code = 0; code < 256; ++code)
+    EXPECT_EQ(map->glyph(std::uint8_t(code)), font.glyph(std::uint8_t(code)));
 }
 
 struct BadLine {
@@ -102,7 +104,8 @@ class GlyphMapBadLines : public ::testing::TestWithParam<BadLine> {};
 
 TEST_P(GlyphMapBadLines, NamesTheLineAndTheFault) {
   std::string error;
-  EXPECT_FALSE(GlyphMap::parseFontMap(std::string("# ok\n0x80\tU+0B95\n") + GetParam().text, error));
+  EXPECT_FALSE(
+      GlyphMap::parseFontMap(std::string("# ok\n0x80\tU+0B95\n") + GetParam().text, error));
   EXPECT_EQ(error, GetParam().error);
 }
 

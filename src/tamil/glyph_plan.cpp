@@ -43,19 +43,19 @@ constexpr std::string_view kDottedCircle = "\u25CC";
 
 // The forms of a syllable, by the vowel sign on its unit.
 enum Form : std::uint8_t {
-  fBare,     // க்ஷ alone
-  fAa,       // ா after the unit
-  fI,        // ி
-  fU,        // ு
-  fUu,       // ூ
-  fE,        // ெ before the unit
-  fEe,       // ே
-  fAi,       // ை
-  fO,        // ெ before, ா after
-  fOo,       // ே before, ா after
-  fAu,       // ெ before, ௗ after
-  fIi,       // க்ஷீ: க் then ஷீ
-  fPulli,    // க்ஷ்: க் then ஷ்
+  fBare,        // க்ஷ alone
+  fAa,          // ா after the unit
+  fI,           // ி
+  fU,           // ு
+  fUu,          // ூ
+  fE,           // ெ before the unit
+  fEe,          // ே
+  fAi,          // ை
+  fO,           // ெ before, ா after
+  fOo,          // ே before, ா after
+  fAu,          // ெ before, ௗ after
+  fIi,          // க்ஷீ: க் then ஷீ
+  fPulli,       // க்ஷ்: க் then ஷ்
   fOther = 15,  // ஸ்ரீ (unit 0)
 };
 
@@ -64,7 +64,9 @@ char32_t slice(Form form, int unit, std::size_t cell) {
          static_cast<char32_t>(cell);
 }
 
-std::string sign(Sign s) { return std::string(1, static_cast<char>(signCode(s))); }
+std::string sign(Sign s) {
+  return std::string(1, static_cast<char>(signCode(s)));
+}
 
 std::string unitCodes(int unit) {
   if (unit == kKssaUnit) {
@@ -77,17 +79,28 @@ std::string unitCodes(int unit) {
 std::string formCodes(Form form, int unit) {
   const std::string u = unitCodes(unit);
   switch (form) {
-    case fBare: return unit == kKssaUnit ? u : std::string();
-    case fAa: return u + sign(Sign::aa);
-    case fI: return u + sign(Sign::i);
-    case fU: return u + sign(Sign::u);
-    case fUu: return u + sign(Sign::uu);
-    case fE: return sign(Sign::e) + u;
-    case fEe: return sign(Sign::ee) + u;
-    case fAi: return sign(Sign::ai) + u;
-    case fO: return sign(Sign::e) + u + sign(Sign::aa);
-    case fOo: return sign(Sign::ee) + u + sign(Sign::aa);
-    case fAu: return sign(Sign::e) + u + sign(Sign::auLength);
+    case fBare:
+      return unit == kKssaUnit ? u : std::string();
+    case fAa:
+      return u + sign(Sign::aa);
+    case fI:
+      return u + sign(Sign::i);
+    case fU:
+      return u + sign(Sign::u);
+    case fUu:
+      return u + sign(Sign::uu);
+    case fE:
+      return sign(Sign::e) + u;
+    case fEe:
+      return sign(Sign::ee) + u;
+    case fAi:
+      return sign(Sign::ai) + u;
+    case fO:
+      return sign(Sign::e) + u + sign(Sign::aa);
+    case fOo:
+      return sign(Sign::ee) + u + sign(Sign::aa);
+    case fAu:
+      return sign(Sign::e) + u + sign(Sign::auLength);
     case fIi:
     case fPulli:
       if (unit != kKssaUnit) return {};
@@ -155,7 +168,9 @@ const Plan& plan() {
 
 }  // namespace
 
-char32_t fontGlyph(std::uint8_t code) { return isTamilCode(code) ? kGlyphBase + code : 0; }
+char32_t fontGlyph(std::uint8_t code) {
+  return isTamilCode(code) ? kGlyphBase + code : 0;
+}
 
 std::size_t fontSyllable(std::string_view codes, char32_t* cells) {
   const Plan& p = plan();
@@ -171,6 +186,8 @@ std::size_t fontSyllable(std::string_view codes, char32_t* cells) {
   return 0;
 }
 
-const std::vector<PlanEntry>& glyphPlan() { return plan().entries; }
+const std::vector<PlanEntry>& glyphPlan() {
+  return plan().entries;
+}
 
 }  // namespace eluvir::tamil

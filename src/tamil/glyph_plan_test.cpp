@@ -16,7 +16,9 @@ bool privateUse(char32_t cp) {
   return (cp >= 0xE000 && cp <= 0xF8FF) || (cp >= 0xF0000 && cp <= 0xFFFFD);
 }
 
-std::string code(std::uint8_t c) { return std::string(1, static_cast<char>(c)); }
+std::string code(std::uint8_t c) {
+  return std::string(1, static_cast<char>(c));
+}
 
 // The syllable at the start of codes: its length and its cells.
 std::u32string syllableAt(std::string_view codes, std::size_t& n) {
@@ -116,12 +118,12 @@ TEST(GlyphPlanTest, LongestSyllableAtTheStartOnly) {
     std::size_t cells;
   };
   const Case cases[] = {
-      {"கொம", 3},   // ெ க ா: the two-part vowel, not கெ
-      {"கைா", 2},   // ை takes no length part: கை, then a lone ா
+      {"கொம", 3},  // ெ க ா: the two-part vowel, not கெ
+      {"கைா", 2},  // ை takes no length part: கை, then a lone ா
       {"க்ஷொ", 4},  // ெ க் ஷ ா
       {"க்க", 0},   // a pulli form stands alone
-      {"கம", 0},    // two syllables of one cell each
-      {"க", 0},     // one code is no syllable
+      {"கம", 0},   // two syllables of one cell each
+      {"க", 0},    // one code is no syllable
       {"", 0},
   };
   for (const Case& c : cases) {

@@ -15,7 +15,9 @@ namespace {
 constexpr char32_t kTamilFirst = 0x0B80, kTamilEnd = 0x0C00;
 constexpr char32_t kDottedCircle = 0x25CC;
 
-bool isTamil(char32_t cp) { return cp >= kTamilFirst && cp < kTamilEnd; }
+bool isTamil(char32_t cp) {
+  return cp >= kTamilFirst && cp < kTamilEnd;
+}
 
 // The vowel signs and the pulli: typed after a consonant, they belong to its
 // syllable.
@@ -85,8 +87,7 @@ std::size_t syllableStart(std::string_view codes) {
 
 }  // namespace
 
-Typing::Typing(const GlyphMap& map, std::string codeset)
-    : map_(map), codeset_(std::move(codeset)) {
+Typing::Typing(const GlyphMap& map, std::string codeset) : map_(map), codeset_(std::move(codeset)) {
   for (int code = 32; code < 256; ++code) {
     const auto c = static_cast<std::uint8_t>(code);
     if (code == 127 || map_.isTamil(c)) continue;
@@ -139,9 +140,12 @@ TypedCodes Typing::codesFor(std::string_view before, std::string_view utf8) cons
     // One character at a time, so that a malformed byte costs only itself.
     std::size_t n = 1;
     const auto b = static_cast<unsigned char>(utf8[i]);
-    if (b >= 0xf0) n = 4;
-    else if (b >= 0xe0) n = 3;
-    else if (b >= 0xc0) n = 2;
+    if (b >= 0xf0)
+      n = 4;
+    else if (b >= 0xe0)
+      n = 3;
+    else if (b >= 0xc0)
+      n = 2;
     const auto cp = decodeUtf8(utf8.substr(i, n));
     if (cp && cp->size() == 1) {
       // A letter and its accent as two characters are the accented letter.
@@ -182,8 +186,8 @@ TypedCodes Typing::codesFor(std::string_view before, std::string_view utf8) cons
       result.codes += '\n';
       continue;
     }
-    const bool circleOnSign = cp == kDottedCircle && k + 1 < points.size() &&
-                              isDependentSign(points[k + 1]);
+    const bool circleOnSign =
+        cp == kDottedCircle && k + 1 < points.size() && isDependentSign(points[k + 1]);
     if (tamil && (isTamil(cp) || circleOnSign)) {
       if (circleOnSign || tamilKnown_[cp - kTamilFirst]) {
         tamil::appendUtf8(run, cp);

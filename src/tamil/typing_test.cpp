@@ -28,8 +28,8 @@ TEST(TypedTamil, OneCodePointAtATimeGivesTheTransliteratorsCodes) {
   const Typing typing(GlyphMap::tamilFont());
   // The prefix signs, the two-part signs (composed and as their parts),
   // the pulli, the ii ligature and the conjunct க்ஷ with a sign around it.
-  for (const char* word : {"கொ", "கொண்டு", "ழ்", "தமிழ்", "பேசுவேன்", "கை", "கௌ", "கௌ",
-                           "கோட்டை", "க்ஷௌ", "க்ஷீ", "நீ", "வணக்கம்", "ஔ", "ஸ்ரீ"}) {
+  for (const char* word : {"கொ", "கொண்டு", "ழ்", "தமிழ்", "பேசுவேன்", "கை", "கௌ", "கௌ", "கோட்டை", "க்ஷௌ",
+                           "க்ஷீ", "நீ", "வணக்கம்", "ஔ", "ஸ்ரீ"}) {
     SCOPED_TRACE(word);
     bool refused = false;
     EXPECT_EQ(typeByCodePoint(typing, "", word, &refused), tamil::unicodeToCodes(word));
@@ -69,10 +69,12 @@ TEST(TypedCharacters, NearestCodeOrRefused) {
       {"zero\u200Bwidth\u200D", "zerowidth", false},
       {"\u00E9\u00FC", "\x82\x81", false},  // the PC's é and ü are free codes of the font
       {"cafe\u0301 u\u0308", "caf\x82 \x81", false},  // decomposed, as some systems paste it
-      {"\u20B9100", "100", true},             // the rupee sign has no code
+      {"\u20B9100", "100", true},                     // the rupee sign has no code
       {"5\u20AC", "5", true},
       {"\U0001F600", "", true},
-      {"a\x01" "b", "ab", true},  // a control character is no text
+      {"a\x01"
+       "b",
+       "ab", true},  // a control character is no text
       {"one\r\ntwo\rthree\nfour\tend", "one\ntwo\nthree\nfour\tend", false},
       {"bad \xff byte", "bad  byte", true},
   };
@@ -148,7 +150,8 @@ TEST(SystemText, ATypedNameReachesTheSystemAsTyped) {
   EXPECT_EQ(latin1.systemText(latinName), "caf\xe9.txt");
   EXPECT_EQ(latin1.systemText(tamilName), std::nullopt) << "no Tamil in Latin-1";
   EXPECT_EQ(utf8.systemText("backup.doc"), "backup.doc");
-  EXPECT_EQ(utf8.systemText("a\tb\n"), "a\tb\n") << "control bytes stay for the file layer to refuse";
+  EXPECT_EQ(utf8.systemText("a\tb\n"), "a\tb\n")
+      << "control bytes stay for the file layer to refuse";
 }
 
 }  // namespace

@@ -31,9 +31,15 @@ struct Cursor {
 };
 
 // PC attribute bits: 0-3 foreground, 4-6 background, 7 blink.
-inline constexpr int foreground(std::uint8_t attr) { return attr & 0x0f; }
-inline constexpr int background(std::uint8_t attr) { return (attr >> 4) & 0x07; }
-inline constexpr bool blinks(std::uint8_t attr) { return (attr & 0x80) != 0; }
+inline constexpr int foreground(std::uint8_t attr) {
+  return attr & 0x0f;
+}
+inline constexpr int background(std::uint8_t attr) {
+  return (attr >> 4) & 0x07;
+}
+inline constexpr bool blinks(std::uint8_t attr) {
+  return (attr & 0x80) != 0;
+}
 
 /// The grid as text, one line per row, codes below 32 and above 126 shown as
 /// '.', for test failure messages and quick looks.

@@ -6,10 +6,10 @@
 #include <optional>
 
 #include "os/break_signal.h"
-#include "terminal/cells.h"
 #include "os/command.h"
-#include "terminal/keys.h"
 #include "tamil/typing.h"
+#include "terminal/cells.h"
+#include "terminal/keys.h"
 
 namespace eluvir::terminal {
 

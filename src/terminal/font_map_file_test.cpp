@@ -18,12 +18,16 @@ class FontVariable {
  public:
   explicit FontVariable(const char* value) {
     if (const char* old = std::getenv("ELUVIR_FONT")) old_ = old;
-    if (value) setenv("ELUVIR_FONT", value, 1);
-    else unsetenv("ELUVIR_FONT");
+    if (value)
+      setenv("ELUVIR_FONT", value, 1);
+    else
+      unsetenv("ELUVIR_FONT");
   }
   ~FontVariable() {
-    if (old_) setenv("ELUVIR_FONT", old_->c_str(), 1);
-    else unsetenv("ELUVIR_FONT");
+    if (old_)
+      setenv("ELUVIR_FONT", old_->c_str(), 1);
+    else
+      unsetenv("ELUVIR_FONT");
   }
 
  private:
@@ -92,8 +96,9 @@ TEST(GlyphMapFile, WhatIsNoFontMapIsRefusedWithOneLine) {
       {empty, "the font map " + empty + " is empty"},
       {large, "the font map " + large + " is larger than any font map can be (more than " +
                   std::to_string(kMaxFontMapBytes) + " bytes)"},
-      {(dir / "missing.font").string(),
-       "cannot read the font map " + (dir / "missing.font").string() + ": No such file or directory"},
+      {(dir / "missing.font").string(), "cannot read the font map " +
+                                            (dir / "missing.font").string() +
+                                            ": No such file or directory"},
   };
   for (const auto& c : cases) {
     std::string error;

@@ -240,14 +240,16 @@ void addTerminfoForms(TableBuilder& t, std::string_view termName,
   add("kri", scanKey(kUp.plain));
   add("kind", scanKey(kDown.plain));
   for (const char* suffix : {"5", "6"})
-    for (auto [cap, key] : modifiedCaps) add((std::string(cap) + suffix).c_str(), scanKey(key.ctrl));
+    for (auto [cap, key] : modifiedCaps)
+      add((std::string(cap) + suffix).c_str(), scanKey(key.ctrl));
 
   auto addF = [&](int capNumber, std::uint8_t scanCode) {
     std::string s = keyString(("kf" + std::to_string(capNumber)).c_str());
     // vt100-style entries name the keypad's application-mode keys (\EOl to
     // \EOy) as function keys; with the keypad in that mode they are its
     // digits and signs, which the common forms give them.
-    const bool keypad = s.size() == 3 && s[0] == kEscByte && s[1] == 'O' && s[2] >= 'l' && s[2] <= 'y';
+    const bool keypad =
+        s.size() == 3 && s[0] == kEscByte && s[1] == 'O' && s[2] >= 'l' && s[2] <= 'y';
     if (s.size() >= 2 && !keypad) t.add(std::move(s), scanKey(scanCode));
   };
   for (int n = 1; n <= 12; ++n) addF(n, functionKey(n).plain);
@@ -275,8 +277,7 @@ void addTerminfoForms(TableBuilder& t, std::string_view termName,
   // which byte the key sends; terminfo's kbs is often wrong about it (vt100
   // says ^H while the terminals that answer to it send DEL), so it decides
   // only when the erase character is neither.
-  const bool backspaceIsDel =
-      erase == '\x7f' || (erase != '\b' && keyString("kbs") != "\b");
+  const bool backspaceIsDel = erase == '\x7f' || (erase != '\b' && keyString("kbs") != "\b");
   if (backspaceIsDel) {
     t.add("\x7f", charKey(ctl::kBackspace));
     t.add("\b", charKey(ctl::kCtrlBackspace));
@@ -393,7 +394,8 @@ InputCharset InputCharset::named(const std::string& codeset) {
   if (codeset.empty() || isUtf8Name(codeset)) return charset;
   iconv_t cd = iconv_open("UTF-32LE", codeset.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) return charset;
-  charset.converter_ = std::shared_ptr<void>(cd, [](void* p) { iconv_close(static_cast<iconv_t>(p)); });
+  charset.converter_ =
+      std::shared_ptr<void>(cd, [](void* p) { iconv_close(static_cast<iconv_t>(p)); });
   return charset;
 }
 
@@ -680,7 +682,8 @@ std::optional<Input> KeyDecoder::next(Clock::time_point now) {
 std::optional<KeyDecoder::Clock::time_point> KeyDecoder::deadline() const {
   std::optional<Clock::time_point> at;
   if (!pending_.empty() || pasting_) at = lastArrival_ + timeout();
-  if (probeOutstanding_) at = std::min(at.value_or(Clock::time_point::max()), probeAt_ + escTimeout_);
+  if (probeOutstanding_)
+    at = std::min(at.value_or(Clock::time_point::max()), probeAt_ + escTimeout_);
   return at;
 }
 

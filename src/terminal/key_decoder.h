@@ -80,8 +80,7 @@ class KeyDecoder {
   using KeyStringLookup = std::function<std::string(const char* capName)>;
 
   /// When two rows have the same bytes, the first one counts.
-  KeyDecoder(std::vector<Sequence> table,
-             std::chrono::milliseconds escTimeout = kDefaultEscDelay,
+  KeyDecoder(std::vector<Sequence> table, std::chrono::milliseconds escTimeout = kDefaultEscDelay,
              InputCharset charset = InputCharset::utf8());
 
   /// The table for the running terminal: terminfo's key strings (setupterm must have been
@@ -94,8 +93,7 @@ class KeyDecoder {
   /// type (it decides how the shifted function keys are numbered) and `keyString`
   /// gives its terminfo key capabilities. The terminfo rows come first, then the
   /// forms common to the terminals the program knows.
-  static std::vector<Sequence> tableFor(std::string_view termName,
-                                        const KeyStringLookup& keyString,
+  static std::vector<Sequence> tableFor(std::string_view termName, const KeyStringLookup& keyString,
                                         std::optional<char> erase = std::nullopt);
 
   /// The table for a terminal type read from the terminfo database, leaving the

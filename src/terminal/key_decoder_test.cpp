@@ -67,7 +67,9 @@ std::vector<Input> keys(std::initializer_list<Input> list) {
   return list;
 }
 
-Input text(const char* utf8) { return Text{utf8, false}; }
+Input text(const char* utf8) {
+  return Text{utf8, false};
+}
 
 struct TerminalKeys {
   const char* term;  // the terminfo entry the terminal runs under
@@ -355,13 +357,13 @@ TEST(KeyDecoderBytes, BackspaceFollowsTheEraseCharacterThenTerminfoKbs) {
       {"\b", '\x15', charKey(ctl::kCtrlBackspace), charKey(ctl::kBackspace)},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(printable(c.kbs) + (c.erase ? " erase " + printable(std::string(1, *c.erase)) : ""));
+    SCOPED_TRACE(printable(c.kbs) +
+                 (c.erase ? " erase " + printable(std::string(1, *c.erase)) : ""));
     const std::string kbs = c.kbs;
-    KeyDecoder d(KeyDecoder::tableFor("xterm",
-                                      [&](const char* cap) {
-                                        return std::string_view(cap) == "kbs" ? kbs : std::string();
-                                      },
-                                      c.erase));
+    KeyDecoder d(KeyDecoder::tableFor(
+        "xterm",
+        [&](const char* cap) { return std::string_view(cap) == "kbs" ? kbs : std::string(); },
+        c.erase));
     EXPECT_EQ(decodeAll(d, "\x7f"), keys({c.fromDel}));
     EXPECT_EQ(decodeAll(d, "\b"), keys({c.fromCtrlH}));
   }
@@ -390,9 +392,12 @@ TEST(KeyDecoderTiming, DiscardDropsAHeldEscAndEverythingDecoded) {
 
 TEST(KeyDecoderTiming, EscDelayFollowsTheNcursesVariable) {
   const std::pair<const char*, std::chrono::milliseconds> cases[] = {
-      {nullptr, KeyDecoder::kDefaultEscDelay}, {"", KeyDecoder::kDefaultEscDelay},
-      {"25", 25ms},                            {"0", 0ms},
-      {"abc", KeyDecoder::kDefaultEscDelay},   {"-5", KeyDecoder::kDefaultEscDelay},
+      {nullptr, KeyDecoder::kDefaultEscDelay},
+      {"", KeyDecoder::kDefaultEscDelay},
+      {"25", 25ms},
+      {"0", 0ms},
+      {"abc", KeyDecoder::kDefaultEscDelay},
+      {"-5", KeyDecoder::kDefaultEscDelay},
       {"99999999999999", 60'000ms},
   };
   for (const auto& [value, delay] : cases) {
@@ -589,7 +594,9 @@ TEST(KeyDecoderUnknown, UnknownSequencesAreDroppedWhole) {
 
 // --- Bracketed paste -----------------------------------------------------------
 
-Input pasted(std::string utf8) { return Text{std::move(utf8), true}; }
+Input pasted(std::string utf8) {
+  return Text{std::move(utf8), true};
+}
 
 TEST(KeyDecoderPaste, EverythingBetweenTheMarksIsOnePastedText) {
   const std::vector<std::pair<std::string, std::vector<Input>>> cases{

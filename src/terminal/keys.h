@@ -17,8 +17,12 @@ struct Key {
   friend constexpr bool operator==(const Key&, const Key&) = default;
 };
 
-constexpr Key charKey(std::uint8_t ch) { return Key{ch, 0}; }
-constexpr Key scanKey(std::uint8_t scan) { return Key{0, scan}; }
+constexpr Key charKey(std::uint8_t ch) {
+  return Key{ch, 0};
+}
+constexpr Key scanKey(std::uint8_t scan) {
+  return Key{0, scan};
+}
 
 /// Text that arrives whole rather than key by key: characters beyond ASCII as
 /// the keyboard or an input method sends them, or everything of a paste. It
@@ -54,17 +58,17 @@ inline constexpr std::uint8_t kAltQ = 16, kAltW = 17, kAltE = 18, kAltR = 19, kA
                               kAltX = 45, kAltC = 46, kAltV = 47, kAltB = 48, kAltN = 49,
                               kAltM = 50;
 inline constexpr std::uint8_t kF1 = 59;  // F1..F10 are 59..68
-inline constexpr std::uint8_t kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64, kF7 = 65,
-                              kF8 = 66, kF9 = 67, kF10 = 68;
-inline constexpr std::uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77,
-                              kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
+inline constexpr std::uint8_t kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64, kF7 = 65, kF8 = 66,
+                              kF9 = 67, kF10 = 68;
+inline constexpr std::uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79,
+                              kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
 inline constexpr std::uint8_t kShiftF1 = 84;  // Shift-F1..F10 are 84..93
 inline constexpr std::uint8_t kShiftF3 = 86, kShiftF10 = 93;
 inline constexpr std::uint8_t kCtrlF1 = 94;  // Ctrl-F1..F10 are 94..103
 inline constexpr std::uint8_t kCtrlF10 = 103;
 inline constexpr std::uint8_t kAltF1 = 104;  // Alt-F1..F10 are 104..113
-inline constexpr std::uint8_t kCtrlLeft = 115, kCtrlRight = 116, kCtrlEnd = 117,
-                              kCtrlPgDn = 118, kCtrlHome = 119, kCtrlPgUp = 132;
+inline constexpr std::uint8_t kCtrlLeft = 115, kCtrlRight = 116, kCtrlEnd = 117, kCtrlPgDn = 118,
+                              kCtrlHome = 119, kCtrlPgUp = 132;
 inline constexpr std::uint8_t kAlt1 = 120;  // Alt-1..Alt-9, Alt-0 are 120..129
 inline constexpr std::uint8_t kF11 = 133, kF12 = 134;
 inline constexpr std::uint8_t kCtrlUp = 141, kCtrlDown = 145, kCtrlIns = 146, kCtrlDel = 147;

@@ -23,8 +23,8 @@ std::string csi(std::string_view body) {
 // The SGR string that sets a direct colour: `base` 38 foreground, 48 background.
 std::string directColour(int base, std::uint32_t rgb) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "\x1b[%d;2;%u;%u;%um", base, unsigned(rgb >> 16), unsigned((rgb >> 8) & 0xff),
-                unsigned(rgb & 0xff));
+  std::snprintf(buf, sizeof buf, "\x1b[%d;2;%u;%u;%um", base, unsigned(rgb >> 16),
+                unsigned((rgb >> 8) & 0xff), unsigned(rgb & 0xff));
   return buf;
 }
 
@@ -36,7 +36,8 @@ void TerminalCaps::useDirectColour() {
   foreground.assign(16, {});
   background.assign(8, {});
   for (int pc = 0; pc < 16; ++pc) {
-    foreground[std::size_t(kPcToTerminal[pc & 7] + (pc & 8))] = directColour(38, kPcPalette[std::size_t(pc)]);
+    foreground[std::size_t(kPcToTerminal[pc & 7] + (pc & 8))] =
+        directColour(38, kPcPalette[std::size_t(pc)]);
   }
   for (int pc = 0; pc < 8; ++pc) {
     background[std::size_t(kPcToTerminal[pc])] = directColour(48, kPcPalette[std::size_t(pc)]);
@@ -194,7 +195,8 @@ bool Presenter::flows(const CellGrid& grid, int row) const {
   for (const CellGrid* g : {&grid, &last_}) {
     if (g == &last_ && !screenKnown_) continue;
     const Cell* line = &(*g)[row * kScreenCols];
-    if (std::any_of(line, line + kScreenCols, [this](const Cell& c) { return isRunTamil(c); })) return true;
+    if (std::any_of(line, line + kScreenCols, [this](const Cell& c) { return isRunTamil(c); }))
+      return true;
   }
   return false;
 }
@@ -224,7 +226,8 @@ void Presenter::markDirty(const CellGrid& grid, int row, const RowSlices& slices
         continue;
       }
       const int end = tamilRunEnd(grid, row, col);
-      bool changed = std::any_of(dirty.begin() + col, dirty.begin() + end, [](bool d) { return d; });
+      bool changed =
+          std::any_of(dirty.begin() + col, dirty.begin() + end, [](bool d) { return d; });
       changed = changed || (col > 0 && joins(was[col - 1], was[col])) ||
                 (end < kScreenCols && joins(was[end - 1], was[end]));
       if (changed) std::fill(dirty.begin() + col, dirty.begin() + end, true);
@@ -282,8 +285,8 @@ void Presenter::paintRow(const CellGrid& grid, int row, const RowSlices& slices,
           const Cell& cell = line[gapEnd];
           const GlyphTable::Entry& e = glyphs_[cell.code];
           const std::size_t size = glyphSize(cell, slices[gapEnd]);
-          plain = e.width == 1 && e.acs == acs_ && !isRunTamil(cell) && looks_[cell.attr] == look_ &&
-                  cost + size < caps_.cursorTo(row, col).size();
+          plain = e.width == 1 && e.acs == acs_ && !isRunTamil(cell) &&
+                  looks_[cell.attr] == look_ && cost + size < caps_.cursorTo(row, col).size();
           cost += size;
           ++gapEnd;
         }
@@ -325,7 +328,8 @@ void Presenter::paintRow(const CellGrid& grid, int row, const RowSlices& slices,
 
 void Presenter::appendTamilRun(const Cell* line, int col, int end) {
   std::array<char, kScreenCols> codes;
-  for (int c = col; c < end; ++c) codes[static_cast<std::size_t>(c - col)] = static_cast<char>(line[c].code);
+  for (int c = col; c < end; ++c)
+    codes[static_cast<std::size_t>(c - col)] = static_cast<char>(line[c].code);
   glyphs_.tamilRun(std::string_view(codes.data(), static_cast<std::size_t>(end - col)), out_);
 }
 
@@ -383,7 +387,8 @@ std::string_view Presenter::present(const CellGrid& grid, Cursor cursor) {
   cursor.row = std::clamp(cursor.row, 0, kScreenRows - 1);
   cursor.col = std::clamp(cursor.col, 0, kScreenCols - 1);
   if (cursor.visible) {
-    if (!out_.empty() || cursorShown_ != 1 || cursor.row != cursor_.row || cursor.col != cursor_.col) {
+    if (!out_.empty() || cursorShown_ != 1 || cursor.row != cursor_.row ||
+        cursor.col != cursor_.col) {
       out_ += caps_.cursorTo(cursor.row, cursor.col);
     }
     if (cursorShown_ != 1) out_ += caps_.showCursor;

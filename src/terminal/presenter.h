@@ -22,9 +22,9 @@ namespace eluvir::terminal {
 struct TerminalCaps {
   /// Cursor to (row, col) for every cell of the grid, row after row.
   std::vector<std::string> moveTo;
-  std::string clear;      // whole screen blank, cursor home
-  std::string clearToEnd; // the rest of the cursor's row blank (el)
-  std::string reset;      // every attribute off (sgr0)
+  std::string clear;       // whole screen blank, cursor home
+  std::string clearToEnd;  // the rest of the cursor's row blank (el)
+  std::string reset;       // every attribute off (sgr0)
   std::string bold, blink, reverse, underline;
   /// Foreground and background colour strings by terminal (ANSI) colour
   /// number: 16 or 8 foregrounds and 8 backgrounds; both empty without colour.
@@ -59,10 +59,10 @@ inline constexpr std::array<std::uint32_t, 16> kPcPalette = {
 struct GlyphTable {
   /// One code's form on this terminal.
   struct Entry {
-    std::string bytes = " ";   // what is sent for the code
-    std::uint8_t width = 1;    // columns the terminal is expected to advance
-    bool acs = false;          // `bytes` are meant in the line-drawing set
-    bool tamil = false;        // the code joins runs of Tamil cells
+    std::string bytes = " ";  // what is sent for the code
+    std::uint8_t width = 1;   // columns the terminal is expected to advance
+    bool acs = false;         // `bytes` are meant in the line-drawing set
+    bool tamil = false;       // the code joins runs of Tamil cells
   };
   std::array<Entry, 256> entries;
   /// Appends the logical-order text of a run of Tamil codes. Set: runs of
@@ -85,7 +85,8 @@ struct GlyphTable {
 };
 
 /// The message shown instead of the grid while the terminal is too small.
-inline constexpr std::string_view kEnlargeRequest = "Please enlarge the terminal to at least 80x25.";
+inline constexpr std::string_view kEnlargeRequest =
+    "Please enlarge the terminal to at least 80x25.";
 
 /// Computes the bytes that bring the terminal from the last grid to a new one.
 class Presenter {

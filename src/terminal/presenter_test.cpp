@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "tamil/glyph_map.h"
-#include "terminal/terminal_caps.h"
 #include "tamil/font.h"
+#include "tamil/glyph_map.h"
 #include "tamil/glyph_plan.h"
+#include "terminal/terminal_caps.h"
 
 namespace eluvir::terminal {
 namespace {
@@ -86,7 +86,8 @@ class ModelTerminal {
         for (auto& cell : cells_) cell = ModelCell{" ", pen_};
         break;
       case 'K':
-        for (int c = col; c < kScreenCols; ++c) cells_[row * kScreenCols + c] = ModelCell{" ", pen_};
+        for (int c = col; c < kScreenCols; ++c)
+          cells_[row * kScreenCols + c] = ModelCell{" ", pen_};
         break;
       case 'l':
       case 'h':
@@ -112,15 +113,24 @@ class ModelTerminal {
   }
 
   void sgr(int v) {
-    if (v <= 0) pen_ = Pen{};
-    else if (v == 1) pen_.bold = true;
-    else if (v == 4) pen_.underline = true;
-    else if (v == 5) pen_.blink = true;
-    else if (v == 7) pen_.reverse = true;
-    else if (v >= 30 && v <= 37) pen_.fg = v - 30;
-    else if (v >= 40 && v <= 47) pen_.bg = v - 40;
-    else if (v >= 90 && v <= 97) pen_.fg = v - 90 + 8;
-    else ADD_FAILURE() << "unexpected SGR " << v;
+    if (v <= 0)
+      pen_ = Pen{};
+    else if (v == 1)
+      pen_.bold = true;
+    else if (v == 4)
+      pen_.underline = true;
+    else if (v == 5)
+      pen_.blink = true;
+    else if (v == 7)
+      pen_.reverse = true;
+    else if (v >= 30 && v <= 37)
+      pen_.fg = v - 30;
+    else if (v >= 40 && v <= 47)
+      pen_.bg = v - 40;
+    else if (v >= 90 && v <= 97)
+      pen_.fg = v - 90 + 8;
+    else
+      ADD_FAILURE() << "unexpected SGR " << v;
   }
 
   void put(std::string glyph) {
@@ -289,20 +299,22 @@ TEST_P(PresenterChanges, SendsOnlyTheChange) {
   EXPECT_EQ(presenter.present(grid, Cursor{}), std::string(c.expected));
 }
 
-void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PresenterChanges,
-    ::testing::Values(
-        ChangeCase{"OneCell", 12, "X", 0x07, "\x1b[4;13HX"},
-        ChangeCase{"Unchanged", 12, "c", 0x07, ""},
-        // A gap of one or two plain cells is cheaper to send than a position.
-        ChangeCase{"GapOfOneBridged", 10, "A?C", 0x07, "\x1b[4;11HAbC"},
-        ChangeCase{"GapOfTwoBridged", 10, "A??D", 0x07, "\x1b[4;11HAbcD"},
-        ChangeCase{"LongGapTwoRuns", 10, "A?????????K", 0x07, "\x1b[4;11HA\x1b[4;21HK"},
-        // Attributes go out where they change, and only there.
-        ChangeCase{"AttributeChange", 11, "b", 0x1e, "\x1b[4;12H\x1b[93m\x1b[44mb"},
-        ChangeCase{"FlagAddedWithoutReset", 11, "b", 0x87, "\x1b[4;12H\x1b[5mb"}),
+    ::testing::Values(ChangeCase{"OneCell", 12, "X", 0x07, "\x1b[4;13HX"},
+                      ChangeCase{"Unchanged", 12, "c", 0x07, ""},
+                      // A gap of one or two plain cells is cheaper to send than a position.
+                      ChangeCase{"GapOfOneBridged", 10, "A?C", 0x07, "\x1b[4;11HAbC"},
+                      ChangeCase{"GapOfTwoBridged", 10, "A??D", 0x07, "\x1b[4;11HAbcD"},
+                      ChangeCase{"LongGapTwoRuns", 10, "A?????????K", 0x07,
+                                 "\x1b[4;11HA\x1b[4;21HK"},
+                      // Attributes go out where they change, and only there.
+                      ChangeCase{"AttributeChange", 11, "b", 0x1e, "\x1b[4;12H\x1b[93m\x1b[44mb"},
+                      ChangeCase{"FlagAddedWithoutReset", 11, "b", 0x87, "\x1b[4;12H\x1b[5mb"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Presenter, GapWithAnotherAttributeIsNotBridged) {
@@ -321,8 +333,7 @@ TEST(Presenter, FlagThatGoesMeansAReset) {
   (void)presenter.present(grid, Cursor{});
   put(grid, 0, 0, "A", 0x8f);
   put(grid, 0, 1, "B", 0x07);
-  EXPECT_EQ(presenter.present(grid, Cursor{}),
-            "\x1b[1;1H\x1b[5m\x1b[97mA\x1b[m\x1b[37m\x1b[40mB");
+  EXPECT_EQ(presenter.present(grid, Cursor{}), "\x1b[1;1H\x1b[5m\x1b[97mA\x1b[m\x1b[37m\x1b[40mB");
 }
 
 TEST(Presenter, DirectColourSendsThePcPaletteOnlyWhereItChanges) {
@@ -364,7 +375,8 @@ TEST(Presenter, EnlargeRequestIsOneLineCutToTheWidth) {
   CellGrid grid = filled('x', 0x1b);
   (void)presenter.present(grid, Cursor{});
   EXPECT_EQ(presenter.enlargeRequest(80), "\x1b[m\x1b[H\x1b[2J" + std::string(kEnlargeRequest));
-  EXPECT_EQ(presenter.enlargeRequest(10), "\x1b[m\x1b[H\x1b[2J" + std::string(kEnlargeRequest.substr(0, 10)));
+  EXPECT_EQ(presenter.enlargeRequest(10),
+            "\x1b[m\x1b[H\x1b[2J" + std::string(kEnlargeRequest.substr(0, 10)));
   // The grid comes back whole on the next present.
   ModelTerminal term;
   term.feed(presenter.present(grid, Cursor{}));
@@ -445,16 +457,19 @@ TEST_P(PresenterTamilRuns, ChangedRunIsSentWhole) {
   EXPECT_EQ(presenter.present(grid, Cursor{}), std::string(c.expected));
 }
 
-void PrintTo(const RunChange& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RunChange& c, std::ostream* os) {
+  *os << c.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PresenterTamilRuns,
-    ::testing::Values(RunChange{"InsideTheRun", 12, Cell{165, 0x07}, "\x1b[1;11H    \x1b[1;11H<dfba>"},
-                      RunChange{"RunGrows", 14, Cell{165, 0x07}, "\x1b[1;11H     \x1b[1;11H<fdcba>"},
-                      RunChange{"RunShrinks", 13, Cell{'x', 0x07}, "\x1b[1;11H   \x1b[1;11H<cba>\x1b[1;14Hx"},
-                      RunChange{"RunSplitByAttribute", 11, Cell{161, 0x1e},
-                                "\x1b[1;11H \x1b[1;11H<a>\x1b[1;12H\x1b[93m\x1b[44m \x1b[1;12H<b>"
-                                "\x1b[1;13H\x1b[37m\x1b[40m  \x1b[1;13H<dc>"}),
+    ::testing::Values(
+        RunChange{"InsideTheRun", 12, Cell{165, 0x07}, "\x1b[1;11H    \x1b[1;11H<dfba>"},
+        RunChange{"RunGrows", 14, Cell{165, 0x07}, "\x1b[1;11H     \x1b[1;11H<fdcba>"},
+        RunChange{"RunShrinks", 13, Cell{'x', 0x07}, "\x1b[1;11H   \x1b[1;11H<cba>\x1b[1;14Hx"},
+        RunChange{"RunSplitByAttribute", 11, Cell{161, 0x1e},
+                  "\x1b[1;11H \x1b[1;11H<a>\x1b[1;12H\x1b[93m\x1b[44m \x1b[1;12H<b>"
+                  "\x1b[1;13H\x1b[37m\x1b[40m  \x1b[1;13H<dc>"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // A terminal that takes one column per syllable and draws it wider (mlterm):
@@ -511,7 +526,8 @@ TEST(Presenter, RowWithARunFlowsWhereRunsAreDrawnWide) {
   term.feed(presenter.present(grid, Cursor{}));
   EXPECT_EQ(rowShown(term, 2), "|abtttt cx");
   put(grid, 2, 1, "B", 0x07);
-  EXPECT_EQ(presenter.present(grid, Cursor{}), "\x1b[3;2HB") << "a row without runs goes as usual again";
+  EXPECT_EQ(presenter.present(grid, Cursor{}), "\x1b[3;2HB")
+      << "a row without runs goes as usual again";
 
   // A run comes into a full row: the stream ends short of the last column,
   // and the frame the terminal showed there is gone.
@@ -554,7 +570,9 @@ std::string sliceOf(const std::string& codes, std::size_t i) {
   return utf8(cells[i]);
 }
 
-std::string glyphOf(std::uint8_t code) { return utf8(tamil::fontGlyph(code)); }
+std::string glyphOf(std::uint8_t code) {
+  return utf8(tamil::fontGlyph(code));
+}
 
 void putCodes(CellGrid& grid, int row, int col, const std::string& codes, std::uint8_t attr) {
   for (char c : codes) grid[row * kScreenCols + col++] = Cell{static_cast<std::uint8_t>(c), attr};
@@ -574,8 +592,8 @@ TEST(PresenterFont, SyllablesGoOutAsSlicesOneCellEach) {
   // கொ then ம alone, then a frame piece.
   putCodes(grid, 2, 10, kKo + char(kMa), 0x07);
   grid[2 * kScreenCols + 14] = Cell{'|', 0x07};
-  EXPECT_EQ(presenter.present(grid, Cursor{}),
-            "\x1b[3;11H" + sliceOf(kKo, 0) + sliceOf(kKo, 1) + sliceOf(kKo, 2) + glyphOf(kMa) + "|");
+  EXPECT_EQ(presenter.present(grid, Cursor{}), "\x1b[3;11H" + sliceOf(kKo, 0) + sliceOf(kKo, 1) +
+                                                   sliceOf(kKo, 2) + glyphOf(kMa) + "|");
 }
 
 // A cell's code point depends on its neighbours: a change beside or inside
@@ -617,7 +635,8 @@ TEST(PresenterFont, ChangeNextToASyllableResendsTheCellsItAffects) {
 // date bit by bit is always the screen it would draw from nothing.
 TEST(PresenterFont, ScreenKeptUpToDateIsTheScreenDrawnAnew) {
   const TerminalCaps caps = TerminalCaps::ansi(16);
-  for (screen_font::TamilDrawing drawing : {screen_font::TamilDrawing::font, screen_font::TamilDrawing::fontSingles}) {
+  for (screen_font::TamilDrawing drawing :
+       {screen_font::TamilDrawing::font, screen_font::TamilDrawing::fontSingles}) {
     const GlyphTable glyphs = fontGlyphs(drawing);
     Presenter presenter(caps, glyphs);
     ModelTerminal term;
@@ -638,9 +657,11 @@ TEST(PresenterFont, ScreenKeptUpToDateIsTheScreenDrawnAnew) {
       ModelTerminal anew;
       anew.feed(fresh.present(grid, Cursor{}));
       for (int i = 0; i < 4 * kScreenCols; ++i) {
-        ASSERT_EQ(term.at(i / kScreenCols, i % kScreenCols).text, anew.at(i / kScreenCols, i % kScreenCols).text)
+        ASSERT_EQ(term.at(i / kScreenCols, i % kScreenCols).text,
+                  anew.at(i / kScreenCols, i % kScreenCols).text)
             << "frame " << frame << " cell " << i;
-        ASSERT_EQ(term.at(i / kScreenCols, i % kScreenCols).pen, anew.at(i / kScreenCols, i % kScreenCols).pen);
+        ASSERT_EQ(term.at(i / kScreenCols, i % kScreenCols).pen,
+                  anew.at(i / kScreenCols, i % kScreenCols).pen);
       }
     }
   }
@@ -651,8 +672,8 @@ TEST(PresenterFont, SinglesOnlyWithoutSlices) {
   CellGrid grid = filled(' ', 0x07);
   (void)presenter.present(grid, Cursor{});
   putCodes(grid, 0, 0, kKo, 0x07);
-  EXPECT_EQ(presenter.present(grid, Cursor{}),
-            "\x1b[1;1H" + glyphOf(std::uint8_t(kKo[0])) + glyphOf(kKa) + glyphOf(std::uint8_t(kKo[2])));
+  EXPECT_EQ(presenter.present(grid, Cursor{}), "\x1b[1;1H" + glyphOf(std::uint8_t(kKo[0])) +
+                                                   glyphOf(kKa) + glyphOf(std::uint8_t(kKo[2])));
 }
 
 }  // namespace

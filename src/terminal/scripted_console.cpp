@@ -75,7 +75,8 @@ std::optional<Input> ScriptedConsole::readInput(bool wait) {
   script_.pop_front();
   if (entry.breaks != os::BreakCause::none) {
     // A hang-up or termination counts over an interruption, as with signals.
-    if (cause_ == os::BreakCause::none || cause_ == os::BreakCause::interrupt) cause_ = entry.breaks;
+    if (cause_ == os::BreakCause::none || cause_ == os::BreakCause::interrupt)
+      cause_ = entry.breaks;
     return std::nullopt;
   }
   return entry.key;
@@ -87,7 +88,9 @@ void ScriptedConsole::suspend() {
   suspended_ = true;
 }
 
-void ScriptedConsole::resume() { suspended_ = false; }
+void ScriptedConsole::resume() {
+  suspended_ = false;
+}
 
 void ScriptedConsole::finish(Cursor cursor) {
   cursor_ = cursor;

@@ -55,11 +55,12 @@ TerminalCaps capsFromTerminfo() {
   caps.reverse = terminfo::string("rev");
   caps.underline = terminfo::string("smul");
   const int colours = terminfo::number("colors");
-  const bool hasColour = colours >= 8 && !terminfo::string("setaf").empty() &&
-                         !terminfo::string("setab").empty();
+  const bool hasColour =
+      colours >= 8 && !terminfo::string("setaf").empty() && !terminfo::string("setab").empty();
   if (hasColour) {
     const int foregrounds = colours >= 16 ? 16 : 8;
-    for (int c = 0; c < foregrounds; ++c) caps.foreground.push_back(terminfo::withParams("setaf", c));
+    for (int c = 0; c < foregrounds; ++c)
+      caps.foreground.push_back(terminfo::withParams("setaf", c));
     for (int c = 0; c < 8; ++c) caps.background.push_back(terminfo::withParams("setab", c));
   }
   caps.hideCursor = terminfo::string("civis");
@@ -75,7 +76,9 @@ bool terminfoDirectColour() {
          !terminfo::string("RGB").empty();
 }
 
-bool canAddressCursor() { return !terminfo::string("cup").empty(); }
+bool canAddressCursor() {
+  return !terminfo::string("cup").empty();
+}
 
 TerminalModes modesFromTerminfo() {
   TerminalModes modes;
@@ -125,9 +128,9 @@ TerminalModes modesFromTerminfo() {
 }
 
 bool xtermLike(std::string_view term) {
-  for (std::string_view family : {"xterm", "rxvt", "screen", "tmux", "vte", "gnome", "konsole",
-                                  "kitty", "alacritty", "foot", "mlterm", "wezterm", "st-", "putty",
-                                  "iterm", "contour", "ghostty"}) {
+  for (std::string_view family :
+       {"xterm", "rxvt", "screen", "tmux", "vte", "gnome", "konsole", "kitty", "alacritty", "foot",
+        "mlterm", "wezterm", "st-", "putty", "iterm", "contour", "ghostty"}) {
     if (term.starts_with(family)) return true;
   }
   return term == "st";
@@ -183,29 +186,125 @@ struct Fallback {
 // Frame pieces by the arms they have; the double and mixed lines of the PC
 // set take the single-line piece of the same shape.
 constexpr Fallback kFallbacks[] = {
-    {U'│', 'x', '|'}, {U'║', 'x', '|'}, {U'─', 'q', '-'}, {U'═', 'q', '-'}, {U'┌', 'l', '+'},
-    {U'╔', 'l', '+'}, {U'╒', 'l', '+'}, {U'╓', 'l', '+'}, {U'┐', 'k', '+'}, {U'╗', 'k', '+'},
-    {U'╕', 'k', '+'}, {U'╖', 'k', '+'}, {U'└', 'm', '+'}, {U'╚', 'm', '+'}, {U'╘', 'm', '+'},
-    {U'╙', 'm', '+'}, {U'┘', 'j', '+'}, {U'╝', 'j', '+'}, {U'╛', 'j', '+'}, {U'╜', 'j', '+'},
-    {U'├', 't', '+'}, {U'╠', 't', '+'}, {U'╞', 't', '+'}, {U'╟', 't', '+'}, {U'┤', 'u', '+'},
-    {U'╣', 'u', '+'}, {U'╡', 'u', '+'}, {U'╢', 'u', '+'}, {U'┴', 'v', '+'}, {U'╩', 'v', '+'},
-    {U'╧', 'v', '+'}, {U'╨', 'v', '+'}, {U'┬', 'w', '+'}, {U'╦', 'w', '+'}, {U'╤', 'w', '+'},
-    {U'╥', 'w', '+'}, {U'┼', 'n', '+'}, {U'╬', 'n', '+'}, {U'╪', 'n', '+'}, {U'╫', 'n', '+'},
-    {U'░', 'h', '#'}, {U'▒', 'a', '#'}, {U'▓', 'a', '#'}, {U'█', '0', '#'}, {U'■', '0', '#'},
-    {U'▄', 0, '#'},   {U'▌', 0, '#'},   {U'▐', 0, '#'},   {U'▀', 0, '#'},   {U'°', 'f', 'o'},
-    {U'±', 'g', '#'}, {U'≤', 'y', '<'}, {U'≥', 'z', '>'}, {U'π', '{', '*'}, {U'£', '}', 'L'},
-    {U'·', '~', '.'}, {U'∙', '~', '.'}, {U'•', '~', '*'}, {U'♦', '`', '*'}, {U'↑', '-', '^'},
-    {U'↓', '.', 'v'}, {U'→', '+', '>'}, {U'←', ',', '<'}, {U'►', '+', '>'}, {U'◄', ',', '<'},
-    {U'▲', '-', '^'}, {U'▼', '.', 'v'}, {U'↕', 0, '|'},   {U'↔', 0, '-'},   {U'\u00A0', 0, ' '},
+    {U'│', 'x', '|'},
+    {U'║', 'x', '|'},
+    {U'─', 'q', '-'},
+    {U'═', 'q', '-'},
+    {U'┌', 'l', '+'},
+    {U'╔', 'l', '+'},
+    {U'╒', 'l', '+'},
+    {U'╓', 'l', '+'},
+    {U'┐', 'k', '+'},
+    {U'╗', 'k', '+'},
+    {U'╕', 'k', '+'},
+    {U'╖', 'k', '+'},
+    {U'└', 'm', '+'},
+    {U'╚', 'm', '+'},
+    {U'╘', 'm', '+'},
+    {U'╙', 'm', '+'},
+    {U'┘', 'j', '+'},
+    {U'╝', 'j', '+'},
+    {U'╛', 'j', '+'},
+    {U'╜', 'j', '+'},
+    {U'├', 't', '+'},
+    {U'╠', 't', '+'},
+    {U'╞', 't', '+'},
+    {U'╟', 't', '+'},
+    {U'┤', 'u', '+'},
+    {U'╣', 'u', '+'},
+    {U'╡', 'u', '+'},
+    {U'╢', 'u', '+'},
+    {U'┴', 'v', '+'},
+    {U'╩', 'v', '+'},
+    {U'╧', 'v', '+'},
+    {U'╨', 'v', '+'},
+    {U'┬', 'w', '+'},
+    {U'╦', 'w', '+'},
+    {U'╤', 'w', '+'},
+    {U'╥', 'w', '+'},
+    {U'┼', 'n', '+'},
+    {U'╬', 'n', '+'},
+    {U'╪', 'n', '+'},
+    {U'╫', 'n', '+'},
+    {U'░', 'h', '#'},
+    {U'▒', 'a', '#'},
+    {U'▓', 'a', '#'},
+    {U'█', '0', '#'},
+    {U'■', '0', '#'},
+    {U'▄', 0, '#'},
+    {U'▌', 0, '#'},
+    {U'▐', 0, '#'},
+    {U'▀', 0, '#'},
+    {U'°', 'f', 'o'},
+    {U'±', 'g', '#'},
+    {U'≤', 'y', '<'},
+    {U'≥', 'z', '>'},
+    {U'π', '{', '*'},
+    {U'£', '}', 'L'},
+    {U'·', '~', '.'},
+    {U'∙', '~', '.'},
+    {U'•', '~', '*'},
+    {U'♦', '`', '*'},
+    {U'↑', '-', '^'},
+    {U'↓', '.', 'v'},
+    {U'→', '+', '>'},
+    {U'←', ',', '<'},
+    {U'►', '+', '>'},
+    {U'◄', ',', '<'},
+    {U'▲', '-', '^'},
+    {U'▼', '.', 'v'},
+    {U'↕', 0, '|'},
+    {U'↔', 0, '-'},
+    {U'\u00A0', 0, ' '},
     // Letters of the PC set without their accents.
-    {U'Ç', 0, 'C'}, {U'ü', 0, 'u'}, {U'é', 0, 'e'}, {U'â', 0, 'a'}, {U'ä', 0, 'a'}, {U'à', 0, 'a'},
-    {U'å', 0, 'a'}, {U'ç', 0, 'c'}, {U'ê', 0, 'e'}, {U'ë', 0, 'e'}, {U'è', 0, 'e'}, {U'ï', 0, 'i'},
-    {U'î', 0, 'i'}, {U'ì', 0, 'i'}, {U'Ä', 0, 'A'}, {U'Å', 0, 'A'}, {U'É', 0, 'E'}, {U'æ', 0, 'a'},
-    {U'Æ', 0, 'A'}, {U'ô', 0, 'o'}, {U'ö', 0, 'o'}, {U'ò', 0, 'o'}, {U'û', 0, 'u'}, {U'ù', 0, 'u'},
-    {U'ÿ', 0, 'y'}, {U'Ö', 0, 'O'}, {U'Ü', 0, 'U'}, {U'¢', 0, 'c'}, {U'¥', 0, 'Y'}, {U'ƒ', 0, 'f'},
-    {U'á', 0, 'a'}, {U'í', 0, 'i'}, {U'ó', 0, 'o'}, {U'ú', 0, 'u'}, {U'ñ', 0, 'n'}, {U'Ñ', 0, 'N'},
-    {U'ª', 0, 'a'}, {U'º', 0, 'o'}, {U'¡', 0, '!'}, {U'«', 0, '<'}, {U'»', 0, '>'}, {U'ß', 0, 'B'},
-    {U'¬', 0, '-'}, {U'÷', 0, '/'}, {U'≈', 0, '~'}, {U'≡', 0, '='}, {U'√', 0, 'v'}, {U'²', 0, '2'},
+    {U'Ç', 0, 'C'},
+    {U'ü', 0, 'u'},
+    {U'é', 0, 'e'},
+    {U'â', 0, 'a'},
+    {U'ä', 0, 'a'},
+    {U'à', 0, 'a'},
+    {U'å', 0, 'a'},
+    {U'ç', 0, 'c'},
+    {U'ê', 0, 'e'},
+    {U'ë', 0, 'e'},
+    {U'è', 0, 'e'},
+    {U'ï', 0, 'i'},
+    {U'î', 0, 'i'},
+    {U'ì', 0, 'i'},
+    {U'Ä', 0, 'A'},
+    {U'Å', 0, 'A'},
+    {U'É', 0, 'E'},
+    {U'æ', 0, 'a'},
+    {U'Æ', 0, 'A'},
+    {U'ô', 0, 'o'},
+    {U'ö', 0, 'o'},
+    {U'ò', 0, 'o'},
+    {U'û', 0, 'u'},
+    {U'ù', 0, 'u'},
+    {U'ÿ', 0, 'y'},
+    {U'Ö', 0, 'O'},
+    {U'Ü', 0, 'U'},
+    {U'¢', 0, 'c'},
+    {U'¥', 0, 'Y'},
+    {U'ƒ', 0, 'f'},
+    {U'á', 0, 'a'},
+    {U'í', 0, 'i'},
+    {U'ó', 0, 'o'},
+    {U'ú', 0, 'u'},
+    {U'ñ', 0, 'n'},
+    {U'Ñ', 0, 'N'},
+    {U'ª', 0, 'a'},
+    {U'º', 0, 'o'},
+    {U'¡', 0, '!'},
+    {U'«', 0, '<'},
+    {U'»', 0, '>'},
+    {U'ß', 0, 'B'},
+    {U'¬', 0, '-'},
+    {U'÷', 0, '/'},
+    {U'≈', 0, '~'},
+    {U'≡', 0, '='},
+    {U'√', 0, 'v'},
+    {U'²', 0, '2'},
 };
 
 const Fallback* fallbackFor(char32_t cp) {
@@ -276,7 +375,8 @@ GlyphTable buildGlyphTable(const tamil::GlyphMap& map, const OutputCharset& char
       entry = {glyph, 1, false, false};
       continue;
     }
-    const bool inFont = tamil == screen_font::TamilDrawing::font || tamil == screen_font::TamilDrawing::fontSingles;
+    const bool inFont =
+        tamil == screen_font::TamilDrawing::font || tamil == screen_font::TamilDrawing::fontSingles;
     if (charset.utf8 && inFont && map.isTamil(code) && tamil::fontGlyph(code) != 0) {
       // A private-use code point: one column for every terminal.
       std::string bytes;
@@ -343,9 +443,13 @@ std::string withParams(const char* cap, int p1, int p2) {
   return value == nullptr ? std::string() : stripPadding(value);
 }
 
-int number(const char* cap) { return tigetnum(cap); }
+int number(const char* cap) {
+  return tigetnum(cap);
+}
 
-bool flag(const char* cap) { return tigetflag(cap) > 0; }
+bool flag(const char* cap) {
+  return tigetflag(cap) > 0;
+}
 
 }  // namespace eluvir::terminal::terminfo
 

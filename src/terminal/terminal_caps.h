@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "os/environment.h"
+#include "screen_font/drawing.h"
 #include "tamil/glyph_map.h"
 #include "terminal/presenter.h"
-#include "screen_font/drawing.h"
 
 namespace eluvir::terminal {
 

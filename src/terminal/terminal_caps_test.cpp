@@ -27,8 +27,10 @@ class TerminfoEntries : public ::testing::Test {
     if (const char* term = std::getenv("TERM")) old_ = term;
   }
   void TearDown() override {
-    if (old_) setenv("TERM", old_->c_str(), 1);
-    else unsetenv("TERM");
+    if (old_)
+      setenv("TERM", old_->c_str(), 1);
+    else
+      unsetenv("TERM");
   }
   static bool load(const char* term) {
     setenv("TERM", term, 1);
@@ -108,8 +110,8 @@ const OutputCharset kLatin1{"ISO-8859-1", false};
 constexpr std::string_view kXtermAcs = "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
 
 TEST(GlyphTableUtf8, GlyphsGoOutAsTheyAre) {
-  const GlyphTable table =
-      buildGlyphTable(tamil::GlyphMap::tamilFont(), kUtf8, kXtermAcs, screen_font::TamilDrawing::glyphs);
+  const GlyphTable table = buildGlyphTable(tamil::GlyphMap::tamilFont(), kUtf8, kXtermAcs,
+                                           screen_font::TamilDrawing::glyphs);
   EXPECT_EQ(table[196].bytes, "─");
   EXPECT_FALSE(table[196].acs);
   EXPECT_EQ(table[0].bytes, " ");
@@ -123,7 +125,8 @@ TEST(GlyphTableUtf8, GlyphsGoOutAsTheyAre) {
 }
 
 TEST(GlyphTableUtf8, RunsModeMarksTamilCodes) {
-  const GlyphTable table = buildGlyphTable(tamil::GlyphMap::tamilFont(), kUtf8, "", screen_font::TamilDrawing::runs);
+  const GlyphTable table =
+      buildGlyphTable(tamil::GlyphMap::tamilFont(), kUtf8, "", screen_font::TamilDrawing::runs);
   const std::uint8_t ka = tamil::consonantCode(tamil::cKa);
   EXPECT_TRUE(table[ka].tamil);
   EXPECT_FALSE(table[196].tamil);
@@ -135,11 +138,14 @@ TEST(GlyphTableUtf8, RunsModeMarksTamilCodes) {
   EXPECT_EQ(out, tamil::codesToUnicode(codes));
   EXPECT_EQ(displayWidth(out), 2);
   // The plain PC set has no Tamil, so no runs.
-  EXPECT_FALSE(buildGlyphTable(tamil::GlyphMap::pcCharset(), kUtf8, "", screen_font::TamilDrawing::runs).tamilRun);
+  EXPECT_FALSE(
+      buildGlyphTable(tamil::GlyphMap::pcCharset(), kUtf8, "", screen_font::TamilDrawing::runs)
+          .tamilRun);
 }
 
 TEST(GlyphTableUtf8, FontModeSendsEachTamilCodeAsItsPrivateUseGlyph) {
-  for (screen_font::TamilDrawing drawing : {screen_font::TamilDrawing::font, screen_font::TamilDrawing::fontSingles}) {
+  for (screen_font::TamilDrawing drawing :
+       {screen_font::TamilDrawing::font, screen_font::TamilDrawing::fontSingles}) {
     const GlyphTable table = buildGlyphTable(tamil::GlyphMap::tamilFont(), kUtf8, "", drawing);
     for (int code = 128; code < 256; ++code) {
       const auto c = std::uint8_t(code);
@@ -155,21 +161,25 @@ TEST(GlyphTableUtf8, FontModeSendsEachTamilCodeAsItsPrivateUseGlyph) {
     }
     EXPECT_EQ(table[196].bytes, "─") << "frames stay box drawing";
     EXPECT_FALSE(table.tamilRun);
-    EXPECT_EQ(bool(table.tamilSyllable), drawing == screen_font::TamilDrawing::font) << "slices only with the font's syllables";
+    EXPECT_EQ(bool(table.tamilSyllable), drawing == screen_font::TamilDrawing::font)
+        << "slices only with the font's syllables";
   }
   // The plain PC set has no Tamil for the font to draw; an ASCII terminal
   // gets its stand-ins.
-  const GlyphTable plain = buildGlyphTable(tamil::GlyphMap::pcCharset(), kUtf8, "", screen_font::TamilDrawing::font);
+  const GlyphTable plain =
+      buildGlyphTable(tamil::GlyphMap::pcCharset(), kUtf8, "", screen_font::TamilDrawing::font);
   EXPECT_EQ(plain[0xb5].bytes, "╡");
   EXPECT_FALSE(plain.tamilSyllable);
-  const GlyphTable ascii = buildGlyphTable(tamil::GlyphMap::tamilFont(), kAscii, "", screen_font::TamilDrawing::font);
+  const GlyphTable ascii =
+      buildGlyphTable(tamil::GlyphMap::tamilFont(), kAscii, "", screen_font::TamilDrawing::font);
   EXPECT_EQ(ascii[tamil::consonantCode(tamil::cKa)].bytes, "?");
   EXPECT_FALSE(ascii.tamilSyllable);
 }
 
 TEST(GlyphTableUtf8, OddWidthsAreRecorded) {
   std::string error;
-  const auto map = tamil::GlyphMap::parseFontMap("0x80\tU+0BCD\n0x81\tU+4E00\n0x82\tU+0378\n", error);
+  const auto map =
+      tamil::GlyphMap::parseFontMap("0x80\tU+0BCD\n0x81\tU+4E00\n0x82\tU+0378\n", error);
   ASSERT_TRUE(map) << error;
   const GlyphTable table = buildGlyphTable(*map, kUtf8, "", screen_font::TamilDrawing::glyphs);
   EXPECT_EQ(table[0x80].bytes, " \u0BCD") << "a lone mark sits on a blank of its own cell";
@@ -181,8 +191,8 @@ TEST(GlyphTableUtf8, OddWidthsAreRecorded) {
 TEST(GlyphTableNarrowCharset, NothingLeavesThePrintableRange) {
   for (const OutputCharset& charset : {kAscii, kLatin1}) {
     for (std::string_view acs : {kXtermAcs, std::string_view()}) {
-      const GlyphTable table =
-          buildGlyphTable(tamil::GlyphMap::tamilFont(), charset, acs, screen_font::TamilDrawing::runs);
+      const GlyphTable table = buildGlyphTable(tamil::GlyphMap::tamilFont(), charset, acs,
+                                               screen_font::TamilDrawing::runs);
       EXPECT_FALSE(table.tamilRun);
       for (int code = 0; code < 256; ++code) {
         const auto& e = table[std::uint8_t(code)];
@@ -201,7 +211,8 @@ TEST(GlyphTableNarrowCharset, NothingLeavesThePrintableRange) {
 }
 
 TEST(GlyphTableNarrowCharset, FramesUseTheLineDrawingSetOrStandIns) {
-  GlyphTable table = buildGlyphTable(tamil::GlyphMap::pcCharset(), kAscii, kXtermAcs, screen_font::TamilDrawing::glyphs);
+  GlyphTable table = buildGlyphTable(tamil::GlyphMap::pcCharset(), kAscii, kXtermAcs,
+                                     screen_font::TamilDrawing::glyphs);
   const std::pair<int, char> acs[] = {{179, 'x'}, {196, 'q'}, {218, 'l'}, {191, 'k'}, {192, 'm'},
                                       {217, 'j'}, {201, 'l'}, {205, 'q'}, {197, 'n'}, {195, 't'}};
   for (auto [code, c] : acs) {
@@ -214,13 +225,15 @@ TEST(GlyphTableNarrowCharset, FramesUseTheLineDrawingSetOrStandIns) {
   EXPECT_EQ(table[26].bytes, ">");
 
   // A terminal whose line-drawing set maps characters differently.
-  table = buildGlyphTable(tamil::GlyphMap::pcCharset(), kAscii, "q-x|", screen_font::TamilDrawing::glyphs);
+  table = buildGlyphTable(tamil::GlyphMap::pcCharset(), kAscii, "q-x|",
+                          screen_font::TamilDrawing::glyphs);
   EXPECT_EQ(table[196].bytes, "-");
   EXPECT_TRUE(table[196].acs);
   EXPECT_EQ(table[218].bytes, "+") << "no corner in that set: a stand-in";
   EXPECT_FALSE(table[218].acs);
 
-  table = buildGlyphTable(tamil::GlyphMap::pcCharset(), kLatin1, "", screen_font::TamilDrawing::glyphs);
+  table =
+      buildGlyphTable(tamil::GlyphMap::pcCharset(), kLatin1, "", screen_font::TamilDrawing::glyphs);
   EXPECT_EQ(table[130].bytes, "\xe9");
   EXPECT_EQ(table[179].bytes, "|");
   EXPECT_EQ(table[255].bytes, "\xa0");

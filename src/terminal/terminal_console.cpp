@@ -53,7 +53,9 @@ extern "C" void restoreAndReraise(int sig) {
   raise(sig);
 }
 
-extern "C" void restoreAtExit() { restoreNow(); }
+extern "C" void restoreAtExit() {
+  restoreNow();
+}
 
 // SIGWINCH only has to cut a wait short; the size is asked for afterwards.
 extern "C" void noteResize(int) {}
@@ -93,7 +95,9 @@ extern "C" void noteStop(int) {
   }
 }
 
-extern "C" void noteContinue(int) { continued = 1; }
+extern "C" void noteContinue(int) {
+  continued = 1;
+}
 
 }  // namespace
 
@@ -122,7 +126,8 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) {
   }
   const os::EnvLookup env = os::processEnvironment();
   if (!screen_font::validTamilDrawing(env)) {
-    error = "ELUVIR_TAMIL must be runs, glyphs or font, not \"" + env("ELUVIR_TAMIL").value_or("") + "\"";
+    error = "ELUVIR_TAMIL must be runs, glyphs or font, not \"" + env("ELUVIR_TAMIL").value_or("") +
+            "\"";
     return nullptr;
   }
   auto map = glyphMapFromEnvironment(error);
@@ -135,8 +140,9 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) {
   TerminalModes modes = modesFromTerminfo();
   // The screen font draws only the Tamil font's codes; with another font
   // map there is nothing for it to do.
-  const screen_font::TamilDrawing drawing = map->hasTamil() ? screen_font::chooseTamilDrawing(env, screen_font::systemScreenFontProbes())
-                                               : screen_font::chooseTamilDrawing(env);
+  const screen_font::TamilDrawing drawing =
+      map->hasTamil() ? screen_font::chooseTamilDrawing(env, screen_font::systemScreenFontProbes())
+                      : screen_font::chooseTamilDrawing(env);
   const OutputCharset charset = OutputCharset::fromLocale();
   GlyphTable glyphs = buildGlyphTable(*map, charset, modes.acsPairs, drawing);
   glyphs.tamilRowsFlow = screen_font::drawsRunsWide(env);
@@ -154,9 +160,9 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) {
   return console;
 }
 
-TerminalConsole::TerminalConsole(tamil::GlyphMap map, const OutputCharset& charset, TerminalCaps caps,
-                                 TerminalModes modes, GlyphTable glyphs, screen_font::TamilDrawing drawing,
-                                 const termios& saved)
+TerminalConsole::TerminalConsole(tamil::GlyphMap map, const OutputCharset& charset,
+                                 TerminalCaps caps, TerminalModes modes, GlyphTable glyphs,
+                                 screen_font::TamilDrawing drawing, const termios& saved)
     : typing_(map, charset.codeset),
       modes_(std::move(modes)),
       presenter_(std::move(caps), std::move(glyphs)),
@@ -188,7 +194,8 @@ void TerminalConsole::enterProgramModes() {
   // signals from Ctrl-C or Ctrl-Z, no flow control on Ctrl-S and Ctrl-Q, and
   // Enter stays CR. Output processing stays as it was: the presenter sends
   // no newlines, and the shell gets its terminal back unchanged.
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
   raw.c_cflag |= CS8;
@@ -310,7 +317,8 @@ void TerminalConsole::stopAndContinue() {
     stopAsked = 0;
     if (programModes_) {
       // The shell goes on below the grid, in its own modes.
-      if (presented_ && !tooSmall_) write(presenter_.present(grid_, Cursor{kScreenRows - 1, 0, true}));
+      if (presented_ && !tooSmall_)
+        write(presenter_.present(grid_, Cursor{kScreenRows - 1, 0, true}));
       leaveProgramModes();
     }
     stopByDefault();
@@ -408,7 +416,8 @@ std::optional<Input> TerminalConsole::readInput(bool wait) {
     if (auto input = decoder_.next(KeyDecoder::Clock::now())) {
       // Ctrl-\ is the break key: Ctrl-Break has none on a terminal, and
       // the editor and the screens give byte 28 no use.
-      if (const Key* key = std::get_if<Key>(&*input); key != nullptr && *key == charKey(ctl::kCtrlBackslash)) {
+      if (const Key* key = std::get_if<Key>(&*input);
+          key != nullptr && *key == charKey(ctl::kCtrlBackslash)) {
         breakKey_ = true;
         return std::nullopt;
       }
@@ -423,7 +432,9 @@ std::optional<Input> TerminalConsole::readInput(bool wait) {
   }
 }
 
-bool TerminalConsole::breakPending() { return os::breakSignalled() || hungUp_ || breakKey_; }
+bool TerminalConsole::breakPending() {
+  return os::breakSignalled() || hungUp_ || breakKey_;
+}
 
 os::BreakCause TerminalConsole::breakCause() {
   // Input that ended is a terminal gone, whether or not SIGHUP came with it.
@@ -431,7 +442,9 @@ os::BreakCause TerminalConsole::breakCause() {
   return breakKey_ && !os::breakSignalled() ? os::BreakCause::interrupt : os::signalledBreak();
 }
 
-void TerminalConsole::bell() { write(modes_.bell.empty() ? std::string("\a") : modes_.bell); }
+void TerminalConsole::bell() {
+  write(modes_.bell.empty() ? std::string("\a") : modes_.bell);
+}
 
 void TerminalConsole::awaitProbeAnswer() {
   // Bounded by the decoder: a terminal that does not answer in the Esc

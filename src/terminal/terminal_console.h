@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "terminal/console.h"
 #include "tamil/glyph_map.h"
+#include "terminal/console.h"
 #include "terminal/key_decoder.h"
 #include "terminal/presenter.h"
 #include "terminal/terminal_caps.h"
@@ -85,7 +85,7 @@ class TerminalConsole : public Console {
   bool programModes_ = false;
   bool finished_ = false;
   bool hungUp_ = false;
-  bool breakKey_ = false;  // Ctrl-\ was pressed: the break a terminal has no key for
+  bool breakKey_ = false;                // Ctrl-\ was pressed: the break a terminal has no key for
   int rowsBefore_ = 0, colsBefore_ = 0;  // the size before the program asked for 80x25
   struct sigaction previousWinch_ {};
   struct sigaction previousStop_ {};

@@ -60,18 +60,32 @@ std::string letters(Input& in) {
     const std::uint8_t arg = in.byte();
     const std::string sign = kSigns[arg % std::size(kSigns)];
     switch (b % 9) {
-      case 0: text += static_cast<char>(0x20 + arg % 0x5f); break;
-      case 1: text += glyphUtf8(vowelCode(static_cast<Vowel>(arg % kVowelCount))); break;
-      case 2: text += glyphUtf8(aythamCode()); break;
+      case 0:
+        text += static_cast<char>(0x20 + arg % 0x5f);
+        break;
+      case 1:
+        text += glyphUtf8(vowelCode(static_cast<Vowel>(arg % kVowelCount)));
+        break;
+      case 2:
+        text += glyphUtf8(aythamCode());
+        break;
       case 3:
       case 4:
         text += glyphUtf8(consonantCode(static_cast<Consonant>(arg % kConsonantCount)));
         text += kSigns[(arg / kConsonantCount) % std::size(kSigns)];
         break;
-      case 5: text += "க்ஷ" + sign; break;
-      case 6: text += glyphUtf8(digitCode(arg % 13)); break;
-      case 7: text += arg % 3 == 0 ? "ஸ்ரீ" : arg % 3 == 1 ? "\r\n" : "\n"; break;
-      case 8: text += symbols()[arg % symbols().size()]; break;
+      case 5:
+        text += "க்ஷ" + sign;
+        break;
+      case 6:
+        text += glyphUtf8(digitCode(arg % 13));
+        break;
+      case 7:
+        text += arg % 3 == 0 ? "ஸ்ரீ" : arg % 3 == 1 ? "\r\n" : "\n";
+        break;
+      case 8:
+        text += symbols()[arg % symbols().size()];
+        break;
     }
   }
   return text;
@@ -129,8 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                shown(text) + " came back as " + shown(codesToNfc(codes)) + " from " + shown(codes));
     const std::string screen = codesToUnicode(codes);
     FUZZ_CHECK(composeTamil(screen) == text, "the screen form composed is not " + shown(text));
-    FUZZ_CHECK(unicodeToCodes(screen) == codes, "the screen form of " + shown(codes) + " gave " +
-                                                    shown(unicodeToCodes(screen)));
+    FUZZ_CHECK(unicodeToCodes(screen) == codes,
+               "the screen form of " + shown(codes) + " gave " + shown(unicodeToCodes(screen)));
   }
   checkDecoder(codes, (choice & 2) == 0, rng);
   checkColumns(codes);

@@ -94,10 +94,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   display::Display d(console);
   d.screensetup();
   switch (windowChoice % 4) {
-    case 0: d.createwindow(1, 27, 124, "edit", 0, 0, 24, 80); break;
-    case 1: d.createwindow(6, 27, 124, "top", 0, 0, 12, 80); break;
-    case 2: d.createwindow(1, 27, 124, "", 10, 10, 3, 40); break;  // one row inside the frame
-    case 3: d.createwindow(1, 27, 0, "", 5, 0, 1, 80); break;       // one row, no frame
+    case 0:
+      d.createwindow(1, 27, 124, "edit", 0, 0, 24, 80);
+      break;
+    case 1:
+      d.createwindow(6, 27, 124, "top", 0, 0, 12, 80);
+      break;
+    case 2:
+      d.createwindow(1, 27, 124, "", 10, 10, 3, 40);
+      break;  // one row inside the frame
+    case 3:
+      d.createwindow(1, 27, 0, "", 5, 0, 1, 80);
+      break;  // one row, no frame
   }
   const int windows = d.liveWindows();
   const int active = d.activeNumber();
@@ -145,7 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(d.liveWindows() == windows && d.activeNumber() == active,
              "the editor left " + std::to_string(d.liveWindows()) + " windows, window " +
                  std::to_string(d.activeNumber()) + " active");
-  FUZZ_CHECK(!holdsForbidden(out), "the edited text holds a NUL, CR or Ctrl-Z: " + shown(out.substr(0, 200)));
+  FUZZ_CHECK(!holdsForbidden(out),
+             "the edited text holds a NUL, CR or Ctrl-Z: " + shown(out.substr(0, 200)));
   FUZZ_CHECK(out.size() <= display::kEditCapacity, "the text outgrew the editor");
   for (const auto& [name, saved] : files.files) {
     FUZZ_CHECK(!holdsForbidden(saved), "file " + name + " was written a NUL, CR or Ctrl-Z");
@@ -154,7 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // another file, which the closing Escs would have had to end first): the
   // undo keys took back everything.
   if (console.keysLeft() == static_cast<std::size_t>(kClosingEscs - 1)) {
-    FUZZ_CHECK(out == text, "undo gave " + shown(out.substr(0, 200)) + " for " + shown(text.substr(0, 200)));
+    FUZZ_CHECK(out == text,
+               "undo gave " + shown(out.substr(0, 200)) + " for " + shown(text.substr(0, 200)));
   }
   return 0;
 }

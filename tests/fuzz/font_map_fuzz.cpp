@@ -44,7 +44,8 @@ std::string written(const GlyphMap& map) {
 
 bool sameGlyphs(const GlyphMap& a, const GlyphMap& b) {
   for (int code = 0; code < 256; ++code) {
-    if (a.glyph(static_cast<std::uint8_t>(code)) != b.glyph(static_cast<std::uint8_t>(code))) return false;
+    if (a.glyph(static_cast<std::uint8_t>(code)) != b.glyph(static_cast<std::uint8_t>(code)))
+      return false;
   }
   return true;
 }

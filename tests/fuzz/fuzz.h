@@ -103,7 +103,7 @@ inline std::vector<std::size_t> cutPoints(Rng& rng, std::size_t size, std::size_
 }  // namespace eluvir::fuzz
 
 /// Ends the run with `what` (evaluated only then) when `cond` does not hold.
-#define FUZZ_CHECK(cond, what)                                   \
-  do {                                                           \
+#define FUZZ_CHECK(cond, what)                                     \
+  do {                                                             \
     if (!(cond)) ::eluvir::fuzz::fail(__FILE__, __LINE__, (what)); \
   } while (false)

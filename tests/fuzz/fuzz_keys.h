@@ -22,6 +22,7 @@ inline constexpr std::uint8_t kScanKeys[] = {
 
 /// Tamil letters, a sign typed after its consonant, whole syllables, and
 /// characters with no code of their own but one that reads the same.
-inline constexpr const char* kTypedTexts[] = {"க", "ெ", "ா", "கொ", "ழ்", "ீ", "்", "ஸ்ரீ", "é", "“", "—", "₹"};
+inline constexpr const char* kTypedTexts[] = {"க", "ெ",  "ா", "கொ", "ழ்", "ீ",
+                                              "்",  "ஸ்ரீ", "é", "“",  "—", "₹"};
 
 }  // namespace eluvir::fuzz

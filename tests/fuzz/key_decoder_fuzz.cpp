@@ -20,8 +20,8 @@
 #include <chrono>
 #include <map>
 #include <optional>
-#include <variant>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "fuzz.h"
@@ -44,8 +44,8 @@ constexpr auto kTimeout = 50ms;
 
 // The terminal types whose tables are tried; one missing from the terminfo
 // database gives the bare table instead.
-constexpr const char* kTerminals[] = {"xterm-256color", "screen", "linux", "rxvt-unicode", "vt100",
-                                      "xterm-kitty"};
+constexpr const char* kTerminals[] = {"xterm-256color", "screen", "linux",
+                                      "rxvt-unicode",   "vt100",  "xterm-kitty"};
 
 // The character sets a terminal's text may come in besides UTF-8.
 constexpr const char* kCharsets[] = {"ISO-8859-1", "KOI8-R", "EUC-JP"};
@@ -68,9 +68,12 @@ const KeyDecoder& freshDecoder(std::size_t terminal, std::size_t set) {
   static std::map<std::pair<std::size_t, std::size_t>, KeyDecoder> cache;
   auto it = cache.find({terminal, set});
   if (it == cache.end()) {
-    auto table = terminal < std::size(kTerminals) ? KeyDecoder::tableForTerminalType(kTerminals[terminal])
-                                                  : std::nullopt;
-    it = cache.emplace(std::pair(terminal, set), KeyDecoder(table.value_or(bareTable()), kTimeout, charset(set)))
+    auto table = terminal < std::size(kTerminals)
+                     ? KeyDecoder::tableForTerminalType(kTerminals[terminal])
+                     : std::nullopt;
+    it = cache
+             .emplace(std::pair(terminal, set),
+                      KeyDecoder(table.value_or(bareTable()), kTimeout, charset(set)))
              .first;
   }
   return it->second;
@@ -82,7 +85,8 @@ struct Delivered {
   std::vector<eluvir::terminal::Input> inputs;
   void add(eluvir::terminal::Input input) {
     if (const Text* text = std::get_if<Text>(&input); text != nullptr && !inputs.empty()) {
-      if (Text* last = std::get_if<Text>(&inputs.back()); last != nullptr && !last->pasted && !text->pasted) {
+      if (Text* last = std::get_if<Text>(&inputs.back());
+          last != nullptr && !last->pasted && !text->pasted) {
         last->utf8 += text->utf8;
         return;
       }
@@ -146,12 +150,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t asked = 0;
     const std::optional<char> erase =
         eraseByte % 3 == 0 ? std::nullopt : std::optional<char>(eraseByte % 3 == 1 ? '\b' : '\x7f');
-    own.emplace(KeyDecoder::tableFor("xterm",
-                                     [&](const char*) {
-                                       return asked < strings.size() ? strings[asked++] : std::string();
-                                     },
-                                     erase),
-                kTimeout, charset(set));
+    own.emplace(
+        KeyDecoder::tableFor(
+            "xterm",
+            [&](const char*) { return asked < strings.size() ? strings[asked++] : std::string(); },
+            erase),
+        kTimeout, charset(set));
     fresh = &*own;
   }
   std::string bytes(in.rest());
@@ -167,7 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (probing) {
     // While a probe is on its way the answer's bytes are the answer,
     // whoever sent them: only the terminal's own answers, sent below, are.
-    for (std::size_t at = 0; (at = bytes.find(KeyDecoder::kProbeAnswer, at)) != std::string::npos;) {
+    for (std::size_t at = 0;
+         (at = bytes.find(KeyDecoder::kProbeAnswer, at)) != std::string::npos;) {
       bytes[at + KeyDecoder::kProbeAnswer.size() - 1] = 'm';
     }
   }
@@ -181,7 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (d.wantsProbe()) {
       d.probeSent(now);
       if (rng.below(2) == 0) {
-        d.feed(KeyDecoder::kProbeAnswer, now + std::chrono::milliseconds(rng.below(kTimeout.count())));
+        d.feed(KeyDecoder::kProbeAnswer,
+               now + std::chrono::milliseconds(rng.below(kTimeout.count())));
         answered = true;
       }
     }
@@ -189,7 +195,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const bool pause = rng.below(8) == 0;
       const bool escAlone = d.holdsLoneEsc() && bytes[at] != '[' && bytes[at] != 'O';
       if (pause || escAlone || answered) {
-        expected.add(whole(*fresh, std::string_view(bytes).substr(stretchStart, at - stretchStart)));
+        expected.add(
+            whole(*fresh, std::string_view(bytes).substr(stretchStart, at - stretchStart)));
         stretchStart = at;
       }
       if (pause) {
@@ -214,8 +221,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   drain(d, now + KeyDecoder::kPasteSilence, keys);
   FUZZ_CHECK(!d.deadline(), "bytes still pending after the timeout: " + shown(bytes));
 
-  FUZZ_CHECK(keys.inputs == expected.inputs, "pieces gave " + keys.shown() + "where the whole gave " +
-                                                 expected.shown() + "for " + shown(bytes));
+  FUZZ_CHECK(keys.inputs == expected.inputs, "pieces gave " + keys.shown() +
+                                                 "where the whole gave " + expected.shown() +
+                                                 "for " + shown(bytes));
   for (const auto& input : keys.inputs) {
     if (const Key* k = std::get_if<Key>(&input)) {
       FUZZ_CHECK(k->ch != 0 || k->scan != 0, "a key with neither a character nor a scan code");
@@ -226,7 +234,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // or a C1 control.
       const Text& text = std::get<Text>(input);
       const auto points = eluvir::tamil::decodeUtf8(text.utf8);
-      FUZZ_CHECK(points && (text.pasted || !points->empty()), "a text that is empty or no UTF-8: " + shown(text.utf8));
+      FUZZ_CHECK(points && (text.pasted || !points->empty()),
+                 "a text that is empty or no UTF-8: " + shown(text.utf8));
       for (char32_t cp : *points) {
         FUZZ_CHECK(text.pasted ? cp != 0 && !(cp >= 0x80 && cp < 0xa0) : cp >= 0xa0,
                    "a control character in a text: " + shown(text.utf8));

@@ -34,7 +34,8 @@ std::string model(std::string_view bytes) {
 }
 
 std::string filler(std::uint8_t kind, std::size_t size) {
-  static constexpr std::string_view kUnits[] = {"a", "\r", "\r\n", "line of text\r\n", "\r\r\n", "x\r"};
+  static constexpr std::string_view kUnits[] = {"a",      "\r", "\r\n", "line of text\r\n",
+                                                "\r\r\n", "x\r"};
   const std::string_view unit = kUnits[kind % std::size(kUnits)];
   std::string out;
   out.reserve(size + unit.size());
@@ -62,8 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<std::string> text = eluvir::state::loadfiletext(path);
   FUZZ_CHECK(text.has_value(), "a file that cannot be read");
   const std::string expected = model(bytes);
-  FUZZ_CHECK(*text == expected, "read " + std::to_string(text->size()) + " bytes where the rules give " +
-                                    std::to_string(expected.size()) + " (" + std::to_string(bytes.size()) +
-                                    " in the file): " + shown(text->substr(0, 64)));
+  FUZZ_CHECK(*text == expected,
+             "read " + std::to_string(text->size()) + " bytes where the rules give " +
+                 std::to_string(expected.size()) + " (" + std::to_string(bytes.size()) +
+                 " in the file): " + shown(text->substr(0, 64)));
   return 0;
 }

@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "fuzz.h"
+#include "tamil/font.h"
 #include "tamil/glyph_map.h"
+#include "tamil/glyph_plan.h"
 #include "terminal/presenter.h"
 #include "terminal/terminal_caps.h"
-#include "tamil/font.h"
-#include "tamil/glyph_plan.h"
 
 #include <term.h>  // last: it defines a macro for every capability name
 
@@ -46,7 +46,8 @@ class Emulator {
     vterm_set_utf8(vt_, utf8 ? 1 : 0);
     screen_ = vterm_obtain_screen(vt_);
     callbacks_.settermprop = [](VTermProp prop, VTermValue* val, void* user) {
-      if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Emulator*>(user)->cursorVisible_ = val->boolean != 0;
+      if (prop == VTERM_PROP_CURSORVISIBLE)
+        static_cast<Emulator*>(user)->cursorVisible_ = val->boolean != 0;
       return 1;
     };
     vterm_screen_set_callbacks(screen_, &callbacks_, this);
@@ -136,14 +137,23 @@ const Drawing& drawing(std::size_t i) {
     bool flow;
   };
   static constexpr Choice kChoices[] = {
-      {true, true, screen_font::TamilDrawing::glyphs, false},     {true, true, screen_font::TamilDrawing::runs, false},
-      {true, true, screen_font::TamilDrawing::runs, true},        {true, true, screen_font::TamilDrawing::font, false},
-      {true, true, screen_font::TamilDrawing::fontSingles, false}, {false, true, screen_font::TamilDrawing::glyphs, false},
+      {true, true, screen_font::TamilDrawing::glyphs, false},
+      {true, true, screen_font::TamilDrawing::runs, false},
+      {true, true, screen_font::TamilDrawing::runs, true},
+      {true, true, screen_font::TamilDrawing::font, false},
+      {true, true, screen_font::TamilDrawing::fontSingles, false},
+      {false, true, screen_font::TamilDrawing::glyphs, false},
       {true, false, screen_font::TamilDrawing::glyphs, false},
   };
   const Choice& c = kChoices[i % std::size(kChoices)];
-  slot = std::make_unique<Drawing>(Drawing{c.tamil ? tamil::GlyphMap::tamilFont() : tamil::GlyphMap::pcCharset(), c.utf8,
-                                           c.drawing, c.flow, {}, {}, {}});
+  slot = std::make_unique<Drawing>(
+      Drawing{c.tamil ? tamil::GlyphMap::tamilFont() : tamil::GlyphMap::pcCharset(),
+              c.utf8,
+              c.drawing,
+              c.flow,
+              {},
+              {},
+              {}});
   Drawing& d = *slot;
   const OutputCharset charset = c.utf8 ? OutputCharset{} : OutputCharset{"ANSI_X3.4-1968", false};
   d.table = buildGlyphTable(d.map, charset, kVt100Pairs, c.drawing);
@@ -185,8 +195,8 @@ int colourOf(const VTermColor& c, bool fg) {
 }
 
 Pen penShown(const VTermScreenCell& c) {
-  return Pen{colourOf(c.fg, true), colourOf(c.bg, false), c.attrs.bold != 0, c.attrs.blink != 0,
-             c.attrs.reverse != 0, c.attrs.underline != 0};
+  return Pen{colourOf(c.fg, true), colourOf(c.bg, false), c.attrs.bold != 0,
+             c.attrs.blink != 0,   c.attrs.reverse != 0,  c.attrs.underline != 0};
 }
 
 // What a PC attribute must look like on the terminal.
@@ -235,7 +245,8 @@ void expectShows(const Emulator& term, const CellGrid& grid, Cursor cursor, cons
         std::string codes;
         for (int c = col; c < end; ++c) codes += static_cast<char>(line[c].code);
         for (std::size_t at = 0; at < codes.size();) {
-          const std::size_t n = eluvir::tamil::fontSyllable(std::string_view(codes).substr(at), &slices[static_cast<std::size_t>(col) + at]);
+          const std::size_t n = eluvir::tamil::fontSyllable(
+              std::string_view(codes).substr(at), &slices[static_cast<std::size_t>(col) + at]);
           at += n == 0 ? 1 : n;
         }
         col = end + 1;
@@ -243,12 +254,15 @@ void expectShows(const Emulator& term, const CellGrid& grid, Cursor cursor, cons
     }
     for (int col = 0; col < kScreenCols;) {
       const Cell& cell = line[col];
-      const std::string at = where + "row " + std::to_string(row) + " col " + std::to_string(col) + ": ";
+      const std::string at =
+          where + "row " + std::to_string(row) + " col " + std::to_string(col) + ": ";
       int end = col + 1;
       std::string expected;
       if (d.table.tamilRun && d.table.entries[cell.code].tamil) {
         // A run of Tamil cells in one colour shows as its text across them.
-        while (end < kScreenCols && d.table.entries[line[end].code].tamil && line[end].attr == cell.attr) ++end;
+        while (end < kScreenCols && d.table.entries[line[end].code].tamil &&
+               line[end].attr == cell.attr)
+          ++end;
         std::string codes;
         for (int c = col; c < end; ++c) codes += static_cast<char>(line[c].code);
         d.map.appendTamilRun(codes, expected);
@@ -258,8 +272,8 @@ void expectShows(const Emulator& term, const CellGrid& grid, Cursor cursor, cons
         expected = d.shown[cell.code];
       }
       const std::string got = rowShown(term, row, col, end);
-      FUZZ_CHECK(got == expected, at + "shows " + shown(got) + " for " + shown(expected) + " (code " +
-                                      std::to_string(cell.code) + ")");
+      FUZZ_CHECK(got == expected, at + "shows " + shown(got) + " for " + shown(expected) +
+                                      " (code " + std::to_string(cell.code) + ")");
       for (int c = col; c < end; ++c) {
         FUZZ_CHECK(penShown(term.cell(row, c)) == penFor(cell.attr, t),
                    at + "attribute " + std::to_string(cell.attr) + " shows wrong");
@@ -286,7 +300,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Input in(data, size);
   const Terminal& t = terminals()[in.byte() % terminals().size()];
   const Drawing& d = drawing(in.byte());
-  if (!d.utf8 && t.caps.acsOn.empty()) return 0;  // no line-drawing set: frames are stand-ins anyway
+  if (!d.utf8 && t.caps.acsOn.empty())
+    return 0;  // no line-drawing set: frames are stand-ins anyway
 
   Presenter presenter(t.caps, d.table);
   Emulator term(d.utf8);
@@ -311,7 +326,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint8_t attr = in.byte();
         const std::uint8_t first = in.byte();
         for (int c = col; c < std::min(kScreenCols, col + length); ++c) {
-          grid[static_cast<std::size_t>(row * kScreenCols + c)] = Cell{code(op % 8 == 0 ? first : in.byte()), attr};
+          grid[static_cast<std::size_t>(row * kScreenCols + c)] =
+              Cell{code(op % 8 == 0 ? first : in.byte()), attr};
         }
         break;
       }
@@ -347,7 +363,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       case 5: {  // someone else wrote on the terminal; the next present repaints
         presenter.invalidate();
-        term.feed("\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H\x1b[1;7;35mtext \x1b[41m!\x1b[m");
+        term.feed("\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) +
+                  "H\x1b[1;7;35mtext \x1b[41m!\x1b[m");
         break;
       }
       case 6:

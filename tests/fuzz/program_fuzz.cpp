@@ -31,9 +31,9 @@
 #include "app/program.h"
 #include "fuzz.h"
 #include "fuzz_keys.h"
-#include "terminal/scripted_console.h"
 #include "savefile/savefile.h"
 #include "support/scratch.h"
+#include "terminal/scripted_console.h"
 
 #ifndef ELUVIR_SCRIVEX
 #error "ELUVIR_SCRIVEX names the scrivex program the runs hand off to"
@@ -128,7 +128,8 @@ class Run {
         // replacing write; its whole text is not known here.
         if (limit != 0 && bytes.size() == limit && name != "backup.tam" && !known_.count(bytes)) {
           FUZZ_CHECK(false, std::string(when) + ": " + shown(name) + " holds the first " +
-                                std::to_string(limit) + " bytes of a text: " + shown(bytes.substr(0, 80)));
+                                std::to_string(limit) +
+                                " bytes of a text: " + shown(bytes.substr(0, 80)));
         }
       }
     }
@@ -143,7 +144,9 @@ class Run {
 };
 
 void noLimit() {
-  struct rlimit unlimited {RLIM_INFINITY, RLIM_INFINITY};
+  struct rlimit unlimited {
+    RLIM_INFINITY, RLIM_INFINITY
+  };
   ::setrlimit(RLIMIT_FSIZE, &unlimited);
 }
 
@@ -168,7 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (padByte != 0) {
     // Long enough to reach past the size limit, or just short of it.
     const std::size_t length = 12'000 + padByte * 96u;
-    const std::string line = document.empty() ? std::string("a line of the document\r\n") : document;
+    const std::string line =
+        document.empty() ? std::string("a line of the document\r\n") : document;
     while (document.size() < length) document += line;
   }
 
@@ -227,13 +231,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(!ctx.files.isOpen(), "the file handle is still open after the run");
   // The break was noticed at the last wait, just after its check.
-  const Writes allowed = end == app::RunEnd::interrupted                                 ? Writes::none
-                         : end == app::RunEnd::hungUp || end == app::RunEnd::terminated ? Writes::rescuesOnly
-                                                                                         : Writes::any;
+  const Writes allowed = end == app::RunEnd::interrupted ? Writes::none
+                         : end == app::RunEnd::hungUp || end == app::RunEnd::terminated
+                             ? Writes::rescuesOnly
+                             : Writes::any;
   run.check(ctx, "after the run", allowed);
   for (const state::Loss& loss : ctx.losses) {
     if (!loss.kept.path.empty()) {
-      FUZZ_CHECK(fs::is_regular_file(loss.kept.path), "the emergency file " + loss.kept.path + " is not there");
+      FUZZ_CHECK(fs::is_regular_file(loss.kept.path),
+                 "the emergency file " + loss.kept.path + " is not there");
     }
   }
   limit.reset();
@@ -244,10 +250,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fprintf(stderr, "%s\n", console.screenText().c_str());
     for (const auto& e : fs::directory_iterator(run.dir.path())) {
       if (e.is_regular_file()) {
-        std::fprintf(stderr, "%s: %s\n", e.path().filename().c_str(), shown(readBytes(e.path()).substr(0, 60)).c_str());
+        std::fprintf(stderr, "%s: %s\n", e.path().filename().c_str(),
+                     shown(readBytes(e.path()).substr(0, 60)).c_str());
       }
     }
-    for (const state::Loss& loss : ctx.losses) std::fprintf(stderr, "loss: %s\n", state::describe(loss).c_str());
+    for (const state::Loss& loss : ctx.losses)
+      std::fprintf(stderr, "loss: %s\n", state::describe(loss).c_str());
   }
   return 0;
 }

@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
       std::vector<fs::path> files;
       for (const fs::directory_entry& e : fs::directory_iterator(arg)) {
         // Dot files keep an empty directory in git; they are no inputs.
-        if (e.is_regular_file() && e.path().filename().string().front() != '.') files.push_back(e.path());
+        if (e.is_regular_file() && e.path().filename().string().front() != '.')
+          files.push_back(e.path());
       }
       std::sort(files.begin(), files.end());
       inputs.insert(inputs.end(), files.begin(), files.end());

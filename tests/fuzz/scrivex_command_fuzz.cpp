@@ -34,8 +34,9 @@ std::string contents(int fd) {
 
 /// The command run on `input` given as packets of the sizes between the cut
 /// points; its standard output and error, after checking that it succeeded.
-std::pair<std::string, std::string> command(const std::vector<std::string>& args, std::string_view input,
-                    const std::vector<std::size_t>& at) {
+std::pair<std::string, std::string> command(const std::vector<std::string>& args,
+                                            std::string_view input,
+                                            const std::vector<std::size_t>& at) {
   int sockets[2];
   FUZZ_CHECK(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sockets) == 0, "no socket pair");
   for (std::size_t i = 0; i + 1 < at.size(); ++i) {
@@ -73,9 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   args.push_back("-");
   const auto [whole, wholeErr] = command(args, text, {0, text.size()});
   // Few packets, so that they all fit into the socket before it is read.
-  const auto [pieces, piecesErr] = command(args, text, eluvir::fuzz::cutPoints(rng, text.size(), 48));
-  FUZZ_CHECK(pieces == whole, args[2] + ": pieces gave " + shown(pieces) + " where the whole gave " +
-                                  shown(whole) + " for " + shown(text));
+  const auto [pieces, piecesErr] =
+      command(args, text, eluvir::fuzz::cutPoints(rng, text.size(), 48));
+  FUZZ_CHECK(pieces == whole, args[2] + ": pieces gave " + shown(pieces) +
+                                  " where the whole gave " + shown(whole) + " for " + shown(text));
   FUZZ_CHECK(piecesErr == wholeErr, args[2] + ": pieces said " + shown(piecesErr) +
                                         " where the whole said " + shown(wholeErr));
   return 0;

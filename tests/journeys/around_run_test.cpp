@@ -15,8 +15,9 @@ namespace {
 TEST(AroundTheRun, A24RowTerminalIsAskedFor25AndGetsItsSizeBackAtTheEnd) {
   Journey j(Journey::Options{.rows = 24, .cols = 80});
   ASSERT_TRUE(j.start());
-  ASSERT_TRUE(j.waitFor([&] { return j.terminal().output().find("\x1b[8;25;80t") != std::string::npos; }))
-      << "the window-size request";
+  ASSERT_TRUE(j.waitFor([&] {
+    return j.terminal().output().find("\x1b[8;25;80t") != std::string::npos;
+  })) << "the window-size request";
   // libvterm has no window to resize: the test does what the terminal would.
   j.terminal().resize(25, 80);
   ASSERT_TRUE(j.atOpeningScreen()) << j.screen();

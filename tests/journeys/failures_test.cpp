@@ -48,8 +48,9 @@ TEST(FailedSave, KeepsTheTextAndSaysWhereBelowTheLastScreen) {
   j.type("s");
   EXPECT_EQ(j.exitCode(), 3);
   expectKept(j, "ro.txt");
-  EXPECT_TRUE(saysOnTheTerminal(j, "eluvir: ro.txt was not saved (read-only); the text of ro.txt is "
-                                   "in ro.txt.eluvir-rescue-1\r\n"))
+  EXPECT_TRUE(saysOnTheTerminal(j,
+                                "eluvir: ro.txt was not saved (read-only); the text of ro.txt is "
+                                "in ro.txt.eluvir-rescue-1\r\n"))
       << j.screen();
   // The report starts below the grid, so the whole notice window stays
   // above it (the terminal scrolled it up as the report came).
@@ -64,9 +65,10 @@ TEST(FailedHandOff, AfterTheFirstEditSaysWhatFailedAndKeepsTheText) {
   j.esc();
   EXPECT_EQ(j.exitCode(), 3);
   expectKept(j);
-  EXPECT_TRUE(saysOnTheTerminal(j, "eluvir: the transliteration failed (the command interpreter "
-                                   "/nonexistent/shell cannot be run); the text of doc.txt is in "
-                                   "doc.txt.eluvir-rescue-1\r\n"))
+  EXPECT_TRUE(saysOnTheTerminal(j,
+                                "eluvir: the transliteration failed (the command interpreter "
+                                "/nonexistent/shell cannot be run); the text of doc.txt is in "
+                                "doc.txt.eluvir-rescue-1\r\n"))
       << j.screen();
 }
 
@@ -106,8 +108,9 @@ TEST(Terminate, DuringTheEditKeepsTheEditAndSaysWhere) {
   EXPECT_EQ(j.exitCode(), 143);
   expectKept(j);
   EXPECT_TRUE(saysOnTheTerminal(j, "Program interrupted")) << j.screen();
-  EXPECT_TRUE(saysOnTheTerminal(j, "eluvir: eluvir was told to end (SIGTERM); the text of doc.txt "
-                                   "is in doc.txt.eluvir-rescue-1\r\n"))
+  EXPECT_TRUE(saysOnTheTerminal(j,
+                                "eluvir: eluvir was told to end (SIGTERM); the text of doc.txt "
+                                "is in doc.txt.eluvir-rescue-1\r\n"))
       << j.screen();
 }
 

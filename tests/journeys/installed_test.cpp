@@ -62,8 +62,8 @@ TEST_F(Installed, FindsItsTransliteratorAndItsTableFromAnotherDirectory) {
   EXPECT_EQ(j.cells(1, 1, 6), "வணக்கம் ") << "scrivex from beside the program ran" << j.screen();
   ASSERT_TRUE(j.viewToMenu()) << j.screen();
   j.type("t");
-  ASSERT_TRUE(j.arrived([&] { return j.shows(1, 1, " SCRIVEX: Latin letters to Tamil"); },
-                        frames::kHelp))
+  ASSERT_TRUE(
+      j.arrived([&] { return j.shows(1, 1, " SCRIVEX: Latin letters to Tamil"); }, frames::kHelp))
       << "table.tam from share/eluvir" << j.screen();
   j.esc();
   ASSERT_TRUE(j.atMainMenu()) << j.screen();

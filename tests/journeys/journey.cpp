@@ -48,7 +48,9 @@ std::optional<std::string> ScratchDir::read(const std::string& name) const {
   return text.str();
 }
 
-bool ScratchDir::exists(const std::string& name) const { return fs::exists(path_ / name); }
+bool ScratchDir::exists(const std::string& name) const {
+  return fs::exists(path_ / name);
+}
 
 CellAttributes lookOf(std::uint8_t attr, int colours) {
   // PC colour numbers in the terminal's (ANSI) order.
@@ -131,14 +133,18 @@ bool Journey::arrived(const std::function<bool()>& drawn, const Frame& frame) {
   return true;
 }
 
-bool Journey::whole(const Frame& frame) const { return frameProblems(*this, frame).empty(); }
+bool Journey::whole(const Frame& frame) const {
+  return frameProblems(*this, frame).empty();
+}
 
 bool Journey::atOpeningScreen() {
   // Row 8 of the window's inside is written after the bell.
-  return arrived([&] {
-    return shows(frames::kOpening.top + 1 + 8, frames::kOpening.left + 1,
-                 "           IF YOUR FILE DOESN'T EXIST, NEW FILE WILL BE CREATED.");
-  }, frames::kOpening);
+  return arrived(
+      [&] {
+        return shows(frames::kOpening.top + 1 + 8, frames::kOpening.left + 1,
+                     "           IF YOUR FILE DOESN'T EXIST, NEW FILE WILL BE CREATED.");
+      },
+      frames::kOpening);
 }
 
 bool Journey::inEditor() {
@@ -151,17 +157,21 @@ bool Journey::atTamilView() {
 }
 
 bool Journey::atMainMenu() {
-  return arrived([&] { return shows(6 + 15, 6, "        <c> SET UP COLOR FOR EDIT AND DISPLAY WINDOWS"); },
-                 frames::kMainMenu);
+  return arrived(
+      [&] { return shows(6 + 15, 6, "        <c> SET UP COLOR FOR EDIT AND DISPLAY WINDOWS"); },
+      frames::kMainMenu);
 }
 
 bool Journey::atNotice() {
   // "ELUVIR." at (4, 5) of the inside is written after the bell, the nine
   // lines after it.
-  return arrived([&] {
-    return shows(frames::kNotice.top + 1 + 4, frames::kNotice.left + 1 + 5, "ELUVIR.") &&
-           cells(frames::kNotice.top + 1 + 15, frames::kNotice.left + 1, 68) != std::string(68, ' ');
-  }, frames::kNotice);
+  return arrived(
+      [&] {
+        return shows(frames::kNotice.top + 1 + 4, frames::kNotice.left + 1 + 5, "ELUVIR.") &&
+               cells(frames::kNotice.top + 1 + 15, frames::kNotice.left + 1, 68) !=
+                   std::string(68, ' ');
+      },
+      frames::kNotice);
 }
 
 bool Journey::open(const std::string& name) {
@@ -230,7 +240,8 @@ std::string frameProblems(const Journey& j, const Frame& f) {
 }
 
 testing::AssertionResult whole(Journey& j, const Frame& frame) {
-  if (j.waitFor([&] { return frameProblems(j, frame).empty(); })) return testing::AssertionSuccess();
+  if (j.waitFor([&] { return frameProblems(j, frame).empty(); }))
+    return testing::AssertionSuccess();
   return testing::AssertionFailure() << frameProblems(j, frame) << j.screen();
 }
 

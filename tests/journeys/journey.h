@@ -43,7 +43,9 @@ struct TerminalType {
   int colours;  // 16 (or more), 8, or 0 for a terminal without colour
 };
 
-inline void PrintTo(const TerminalType& type, std::ostream* os) { *os << type.term; }
+inline void PrintTo(const TerminalType& type, std::ostream* os) {
+  *os << type.term;
+}
 
 /// The terminal types every journey's key decoding is checked under.
 const std::vector<TerminalType>& terminalTypes();
@@ -137,10 +139,10 @@ class Journey {
   // The program's screens: each waits for what the screen draws after its
   // bell (a key sent earlier would be thrown away by the bell).
   [[nodiscard]] bool atOpeningScreen();
-  [[nodiscard]] bool inEditor();       // window 1, its status row and key line
-  [[nodiscard]] bool atTamilView();    // window 2
-  [[nodiscard]] bool atMainMenu();     // window 3 as the menu
-  [[nodiscard]] bool atNotice();       // window 7, all of its lines
+  [[nodiscard]] bool inEditor();     // window 1, its status row and key line
+  [[nodiscard]] bool atTamilView();  // window 2
+  [[nodiscard]] bool atMainMenu();   // window 3 as the menu
+  [[nodiscard]] bool atNotice();     // window 7, all of its lines
   /// Types the document name at the opening screen and waits for the editor.
   [[nodiscard]] bool open(const std::string& name);
   /// Ends the edit with Esc and waits for the Tamil view.
@@ -176,7 +178,8 @@ inline constexpr Frame kOpening{5, 5, 20, 70,
                                 "ELUVIR. Press q to quit. Did you run QUILVEN.COM first?"};
 inline constexpr Frame kMainMenu{5, 5, 20, 70, "ELUVIR -- Main Menu"};
 inline constexpr Frame kHelp{0, 0, 25, 80, "HELP WINDOW. Press ESC when done."};
-inline constexpr Frame kBrowse{12, 0, 13, 80, "SELECT TEXT AND PRESS <ESC> TO EDIT IN THE TOP WINDOW."};
+inline constexpr Frame kBrowse{12, 0, 13, 80,
+                               "SELECT TEXT AND PRESS <ESC> TO EDIT IN THE TOP WINDOW."};
 inline constexpr Frame kTopEdit{0, 0, 12, 80, "*****EDIT TEXT NOW AND PRESS <ESC> WHEN DONE*****"};
 inline constexpr Frame kPrompt{
     12, 0, 5, 80, "PRESS <m> TO GO TO MAIN MENU OR <t> TO GO TO BOTTOM WINDOW TO BROWSE MORE."};

@@ -84,16 +84,22 @@ std::string fortyLines() {
 
 const std::vector<Move>& moves() {
   static const std::vector<Move> table = {
-      {"Down", [](Journey& j) { j.key(VTERM_KEY_DOWN); }, [](int l, int c) { return l == 2 && c == 1; }},
-      {"Right", [](Journey& j) { j.key(VTERM_KEY_RIGHT); }, [](int l, int c) { return l == 2 && c == 2; }},
-      {"End", [](Journey& j) { j.key(VTERM_KEY_END); }, [](int l, int c) { return l == 2 && c == 19; }},
-      {"Left", [](Journey& j) { j.key(VTERM_KEY_LEFT); }, [](int l, int c) { return l == 2 && c == 18; }},
-      {"Home", [](Journey& j) { j.key(VTERM_KEY_HOME); }, [](int l, int c) { return l == 2 && c == 1; }},
+      {"Down", [](Journey& j) { j.key(VTERM_KEY_DOWN); },
+       [](int l, int c) { return l == 2 && c == 1; }},
+      {"Right", [](Journey& j) { j.key(VTERM_KEY_RIGHT); },
+       [](int l, int c) { return l == 2 && c == 2; }},
+      {"End", [](Journey& j) { j.key(VTERM_KEY_END); },
+       [](int l, int c) { return l == 2 && c == 19; }},
+      {"Left", [](Journey& j) { j.key(VTERM_KEY_LEFT); },
+       [](int l, int c) { return l == 2 && c == 18; }},
+      {"Home", [](Journey& j) { j.key(VTERM_KEY_HOME); },
+       [](int l, int c) { return l == 2 && c == 1; }},
       {"Ctrl-Right", [](Journey& j) { j.key(VTERM_KEY_RIGHT, VTERM_MOD_CTRL); },
        [](int l, int c) { return l == 2 && c == 6; }},
       {"Ctrl-Left", [](Journey& j) { j.key(VTERM_KEY_LEFT, VTERM_MOD_CTRL); },
        [](int l, int c) { return l == 2 && c == 1; }},
-      {"Up", [](Journey& j) { j.key(VTERM_KEY_UP); }, [](int l, int c) { return l == 1 && c == 1; }},
+      {"Up", [](Journey& j) { j.key(VTERM_KEY_UP); },
+       [](int l, int c) { return l == 1 && c == 1; }},
       {"PgDn", [](Journey& j) { j.key(VTERM_KEY_PAGEDOWN); }, [](int l, int) { return l > 10; }},
       {"PgUp", [](Journey& j) { j.key(VTERM_KEY_PAGEUP); }, [](int l, int) { return l == 1; }},
       {"Ctrl-End", [](Journey& j) { j.key(VTERM_KEY_END, VTERM_MOD_CTRL); },
@@ -104,18 +110,22 @@ const std::vector<Move>& moves() {
        [](int l, int) { return l == 41; }},
       {"Ctrl-PgUp", [](Journey& j) { j.key(VTERM_KEY_PAGEUP, VTERM_MOD_CTRL); },
        [](int l, int c) { return l == 1 && c == 1; }},
-      {"F2 30", [](Journey& j) {
+      {"F2 30",
+       [](Journey& j) {
          j.function(2);
          (void)j.waitFor([&] { return j.screen().find("Go to line: ") != std::string::npos; });
          j.type("30");
          j.enter();
-       }, [](int l, int c) { return l == 30 && c == 1; }},
-      {"F3 beta", [](Journey& j) {
+       },
+       [](int l, int c) { return l == 30 && c == 1; }},
+      {"F3 beta",
+       [](Journey& j) {
          j.function(3);
          (void)j.waitFor([&] { return j.screen().find("Search for: ") != std::string::npos; });
          j.type("beta");
          j.enter();
-       }, [](int l, int c) { return l == 30 && c == 15; }},
+       },
+       [](int l, int c) { return l == 30 && c == 15; }},
       {"Shift-F3", [](Journey& j) { j.function(3, VTERM_MOD_SHIFT); },
        [](int l, int c) { return l == 31 && c == 15; }},
   };
@@ -132,7 +142,8 @@ TEST_P(UnderTerminal, EditorMovementKeysArrive) {
     ASSERT_TRUE(j.waitFor([&] {
       const auto at = j.editorPosition();
       return at && move.at(at->first, at->second);
-    })) << move.name << " under " << GetParam().term << j.screen();
+    })) << move.name
+        << " under " << GetParam().term << j.screen();
   }
   // Ins: the typing mode on the status row, and a typed character replaces.
   j.key(VTERM_KEY_INS);

@@ -23,14 +23,16 @@ void expectColours(const Journey& j, const Frame& f, std::uint8_t text, std::uin
     return a.fg == b.fg && a.bg == b.bg && a.bold == b.bold && a.blink == b.blink &&
            a.reverse == b.reverse && a.underline == b.underline;
   };
-  for (auto [row, col] : std::vector<std::pair<int, int>>{
-           {f.top, f.left}, {f.top, f.titleCol()}, {f.bottom(), f.right()}, {f.top + 1, f.right()}}) {
+  for (auto [row, col] : std::vector<std::pair<int, int>>{{f.top, f.left},
+                                                          {f.top, f.titleCol()},
+                                                          {f.bottom(), f.right()},
+                                                          {f.top + 1, f.right()}}) {
     const CellAttributes a = j.terminal().attributes(row, col);
     EXPECT_TRUE(same(a, frameLook)) << "frame cell (" << row << "," << col << ") fg " << a.fg
                                     << " bg " << a.bg << " bold " << a.bold << " blink " << a.blink;
   }
-  for (auto [row, col] : std::vector<std::pair<int, int>>{
-           {f.bottom() - 1, f.left + 1}, {f.bottom() - 1, f.right() - 1}}) {
+  for (auto [row, col] : std::vector<std::pair<int, int>>{{f.bottom() - 1, f.left + 1},
+                                                          {f.bottom() - 1, f.right() - 1}}) {
     const CellAttributes a = j.terminal().attributes(row, col);
     EXPECT_TRUE(same(a, textLook)) << "inside cell (" << row << "," << col << ") fg " << a.fg
                                    << " bg " << a.bg << " bold " << a.bold << " blink " << a.blink;
@@ -110,8 +112,9 @@ TEST(NewDocument, IsCreatedTypedInShownInTamilAndSavedWithS) {
   EXPECT_EQ(status.fg, lookOf(0x39, j.colours()).fg);
   EXPECT_EQ(status.bg, lookOf(0x39, j.colours()).bg);
   // The key line stands on the message line, bright white on black.
-  EXPECT_TRUE(j.shows(24, 0, "F1:Help F3:Search F4:Subst F5:Copy F6:Move F7:Del F8:ExtEdit "
-                             "F9:ExtCopy F10:End"));
+  EXPECT_TRUE(j.shows(24, 0,
+                      "F1:Help F3:Search F4:Subst F5:Copy F6:Move F7:Del F8:ExtEdit "
+                      "F9:ExtCopy F10:End"));
   EXPECT_EQ(j.terminal().attributes(24, 0).fg, lookOf(15, j.colours()).fg);
 
   j.type("vaNakkam");
@@ -154,7 +157,9 @@ struct TamilDrawing {
   std::vector<std::string> cells;
 };
 
-void PrintTo(const TamilDrawing& drawing, std::ostream* os) { *os << drawing.name; }
+void PrintTo(const TamilDrawing& drawing, std::ostream* os) {
+  *os << drawing.name;
+}
 
 class TamilDocument : public testing::TestWithParam<TamilDrawing> {};
 
@@ -176,7 +181,8 @@ TEST_P(TamilDocument, IsEditedTransliteratedAndShownInTamilInWindowTwo) {
   ASSERT_TRUE(j.waitFor([&] { return j.terminal().cellText(1, 1) == "வ"; })) << j.screen();
   const std::vector<std::string>& expected = GetParam().cells;
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(j.terminal().cellText(1, 1 + static_cast<int>(i)), expected[i]) << "column " << 1 + i << j.screen();
+    EXPECT_EQ(j.terminal().cellText(1, 1 + static_cast<int>(i)), expected[i])
+        << "column " << 1 + i << j.screen();
   }
   // The codes of line 2 went through the transliterator unchanged.
   EXPECT_EQ(j.cells(2, 1, 4), "அன்பு") << j.screen();
@@ -216,7 +222,9 @@ struct MenuKey {
   bool saves;
 };
 
-void PrintTo(const MenuKey& key, std::ostream* os) { *os << key.name; }
+void PrintTo(const MenuKey& key, std::ostream* os) {
+  *os << key.name;
+}
 
 class MainMenuKeys : public testing::TestWithParam<MenuKey> {};
 
@@ -234,20 +242,27 @@ TEST_P(MainMenuKeys, LeadToTheirScreen) {
   EXPECT_EQ(j.files().read("doc.txt"), k.saves ? "9 naaL\r\n" : "naaL\r\n") << k.name;
 }
 
-bool notice(Journey& j) { return j.atNotice(); }
+bool notice(Journey& j) {
+  return j.atNotice();
+}
 bool splitScreen(Journey& j) {
   // Both halves, and backup.tam in the bottom one.
   return j.arrived([&] { return j.whole(frames::kTopEdit) && j.cells(13, 1, 2) == "9 "; },
                    frames::kBrowse);
 }
-bool editor(Journey& j) { return j.inEditor() && j.waitFor(2, 1, "9 naaL"); }
-bool opening(Journey& j) { return j.atOpeningScreen(); }
+bool editor(Journey& j) {
+  return j.inEditor() && j.waitFor(2, 1, "9 naaL");
+}
+bool opening(Journey& j) {
+  return j.atOpeningScreen();
+}
 bool colourSetup(Journey& j) {
   return j.arrived([&] { return j.shows(6 + 13, 6, "Choose one number and press enter key."); },
                    frames::kColorSetup);
 }
 bool tableView(Journey& j) {
-  return j.arrived([&] { return j.shows(1, 1, " SCRIVEX: Latin letters to Tamil"); }, frames::kHelp);
+  return j.arrived([&] { return j.shows(1, 1, " SCRIVEX: Latin letters to Tamil"); },
+                   frames::kHelp);
 }
 // A key without a character code at the first menu: the menu goes and the
 // run ends, with no notice.
@@ -259,21 +274,21 @@ bool endsWithoutNotice(Journey& j) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, MainMenuKeys,
-    testing::Values(
-        MenuKey{"v", [](Journey& j) { j.type("v"); }, splitScreen, false, false},
-        MenuKey{"e", [](Journey& j) { j.type("e"); }, editor, false, false},
-        MenuKey{"E", [](Journey& j) { j.type("E"); }, editor, false, false},
-        MenuKey{"q", [](Journey& j) { j.type("q"); }, notice, true, false},
-        MenuKey{"Q", [](Journey& j) { j.type("Q"); }, notice, true, false},
-        MenuKey{"s", [](Journey& j) { j.type("s"); }, notice, true, true},
-        MenuKey{"S", [](Journey& j) { j.type("S"); }, notice, true, true},
-        MenuKey{"l", [](Journey& j) { j.type("l"); }, opening, false, true},
-        MenuKey{"c", [](Journey& j) { j.type("c"); }, colourSetup, false, false},
-        MenuKey{"t", [](Journey& j) { j.type("t"); }, tableView, false, false},
-        MenuKey{"x", [](Journey& j) { j.type("x"); }, notice, true, false},
-        MenuKey{"Enter", [](Journey& j) { j.enter(); }, notice, true, false},
-        MenuKey{"Space", [](Journey& j) { j.type(" "); }, notice, true, false},
-        MenuKey{"Down", [](Journey& j) { j.key(VTERM_KEY_DOWN); }, endsWithoutNotice, true, false}),
+    testing::Values(MenuKey{"v", [](Journey& j) { j.type("v"); }, splitScreen, false, false},
+                    MenuKey{"e", [](Journey& j) { j.type("e"); }, editor, false, false},
+                    MenuKey{"E", [](Journey& j) { j.type("E"); }, editor, false, false},
+                    MenuKey{"q", [](Journey& j) { j.type("q"); }, notice, true, false},
+                    MenuKey{"Q", [](Journey& j) { j.type("Q"); }, notice, true, false},
+                    MenuKey{"s", [](Journey& j) { j.type("s"); }, notice, true, true},
+                    MenuKey{"S", [](Journey& j) { j.type("S"); }, notice, true, true},
+                    MenuKey{"l", [](Journey& j) { j.type("l"); }, opening, false, true},
+                    MenuKey{"c", [](Journey& j) { j.type("c"); }, colourSetup, false, false},
+                    MenuKey{"t", [](Journey& j) { j.type("t"); }, tableView, false, false},
+                    MenuKey{"x", [](Journey& j) { j.type("x"); }, notice, true, false},
+                    MenuKey{"Enter", [](Journey& j) { j.enter(); }, notice, true, false},
+                    MenuKey{"Space", [](Journey& j) { j.type(" "); }, notice, true, false},
+                    MenuKey{"Down", [](Journey& j) { j.key(VTERM_KEY_DOWN); }, endsWithoutNotice,
+                            true, false}),
     [](const testing::TestParamInfo<MenuKey>& param) { return std::string(param.param.name); });
 
 TEST(MainMenu, LoadsAnotherDocumentAfterSavingTheFirst) {
@@ -401,9 +416,11 @@ TEST(SplitScreen, TwoPassesThenMBackToTheMenu) {
     j.type(typed);
     ASSERT_TRUE(j.waitFor(2, 1, typed)) << j.screen();
     j.esc();
-    ASSERT_TRUE(j.waitFor(14, 1, "Warning:Pressing any other key will abort the program loosing all changes."))
+    ASSERT_TRUE(j.waitFor(
+        14, 1, "Warning:Pressing any other key will abort the program loosing all changes."))
         << j.screen();
-    EXPECT_TRUE(j.shows(13, 1, "<m> processes the file and goes to main menu, <t> goes to bottown window."));
+    EXPECT_TRUE(j.shows(
+        13, 1, "<m> processes the file and goes to main menu, <t> goes to bottown window."));
     EXPECT_TRUE(whole(j, frames::kPrompt)) << j.screen();
     EXPECT_EQ(j.row(24), std::string(80, ' ')) << "the message line is back" << j.screen();
     EXPECT_EQ(j.terminal().cellText(20, 0), "│") << "window 5 below the prompt";
@@ -411,8 +428,9 @@ TEST(SplitScreen, TwoPassesThenMBackToTheMenu) {
       EXPECT_EQ(j.files().read("doc.txt"), "ka naaL\r\n") << "saved after the top edit";
       j.type("t");
       // A fresh bottom window with the transliteration of before.
-      ASSERT_TRUE(j.waitFor([&] { return j.shows(12, frames::kBrowse.titleCol(), frames::kBrowse.title); }))
-          << j.screen();
+      ASSERT_TRUE(j.waitFor([&] {
+        return j.shows(12, frames::kBrowse.titleCol(), frames::kBrowse.title);
+      })) << j.screen();
       ASSERT_TRUE(j.waitFor([&] { return j.cells(13, 1, 3) == "நாள்"; })) << j.screen();
       EXPECT_TRUE(whole(j, frames::kBrowse)) << j.screen();
     }
@@ -424,7 +442,8 @@ TEST(SplitScreen, TwoPassesThenMBackToTheMenu) {
   // The split screen stays under the menu.
   EXPECT_TRUE(j.shows(0, frames::kTopEdit.titleCol(), frames::kTopEdit.title)) << j.screen();
   j.type("v");
-  ASSERT_TRUE(j.waitFor([&] { return j.cells(13, 1, 2) == "ப "; })) << "the new transliteration" << j.screen();
+  ASSERT_TRUE(j.waitFor([&] { return j.cells(13, 1, 2) == "ப "; }))
+      << "the new transliteration" << j.screen();
   j.esc();
   ASSERT_TRUE(j.waitFor(24, 0, "F1:Help")) << j.screen();
   j.esc();
@@ -446,15 +465,20 @@ TEST(Editor, HelpSearchAndBlockKeys) {
   const std::string before = j.row(2);
 
   j.function(1);
-  ASSERT_TRUE(j.waitFor([&] { return j.screen().find("Editor keys. Press any key to go on editing.") != std::string::npos; }))
+  ASSERT_TRUE(j.waitFor([&] {
+    return j.screen().find("Editor keys. Press any key to go on editing.") != std::string::npos;
+  })) << j.screen();
+  EXPECT_NE(j.screen().find("Ctrl-K B  Ctrl-K K  mark begin, end"), std::string::npos)
       << j.screen();
-  EXPECT_NE(j.screen().find("Ctrl-K B  Ctrl-K K  mark begin, end"), std::string::npos) << j.screen();
   j.type(" ");
-  ASSERT_TRUE(j.waitFor([&] { return j.row(2) == before && j.screen().find("Editor keys") == std::string::npos; }))
-      << "the help goes and the text is back" << j.screen();
+  ASSERT_TRUE(j.waitFor([&] {
+    return j.row(2) == before && j.screen().find("Editor keys") == std::string::npos;
+  })) << "the help goes and the text is back"
+      << j.screen();
 
   j.function(3);
-  ASSERT_TRUE(j.waitFor([&] { return j.screen().find("Search for: ") != std::string::npos; })) << j.screen();
+  ASSERT_TRUE(j.waitFor([&] { return j.screen().find("Search for: ") != std::string::npos; }))
+      << j.screen();
   j.type("two");
   j.enter();
   ASSERT_TRUE(j.waitFor([&] { return j.editorPosition() == std::pair(1, 5); })) << j.screen();
@@ -471,8 +495,9 @@ TEST(Editor, HelpSearchAndBlockKeys) {
   j.ctrl('k');
   j.type("k");
   // The block shows in the swapped colours.
-  ASSERT_TRUE(j.waitFor([&] { return j.terminal().attributes(3, 1).bg == lookOf(0x39, j.colours()).bg; }))
-      << j.screen();
+  ASSERT_TRUE(j.waitFor([&] {
+    return j.terminal().attributes(3, 1).bg == lookOf(0x39, j.colours()).bg;
+  })) << j.screen();
   EXPECT_EQ(j.terminal().attributes(3, 7).bg, lookOf(kStartText, j.colours()).bg);
   j.key(VTERM_KEY_DOWN);
   j.key(VTERM_KEY_HOME);
@@ -505,8 +530,9 @@ TEST_P(Break, DuringTheEditEndsTheRunAndSavesNothing) {
   j.type("lost ");
   ASSERT_TRUE(j.waitFor(2, 1, "lost naaL")) << j.screen();
   GetParam().press(j);
-  ASSERT_TRUE(j.waitFor([&] { return j.screen().find("Program interrupted") != std::string::npos; }))
-      << j.screen();
+  ASSERT_TRUE(j.waitFor([&] {
+    return j.screen().find("Program interrupted") != std::string::npos;
+  })) << j.screen();
   EXPECT_EQ(j.exitCode(), 130);
   EXPECT_EQ(j.files().read("doc.txt"), "naaL\r\n");
   EXPECT_FALSE(j.files().exists("backup.doc"));
@@ -515,9 +541,11 @@ TEST_P(Break, DuringTheEditEndsTheRunAndSavesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, Break,
-    testing::Values(BreakWay{"SIGINT", [](Journey& j) { ASSERT_EQ(kill(j.terminal().pid(), SIGINT), 0); }},
-                    BreakWay{"SIGQUIT", [](Journey& j) { ASSERT_EQ(kill(j.terminal().pid(), SIGQUIT), 0); }},
-                    BreakWay{"CtrlBackslash", [](Journey& j) { j.terminal().sendChar(U'\\', VTERM_MOD_CTRL); }}),
+    testing::Values(
+        BreakWay{"SIGINT", [](Journey& j) { ASSERT_EQ(kill(j.terminal().pid(), SIGINT), 0); }},
+        BreakWay{"SIGQUIT", [](Journey& j) { ASSERT_EQ(kill(j.terminal().pid(), SIGQUIT), 0); }},
+        BreakWay{"CtrlBackslash",
+                 [](Journey& j) { j.terminal().sendChar(U'\\', VTERM_MOD_CTRL); }}),
     [](const testing::TestParamInfo<BreakWay>& param) { return std::string(param.param.name); });
 
 // Run-time errors: the number and message on row 22 of the whole screen,
@@ -538,8 +566,9 @@ TEST(RunTimeError, AnInterpreterThatCannotStartIsError1003) {
   EXPECT_EQ(k.terminal().attributes(24, 0).fg, lookOf(15, k.colours()).fg);
   EXPECT_FALSE(k.exitCode(300ms)) << "waits for a key";
   k.type(" ");
-  ASSERT_TRUE(k.waitFor([&] { return k.screen().find("Program interrupted") != std::string::npos; }))
-      << k.screen();
+  ASSERT_TRUE(k.waitFor([&] {
+    return k.screen().find("Program interrupted") != std::string::npos;
+  })) << k.screen();
   EXPECT_EQ(k.exitCode(), 1);
 }
 
@@ -554,8 +583,9 @@ TEST(RunTimeError, ATextTooLargeForTheEditorIsError2005WithoutTheSpaceBarLine) {
   EXPECT_FALSE(j.shows(24, 0, "Press the SPACE bar")) << j.screen();
   EXPECT_FALSE(j.exitCode(300ms)) << "waits for a key";
   j.type("x");
-  ASSERT_TRUE(j.waitFor([&] { return j.screen().find("Program interrupted") != std::string::npos; }))
-      << j.screen();
+  ASSERT_TRUE(j.waitFor([&] {
+    return j.screen().find("Program interrupted") != std::string::npos;
+  })) << j.screen();
   EXPECT_EQ(j.exitCode(), 1);
   EXPECT_EQ(j.files().read("big.txt")->size(), 65'355u);
 }

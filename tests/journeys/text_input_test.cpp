@@ -9,14 +9,16 @@
 #include <string>
 
 #include "journey.h"
-#include "terminal/key_decoder.h"
 #include "tamil/font.h"
+#include "terminal/key_decoder.h"
 
 namespace eluvir::journey {
 namespace {
 
 // The font codes of `text` as a file holds them (line ends as CR LF).
-std::string codes(std::string_view text) { return tamil::unicodeToCodes(text); }
+std::string codes(std::string_view text) {
+  return tamil::unicodeToCodes(text);
+}
 
 // What the cells of those codes show where Tamil is drawn glyph by glyph
 // (xterm's way, the default for its terminal type).
@@ -42,7 +44,8 @@ TEST(TypedTamil, IsStoredAsTheTransliteratorWritesItAndFoundBySearch) {
   EXPECT_EQ(j.cells(2, 1, 16), glyphs(typed)) << j.screen();
   j.key(VTERM_KEY_HOME);
   j.function(3);
-  ASSERT_TRUE(j.waitFor([&] { return j.screen().find("Search for: ") != std::string::npos; })) << j.screen();
+  ASSERT_TRUE(j.waitFor([&] { return j.screen().find("Search for: ") != std::string::npos; }))
+      << j.screen();
   j.type("பேசு");
   j.enter();
   ASSERT_TRUE(j.waitFor([&] { return j.editorPosition() == std::pair(1, 6); })) << j.screen();
@@ -118,7 +121,8 @@ TEST(EscKey, AnswersAtOnceWhereTheTerminalAnswersTheProbe) {
   ASSERT_TRUE(j.open("doc.txt")) << j.screen();
   j.esc();
   ASSERT_TRUE(j.atTamilView()) << j.screen();
-  EXPECT_NE(j.terminal().output().find(std::string(terminal::KeyDecoder::kProbe)), std::string::npos);
+  EXPECT_NE(j.terminal().output().find(std::string(terminal::KeyDecoder::kProbe)),
+            std::string::npos);
   j.esc();
   ASSERT_TRUE(j.atMainMenu()) << j.screen();
   EXPECT_EQ(j.screen().find("[0n"), std::string::npos) << "no answer shows as text";
@@ -137,7 +141,8 @@ class Latin1Session : public testing::Test {
     path_ = locales.path().string();
   }
   void SetUp() override {
-    ASSERT_TRUE(ok_) << "localedef cannot make en_US.ISO-8859-1 (tools/install-deps installs locales)";
+    ASSERT_TRUE(ok_)
+        << "localedef cannot make en_US.ISO-8859-1 (tools/install-deps installs locales)";
   }
   static Journey::Options options() {
     return Journey::Options{.env = {{"LOCPATH", path_}}, .locale = "en_US.ISO-8859-1"};
@@ -162,14 +167,18 @@ TEST_F(Latin1Session, ReadsWhatIsTypedInTheLocalesCharacterSet) {
   j.enter();
   ASSERT_TRUE(j.inEditor()) << j.screen();
   EXPECT_TRUE(j.files().exists("d\xe9j\xe0.txt")) << "the name in the locale's own bytes";
-  j.terminal().sendBytes("caf\xe9 \xfc" "ber");
+  j.terminal().sendBytes(
+      "caf\xe9 \xfc"
+      "ber");
   ASSERT_TRUE(j.waitFor([&] { return j.editorPosition() == std::pair(1, 10); })) << j.screen();
   j.terminal().paste("na\xefve");
   ASSERT_TRUE(j.waitFor([&] { return j.editorPosition() == std::pair(1, 14); })) << j.screen();
   ASSERT_TRUE(j.editToView()) << j.screen();
   // é and ü are the PC's codes 130 and 129, which the Tamil font leaves
   // free; ï is not free, and is refused with the bell.
-  EXPECT_EQ(j.files().read("backup.doc"), "caf\x82 \x81" "bernave");
+  EXPECT_EQ(j.files().read("backup.doc"),
+            "caf\x82 \x81"
+            "bernave");
 }
 
 }  // namespace

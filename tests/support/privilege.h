@@ -58,7 +58,8 @@ class OwnerPermissionsOnly {
 /// "size=64k") of its own mounted over `dir`; the child's exit status comes
 /// back (what `body` returned, 0 for all well). Nullopt when it cannot be
 /// had: not root, not Linux, or no mount namespaces here.
-inline std::optional<int> onSmallFileSystem(const std::filesystem::path& dir, const std::string& options,
+inline std::optional<int> onSmallFileSystem(const std::filesystem::path& dir,
+                                            const std::string& options,
                                             const std::function<int()>& body) {
 #ifdef __linux__
   if (::geteuid() != 0) return std::nullopt;
@@ -67,7 +68,8 @@ inline std::optional<int> onSmallFileSystem(const std::filesystem::path& dir, co
   if (pid < 0) return std::nullopt;
   if (pid == 0) {
     // 100: the file system could not be had; the test is skipped.
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         ::mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) != 0) {
       ::_exit(100);
     }

@@ -29,7 +29,8 @@ namespace fs = std::filesystem;
 class ScratchDir {
  public:
   explicit ScratchDir(std::string_view tag, bool enter = false) {
-    std::string pattern = (fs::temp_directory_path() / ("eluvir-" + std::string(tag) + "-XXXXXX")).string();
+    std::string pattern =
+        (fs::temp_directory_path() / ("eluvir-" + std::string(tag) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = fs::canonical(pattern);
     if (enter) {
@@ -41,9 +42,10 @@ class ScratchDir {
     std::error_code ec;
     if (oldCwd_) fs::current_path(*oldCwd_, ec);
     // A test may have taken permissions away; give them back so all goes.
-    for (auto it = fs::recursive_directory_iterator(path_, ec); it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-      if (it->is_directory(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    for (auto it = fs::recursive_directory_iterator(path_, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      if (it->is_directory(ec))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     }
     fs::remove_all(path_, ec);
   }

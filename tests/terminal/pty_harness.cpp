@@ -154,7 +154,8 @@ void PtySession::fromKeyboard(const char* bytes, std::size_t len, void* user) {
 }
 
 int PtySession::onTermProp(VTermProp prop, VTermValue* val, void* user) {
-  if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<PtySession*>(user)->cursorVisible_ = val->boolean;
+  if (prop == VTERM_PROP_CURSORVISIBLE)
+    static_cast<PtySession*>(user)->cursorVisible_ = val->boolean;
   return 1;
 }
 
@@ -176,7 +177,9 @@ void PtySession::sendBytes(std::string_view bytes) {
   }
 }
 
-void PtySession::sendKey(VTermKey key, VTermModifier mod) { vterm_keyboard_key(vt_, key, mod); }
+void PtySession::sendKey(VTermKey key, VTermModifier mod) {
+  vterm_keyboard_key(vt_, key, mod);
+}
 
 void PtySession::paste(std::string_view text) {
   vterm_keyboard_start_paste(vt_);
@@ -297,8 +300,10 @@ CellAttributes PtySession::attributes(int row, int col) const {
   a.blink = cell.attrs.blink;
   a.reverse = cell.attrs.reverse;
   a.width = cell.width;
-  if (VTERM_COLOR_IS_INDEXED(&cell.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)) a.fg = cell.fg.indexed.idx;
-  if (VTERM_COLOR_IS_INDEXED(&cell.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) a.bg = cell.bg.indexed.idx;
+  if (VTERM_COLOR_IS_INDEXED(&cell.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&cell.fg))
+    a.fg = cell.fg.indexed.idx;
+  if (VTERM_COLOR_IS_INDEXED(&cell.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&cell.bg))
+    a.bg = cell.bg.indexed.idx;
   auto rgb = [](const VTermColor& c) { return c.rgb.red << 16 | c.rgb.green << 8 | c.rgb.blue; };
   if (VTERM_COLOR_IS_RGB(&cell.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)) a.fgRgb = rgb(cell.fg);
   if (VTERM_COLOR_IS_RGB(&cell.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) a.bgRgb = rgb(cell.bg);

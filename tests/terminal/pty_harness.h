@@ -132,7 +132,7 @@ class PtySession {
   VTermScreen* screen_ = nullptr;
   VTermScreenCallbacks callbacks_{};
   int master_ = -1;
-  int pid_ = -1;         // the child of the session: the program, or its stand-in shell
+  int pid_ = -1;  // the child of the session: the program, or its stand-in shell
   int programPid_ = -1;
   bool exited_ = false;
   int status_ = 0;

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "os/break_signal.h"
-#include "terminal/terminal_console.h"
 #include "probe_layout.h"
 #include "tamil/font.h"
+#include "terminal/terminal_console.h"
 
 using namespace eluvir::terminal;
 namespace os = eluvir::os;
@@ -102,7 +102,8 @@ int main() {
       std::snprintf(line, sizeof line, "key %d: %s%s", count, text.pasted ? "paste" : "text",
                     points.c_str());
     }
-    for (int col = 0; col < kScreenCols; ++col) grid[probe::kEchoRow * kScreenCols + col] = Cell{' ', 0x07};
+    for (int col = 0; col < kScreenCols; ++col)
+      grid[probe::kEchoRow * kScreenCols + col] = Cell{' ', 0x07};
     put(grid, probe::kEchoRow, 0, line, 0x07);
     if (key == nullptr) {
       console->present(grid, cursor);

@@ -22,7 +22,8 @@ const std::string kProbe = ELUVIR_TERMINAL_PROBE;
 constexpr int kTerminalColour[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 struct Probe {
-  explicit Probe(PtySession::Options options, PtySession::Env env = {}) : session(std::move(options)) {
+  explicit Probe(PtySession::Options options, PtySession::Env env = {})
+      : session(std::move(options)) {
     started = session.start(kProbe, {}, env);
   }
   // Waits for the probe's whole frame: the title comes first and the cursor,
@@ -38,8 +39,10 @@ struct Probe {
   // Waits for the echo of the n-th key and returns the echo line.
   std::string key(int n) {
     const std::string prefix = "key " + std::to_string(n) + ":";
-    if (!session.waitUntil([&] { return session.rowText(probe::kEchoRow).rfind(prefix, 0) == 0; })) {
-      return "no echo for key " + std::to_string(n) + ", row shows: " + session.rowText(probe::kEchoRow);
+    if (!session.waitUntil(
+            [&] { return session.rowText(probe::kEchoRow).rfind(prefix, 0) == 0; })) {
+      return "no echo for key " + std::to_string(n) +
+             ", row shows: " + session.rowText(probe::kEchoRow);
     }
     std::string row = session.rowText(probe::kEchoRow);
     row = row.substr(prefix.size() + 1);
@@ -286,7 +289,8 @@ TEST_P(FontRows, EveryTamilCodeIsOneCellOfTheScreenFont) {
   const std::vector<std::string> expected = fontCells(GetParam().slices);
   const int n = int(expected.size());
   for (int i = 0; i < n; ++i) {
-    EXPECT_EQ(s.cellText(probe::kTamilRow, probe::kTamilCol + i), expected[std::size_t(i)]) << "cell " << i;
+    EXPECT_EQ(s.cellText(probe::kTamilRow, probe::kTamilCol + i), expected[std::size_t(i)])
+        << "cell " << i;
     EXPECT_EQ(s.attributes(probe::kTamilRow, probe::kTamilCol + i).width, 1) << "cell " << i;
   }
   EXPECT_EQ(s.cellText(probe::kTamilRow, probe::kTamilCol + n), " ");
@@ -307,16 +311,17 @@ TEST(TerminalStart, UnknownTamilDrawingIsRefused) {
   const auto status = session.waitForExit();
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
-  EXPECT_NE(session.output().find("ELUVIR_TAMIL must be runs, glyphs or font, not \"fonts\""), std::string::npos)
+  EXPECT_NE(session.output().find("ELUVIR_TAMIL must be runs, glyphs or font, not \"fonts\""),
+            std::string::npos)
       << session.output();
 }
 
 TEST(TerminalSize, TooSmallShowsTheRequestUntilLargeEnough) {
   Probe p({.term = "xterm-256color", .rows = 20, .cols = 70});
   ASSERT_TRUE(p.started);
-  ASSERT_TRUE(p.session.waitUntil(
-      [&] { return p.session.rowText(0).rfind("Please enlarge the terminal", 0) == 0; }))
-      << p.session.rowText(0);
+  ASSERT_TRUE(p.session.waitUntil([&] {
+    return p.session.rowText(0).rfind("Please enlarge the terminal", 0) == 0;
+  })) << p.session.rowText(0);
   for (int row = 1; row < 20; ++row) EXPECT_EQ(p.session.rowText(row), std::string(70, ' '));
   // A key typed while the screen cannot be seen is dropped, not acted on blind.
   p.session.sendText("q");
@@ -416,7 +421,8 @@ TEST(TerminalChild, ResumeRepaintsTheWholeGrid) {
   std::vector<std::string> before;
   for (int row = 0; row < 25; ++row) before.push_back(p.session.rowText(row));
   p.session.sendText("!");
-  ASSERT_TRUE(p.session.waitUntil([&] { return p.session.output().find("child ran here") != std::string::npos; }));
+  ASSERT_TRUE(p.session.waitUntil(
+      [&] { return p.session.output().find("child ran here") != std::string::npos; }));
   EXPECT_EQ(p.key(1), "ch=33 scan=0");
   p.session.settle();
   for (int row = 0; row < 25; ++row) {
