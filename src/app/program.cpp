@@ -84,7 +84,9 @@ void keepAtBreak(Context& ctx, const display::BreakInterrupt& interrupt, const s
   bool documentEdited = false;
   for (const display::EditInProgress& edit : interrupt.edits()) {
     if (!edit.file.empty()) {
-      ctx.losses.push_back(state::keepUnsaved(event, ctx.systemName(edit.file), edit.text));
+      ctx.losses.push_back(
+          state::keepUnsaved(event, ctx.systemName(edit.file), edit.text, state::rescueDirectory(),
+                             edit.lfLines ? state::LineEnds::lf : state::LineEnds::crlf));
     } else if (name != nullptr) {
       documentEdited = true;
       ctx.losses.push_back(state::keepUnsaved(event, ctx.systemName(*name), edit.text));

@@ -704,11 +704,15 @@ TEST_F(Run, AFullDiskTakesNeitherTheSaveNorTheEmergencyFileAndSaysSo) {
   EXPECT_EQ(readBytes(dir / "doc.txt"), text);
   ASSERT_EQ(ctx.losses.size(), 1u);
   const std::string report = describe(ctx.losses[0]);
-  EXPECT_EQ(report.rfind("doc.txt was not saved (File too large); the text of doc.txt is lost: no "
-                         "emergency file could be written (beside the document: File too large; "
-                         "in ",
+  // No place takes an emergency file, but the hand-off's copy made at the
+  // first Esc holds the text: the report names it instead of a loss.
+  EXPECT_EQ(report.rfind("doc.txt was not saved (File too large); no emergency file could be "
+                         "written (beside the document: File too large; in ",
                          0),
             0u)
+      << report;
+  EXPECT_NE(report.find("the text of doc.txt is in backup.doc until the next run replaces it"),
+            std::string::npos)
       << report;
   for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
     EXPECT_EQ(entry.path().string().find("rescue"), std::string::npos) << entry.path();

@@ -223,12 +223,13 @@ struct EditSession {
 class Editor {
  public:
   Editor(Display& display, EditorFiles* files, EditSession& session, std::string text,
-         std::string name)
+         std::string name, bool lfLines = false)
       : display_(display),
         files_(files),
         session_(session),
         buffer_(std::move(text), kEditCapacity),
-        name_(std::move(name)) {}
+        name_(std::move(name)),
+        lfLines_(lfLines) {}
 
   std::string run();
 
@@ -290,6 +291,7 @@ class Editor {
   EditSession& session_;
   EditBuffer buffer_;
   std::string name_;  // the file being edited with F8; empty for the caller's text
+  bool lfLines_;      // that file's lines end in LF alone, as its rescue must too
   Pane pane_;
   int statusRow_ = -1;
   int goal_ = -1;  // the column Up and Down keep to
@@ -319,7 +321,7 @@ std::string Editor::run() {
     }
   } catch (BreakInterrupt& interrupt) {
     // The text typed so far leaves with the break: a hang-up keeps it.
-    interrupt.addEdit(name_, buffer_.text());
+    interrupt.addEdit(name_, buffer_.text(), lfLines_);
     throw;
   }
   if (!name_.empty()) {
@@ -893,7 +895,7 @@ void Editor::externalEdit() {
   display_.createwindow(kExternalWindow, w.textAttr, w.frameAttr, *name, w.top, w.left, w.height,
                         w.width);
   const std::string before = loaded->text;
-  Editor other(display_, files_, session_, std::move(loaded->text), *name);
+  Editor other(display_, files_, session_, std::move(loaded->text), *name, loaded->lfLines);
   const std::string edited = other.run();
   (void)display_.dropwindow();
   // A file left unchanged is not written, not even its time.

@@ -28,6 +28,7 @@ class RunTimeError : public std::exception {
 struct EditInProgress {
   std::string file;  // the other file of F8; empty for the document itself
   std::string text;
+  bool lfLines = false;  // the F8 file's lines end in LF alone on disk
 };
 
 /// Ctrl-Break noticed at a check (key wait, screen write, operation start).
@@ -36,8 +37,8 @@ struct EditInProgress {
 class BreakInterrupt : public std::exception {
  public:
   const char* what() const noexcept override { return "Program interrupted"; }
-  void addEdit(std::string file, std::string text) {
-    edits_.push_back(EditInProgress{std::move(file), std::move(text)});
+  void addEdit(std::string file, std::string text, bool lfLines = false) {
+    edits_.push_back(EditInProgress{std::move(file), std::move(text), lfLines});
   }
   const std::vector<EditInProgress>& edits() const { return edits_; }
 

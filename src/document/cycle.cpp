@@ -43,7 +43,8 @@ class DocumentFiles : public display::EditorFiles {
     // it is kept in an emergency file, and the end of the run says where.
     const int err = errno;
     ctx_.losses.push_back(state::keepUnsaved(
-        target + " was not saved (" + state::whyNotSaved(target, err) + ")", target, file.text));
+        target + " was not saved (" + state::whyNotSaved(target, err) + ")", target, file.text,
+        state::rescueDirectory(), file.lfLines ? state::LineEnds::lf : state::LineEnds::crlf));
     return false;
   }
 

@@ -12,8 +12,8 @@ namespace eluvir::document {
 
 using state::Context;
 
-inline constexpr char kBackupDoc[] = "backup.doc";
-inline constexpr char kBackupTam[] = "backup.tam";
+using state::kBackupDoc;
+using state::kBackupTam;
 /// The fixed command line of the hand-off; nothing the user typed reaches it.
 inline constexpr char kTransliteratorCommand[] = "scrivex backup.doc backup.tam";
 

@@ -29,6 +29,11 @@ inline constexpr std::size_t kMaxFileText = 65'373;
 /// The write buffer of the handle `files`.
 inline constexpr std::size_t kFileBuffer = 1024;
 
+/// The hand-off's fixed files in the current directory: the copy of the
+/// document handed to the transliterator, and the Tamil it writes.
+inline constexpr char kBackupDoc[] = "backup.doc";
+inline constexpr char kBackupTam[] = "backup.tam";
+
 /// Where writetext and newline go.
 enum class Output { screen, files };
 

@@ -18,17 +18,46 @@ namespace eluvir::state {
 
 namespace {
 
-// The text in the byte format of the document file: each LF as CR LF, and
-// nothing from a byte 0 on, as a save writes it.
-std::string onDisk(std::string_view text) {
+// The text in the byte format of its file: each LF as CR LF (or LF alone for
+// a file that had them so), and nothing from a byte 0 on, as a save writes it.
+std::string onDisk(std::string_view text, LineEnds ends) {
   text = text.substr(0, text.find('\0'));
   std::string out;
   out.reserve(text.size() + text.size() / 8);
   for (char c : text) {
-    if (c == '\n') out.push_back('\r');
+    if (c == '\n' && ends == LineEnds::crlf) out.push_back('\r');
     out.push_back(c);
   }
   return out;
+}
+
+// The suffix an emergency file's name adds to its document's, at its longest.
+const std::string kRescueSuffix = ".eluvir-rescue-" + std::to_string(kMaxRescueFiles);
+
+// The document's name cut so that an emergency file named after it fits the
+// longest name the directory takes: a long name (80 Tamil letters are 240
+// bytes) would otherwise leave no name at all. Cut between characters, never
+// inside one; the number that follows keeps the names apart.
+std::string fittingBase(const std::string& dir, std::string base) {
+  long max = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+  if (max <= 0) max = 255;
+  const std::size_t room =
+      static_cast<std::size_t>(max) > kRescueSuffix.size() ? max - kRescueSuffix.size() : 1;
+  if (base.size() <= room) return base;
+  std::size_t cut = room;
+  while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+  base.resize(cut);
+  return base;
+}
+
+// Makes the directory entry of a file just written durable as well: without
+// it a crash of the system can lose the name while the bytes are on disk.
+// A file system that cannot sync a directory has nothing more to give.
+void syncDirectory(const std::string& dir) {
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
 }
 
 // Writes `bytes` to a new file at `path` and makes sure they are on disk.
@@ -62,10 +91,14 @@ std::optional<int> writeNew(const std::string& path, const std::string& bytes) {
 // first failure that is not a taken name.
 std::string tryDirectory(const std::string& dir, const std::string& base, const std::string& bytes,
                          int& err) {
+  const std::string name = fittingBase(dir, base);
   for (int n = 1; n <= kMaxRescueFiles; ++n) {
-    const std::string path = dir + base + ".eluvir-rescue-" + std::to_string(n);
+    const std::string path = dir + name + ".eluvir-rescue-" + std::to_string(n);
     const std::optional<int> failed = writeNew(path, bytes);
-    if (!failed) return path;
+    if (!failed) {
+      syncDirectory(dir);
+      return path;
+    }
     if (*failed != EEXIST) {
       err = *failed;
       return {};
@@ -90,8 +123,9 @@ std::string rescueDirectory() {
   return {};
 }
 
-Kept keepText(const std::string& document, std::string_view text, const std::string& fallbackDir) {
-  const std::string bytes = onDisk(text);
+Kept keepText(const std::string& document, std::string_view text, const std::string& fallbackDir,
+              LineEnds ends) {
+  const std::string bytes = onDisk(text, ends);
   const std::size_t slash = document.rfind('/');
   std::string base = slash == std::string::npos ? document : document.substr(slash + 1);
   if (base.empty()) base = "document";
@@ -102,22 +136,33 @@ Kept keepText(const std::string& document, std::string_view text, const std::str
   std::string path = tryDirectory(beside, base, bytes, err);
   if (!path.empty()) return Kept{path, {}};
   std::string why = "beside the document: " + std::string(std::strerror(err));
-  if (fallbackDir.empty()) return Kept{{}, why + "; no state directory (HOME is not set)"};
-
-  // The state directory holds texts of every directory: it is its owner's alone.
-  std::error_code ec;
-  const std::filesystem::path dir(fallbackDir);
-  if (dir.has_parent_path()) std::filesystem::create_directories(dir.parent_path(), ec);
-  if (::mkdir(fallbackDir.c_str(), 0700) != 0 && errno != EEXIST) {
-    return Kept{{}, why + "; in " + fallbackDir + ": " + std::strerror(errno)};
+  if (fallbackDir.empty()) {
+    why += "; no state directory (HOME is not set)";
+  } else {
+    // The state directory holds texts of every directory: it is its owner's alone.
+    std::error_code ec;
+    const std::filesystem::path dir(fallbackDir);
+    if (dir.has_parent_path()) std::filesystem::create_directories(dir.parent_path(), ec);
+    if (::mkdir(fallbackDir.c_str(), 0700) != 0 && errno != EEXIST) {
+      why += "; in " + fallbackDir + ": " + std::strerror(errno);
+    } else {
+      path = tryDirectory(fallbackDir + "/", base, bytes, err);
+      if (!path.empty()) return Kept{path, {}};
+      why += "; in " + fallbackDir + ": " + std::strerror(err);
+    }
   }
-  path = tryDirectory(fallbackDir + "/", base, bytes, err);
-  if (!path.empty()) return Kept{path, {}};
-  return Kept{{}, why + "; in " + fallbackDir + ": " + std::strerror(err)};
+  // Last, the directory the user started in, where the document is not: it
+  // may well have room when the document's file system is full.
+  if (!beside.empty()) {
+    path = tryDirectory({}, base, bytes, err);
+    if (!path.empty()) return Kept{path, {}};
+    why += "; in the current directory: " + std::string(std::strerror(err));
+  }
+  return Kept{{}, why};
 }
 
 Loss keepUnsaved(std::string event, const std::string& document, std::string_view text,
-                 const std::string& fallbackDir) {
+                 const std::string& fallbackDir, LineEnds ends) {
   Loss loss{std::move(event), document, false, {}};
   const std::string_view kept = text.substr(0, text.find('\0'));
   // A device reads back as nothing: only an empty text is safe there.
@@ -125,13 +170,24 @@ Loss keepUnsaved(std::string event, const std::string& document, std::string_vie
     loss.unchanged = true;
     return loss;
   }
-  loss.kept = keepText(document, text, fallbackDir);
+  loss.kept = keepText(document, text, fallbackDir, ends);
+  if (loss.kept.path.empty()) {
+    // The hand-off's copy may be the one place that still has the text.
+    if (const std::optional<std::string> copy = loadfiletext(kBackupDoc); copy && *copy == kept) {
+      loss.inHandOffCopy = true;
+    }
+  }
   return loss;
 }
 
 std::string describe(const Loss& loss) {
   if (loss.noticeOnly) return loss.event;
   if (loss.unchanged) return loss.event + "; " + loss.document + " already holds the text";
+  if (loss.kept.path.empty() && loss.inHandOffCopy) {
+    return loss.event + "; no emergency file could be written (" + loss.kept.error +
+           "); the text of " + loss.document + " is in " + kBackupDoc +
+           " until the next run replaces it";
+  }
   if (loss.kept.path.empty()) {
     return loss.event + "; the text of " + loss.document +
            " is lost: no emergency file could be written (" + loss.kept.error + ")";
@@ -148,8 +204,10 @@ std::string whyNotSaved(const std::string& name, int savedErrno) {
     // Only regular files are documents (a pipe or a device put in its place).
     if (!S_ISREG(st.st_mode)) return "it is not a regular file";
     // A file its owner may not write is refused, as on DOS, also for root.
-    if (S_ISREG(st.st_mode) && ((st.st_mode & S_IWUSR) == 0 || ::access(name.c_str(), W_OK) != 0)) {
-      return "read-only";
+    if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return "read-only";
+    if (S_ISREG(st.st_mode) && ::access(name.c_str(), W_OK) != 0) {
+      // A file system mounted read-only is not the file's own mode.
+      return errno == EROFS ? std::strerror(EROFS) : "read-only";
     }
   }
   if (savedErrno != 0) return std::strerror(savedErrno);

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "state/files.h"
+
 namespace eluvir::state {
 
 /// How many emergency files one document may have in one directory.
@@ -35,7 +37,7 @@ struct Kept {
 /// `fallbackDir` (made, owner only, when missing). A place that fails (no
 /// room, no permission, a write that fails) leaves no file behind.
 Kept keepText(const std::string& document, std::string_view text,
-              const std::string& fallbackDir = rescueDirectory());
+              const std::string& fallbackDir = rescueDirectory(), LineEnds ends = LineEnds::crlf);
 
 /// One text that did not reach its file, as the end of the run reports it.
 struct Loss {
@@ -46,13 +48,17 @@ struct Loss {
   /// A failure that cost no text but must not pass for success (the Tamil
   /// view showed an earlier transliteration): only the event is told.
   bool noticeOnly = false;
+  /// No emergency file could be written, but the hand-off's copy of the
+  /// document (backup.doc in the current directory) holds the text.
+  bool inHandOffCopy = false;
 };
 
 /// The loss of `event` for the text meant for `document`: nothing is written
 /// when the document already reads back as `text` (nothing would be lost),
 /// else the text goes to an emergency file.
 Loss keepUnsaved(std::string event, const std::string& document, std::string_view text,
-                 const std::string& fallbackDir = rescueDirectory());
+                 const std::string& fallbackDir = rescueDirectory(),
+                 LineEnds ends = LineEnds::crlf);
 
 /// The line the end of a run writes for `loss` (without the program name and
 /// the newline).

@@ -31,7 +31,8 @@ class Rescue : public testing::Test {
     return found;
   }
 
-  testing_support::ScratchDir dir{"rescue"};
+  // The current directory is the last place a text may go: the scratch one.
+  testing_support::ScratchDir dir{"rescue", true};
   std::string state = (dir / "state" / "eluvir").string();
 };
 
@@ -87,6 +88,10 @@ TEST_F(Rescue, FallsBackToTheStateDirectory) {
 
 TEST_F(Rescue, SaysWhyWhenNoPlaceTakesTheText) {
   writeBytes(dir / "plain", "a file");
+  // A current directory that was removed takes no file either.
+  fs::create_directory(dir / "cwd");
+  testing_support::CurrentDir removed(dir / "cwd");
+  fs::remove(dir / "cwd");
   const Kept nowhere = keepText(path("gone/doc.txt"), "text", path("plain/state"));
   EXPECT_TRUE(nowhere.path.empty());
   EXPECT_NE(nowhere.error.find("beside the document: No such file or directory"), std::string::npos)
@@ -94,10 +99,78 @@ TEST_F(Rescue, SaysWhyWhenNoPlaceTakesTheText) {
   EXPECT_NE(nowhere.error.find("in " + path("plain/state") + ": Not a directory"),
             std::string::npos)
       << nowhere.error;
+  EXPECT_NE(nowhere.error.find("in the current directory: No such file or directory"),
+            std::string::npos)
+      << nowhere.error;
 
   const Kept homeless = keepText(path("gone/doc.txt"), "text", "");
   EXPECT_TRUE(homeless.path.empty());
   EXPECT_NE(homeless.error.find("HOME"), std::string::npos) << homeless.error;
+}
+
+// Where the document's directory and the state directory both fail (a full
+// file system, HOME unset), the directory the user started in still takes
+// the text; and where no place takes it, the hand-off's copy is named when
+// it holds the text.
+TEST_F(Rescue, TheCurrentDirectoryAndTheHandOffCopyAreTheLastPlaces) {
+  writeBytes(dir / "plain", "a file");
+  const Kept kept = keepText(path("gone/doc.txt"), "text\n", "");
+  ASSERT_EQ(kept.path, "doc.txt.eluvir-rescue-1") << kept.error;
+  EXPECT_EQ(readBytes(dir / "doc.txt.eluvir-rescue-1"), "text\r\n");
+
+  {
+    fs::create_directory(dir / "cwd");
+    testing_support::CurrentDir removed(dir / "cwd");
+    fs::remove(dir / "cwd");
+    const Loss lost =
+        keepUnsaved("doc.txt was not saved (File too large)", path("gone/doc.txt"), "one\ntwo", "");
+    EXPECT_FALSE(lost.inHandOffCopy);
+    EXPECT_NE(describe(lost).find("is lost"), std::string::npos) << describe(lost);
+  }
+  {
+    fs::create_directory(dir / "cwd2");
+    testing_support::CurrentDir full(dir / "cwd2");
+    writeBytes(dir / "cwd2" / "backup.doc", "one\r\ntwo");
+    {
+      testing_support::FileSizeLimit limit(0);
+      const Loss inCopy =
+          keepUnsaved("doc.txt was not saved (File too large)", path("doc.txt"), "one\ntwo", state);
+      EXPECT_TRUE(inCopy.inHandOffCopy);
+      const std::string report = describe(inCopy);
+      EXPECT_EQ(report.find("is lost"), std::string::npos) << report;
+      EXPECT_NE(report.find("the text of " + path("doc.txt") +
+                            " is in backup.doc until the next run replaces it"),
+                std::string::npos)
+          << report;
+    }
+  }
+}
+
+// A name as long as the prompt takes (80 Tamil letters, 240 bytes) still
+// leaves room for an emergency file: the name is cut between characters.
+TEST_F(Rescue, ALongNameIsCutToFitWithoutSplittingACharacter) {
+  std::string name;
+  while (name.size() < 246) name += "\xe0\xae\x95";  // க
+  name += ".txt";
+  const Kept kept = keepText(path(name), "text", state);
+  ASSERT_FALSE(kept.path.empty()) << kept.error;
+  const std::string file = fs::path(kept.path).filename().string();
+  EXPECT_LE(file.size(), 255u);
+  EXPECT_EQ(file.rfind(".eluvir-rescue-1"), file.size() - 16);
+  const std::string base = file.substr(0, file.size() - 16);
+  EXPECT_EQ(base.size() % 3, 0u) << "a character was cut";
+  EXPECT_EQ(name.rfind(base, 0), 0u);
+  EXPECT_EQ(readBytes(kept.path), "text");
+  const Kept second = keepText(path(name), "more", state);
+  EXPECT_EQ(fs::path(second.path).filename().string(), base + ".eluvir-rescue-2");
+}
+
+// A file whose lines end in LF alone (an F8 file) is kept with LF alone, so
+// that moving the emergency file over it gives the file the edit would have.
+TEST_F(Rescue, KeepsTheLineEndsOfItsFile) {
+  const Kept kept = keepText(path("notes.txt"), "a\nb\n", state, LineEnds::lf);
+  ASSERT_FALSE(kept.path.empty()) << kept.error;
+  EXPECT_EQ(readBytes(kept.path), "a\nb\n");
 }
 
 TEST_F(Rescue, AWriteThatFailsLeavesNoPartOfTheTextBehind) {

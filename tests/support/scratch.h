@@ -104,6 +104,23 @@ class EnvVar {
   std::optional<std::string> old_;
 };
 
+/// The current directory changed for as long as the object lives.
+class CurrentDir {
+ public:
+  explicit CurrentDir(const std::filesystem::path& dir) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~CurrentDir() {
+    std::error_code ec;
+    std::filesystem::current_path(old_, ec);
+  }
+  CurrentDir(const CurrentDir&) = delete;
+  CurrentDir& operator=(const CurrentDir&) = delete;
+
+ private:
+  std::filesystem::path old_;
+};
+
 /// A limit on the size of the files this process writes, for as long as it
 /// lives: a write past it fails with EFBIG as a write to a full disk fails
 /// with ENOSPC (SIGXFSZ is ignored meanwhile, so the write reports it).
