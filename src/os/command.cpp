@@ -50,6 +50,33 @@ std::string searchPath(const std::string& programDir) {
   return rest.empty() ? programDir : programDir + ":" + rest;
 }
 
+// The program's directory as the child can find it on PATH. A name holding
+// ':' cannot stand in PATH, which ':' divides; such a directory is handed to
+// the child open, as /dev/fd/N, which names the same directory without it.
+class ProgramDirOnPath {
+ public:
+  explicit ProgramDirOnPath(const std::string& dir) : entry_(dir) {
+    if (dir.find(':') == std::string::npos) return;
+    entry_.clear();
+    // Not close-on-exec: the interpreter and what it runs inherit it.
+    fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    struct stat st {};
+    if (fd_ >= 0 && ::stat(("/dev/fd/" + std::to_string(fd_)).c_str(), &st) == 0) {
+      entry_ = "/dev/fd/" + std::to_string(fd_);
+    }
+  }
+  ~ProgramDirOnPath() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ProgramDirOnPath(const ProgramDirOnPath&) = delete;
+  ProgramDirOnPath& operator=(const ProgramDirOnPath&) = delete;
+  const std::string& entry() const { return entry_; }
+
+ private:
+  std::string entry_;
+  int fd_ = -1;
+};
+
 /// The child's environment: the program's own, with PATH replaced.
 std::vector<std::string> childEnvironment(const std::string& programDir) {
   std::vector<std::string> env;
@@ -151,7 +178,8 @@ CommandOutcome runCommandLine(TerminalHandover& console, const std::string& comm
   // Everything the child needs is built before fork: after it, the child may
   // only make async-signal-safe calls.
   std::vector<std::string> args{interpreter, "-c", commandLine};
-  std::vector<std::string> env = childEnvironment(programDir);
+  const ProgramDirOnPath dirOnPath(programDir);
+  std::vector<std::string> env = childEnvironment(dirOnPath.entry());
   std::vector<char*> argv = pointers(args);
   std::vector<char*> envp = pointers(env);
 

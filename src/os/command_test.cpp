@@ -166,6 +166,19 @@ TEST_F(CommandRunner, ProgramDirectoryComesFirstOnThePath) {
   EXPECT_EQ(read(work("backup.tam")), "program backup.doc backup.tam\n");
 }
 
+// An install directory whose name holds ':' cannot stand on PATH as it is;
+// its programs are found all the same.
+TEST_F(CommandRunner, AProgramDirectoryWithAColonIsFoundToo) {
+  const fs::path dir = root_ / "opt:eluvir" / "bin";
+  fs::create_directories(dir);
+  script(dir / "scrivex", "echo program \"$@\" > backup.tam");
+  path_.set("/usr/bin:/bin");
+  WatchingConsole console(work("backup.tam"));
+  EXPECT_EQ(runCommandLine(console, "scrivex backup.doc backup.tam", dir.string()),
+            CommandOutcome::Ran);
+  EXPECT_EQ(read(work("backup.tam")), "program backup.doc backup.tam\n");
+}
+
 TEST_F(CommandRunner, ExitCodeIsNotAFailure) {
   WatchingConsole console(work("none"));
   EXPECT_EQ(runCommandLine(console, "exit 3", programDir()), CommandOutcome::Ran);
