@@ -128,6 +128,9 @@ std::string baseOf(const std::string& path) {
   return path.substr(prefixOf(path).size());
 }
 
+// The suffix of a named temporary: "-" and six random characters.
+constexpr std::size_t kTemporarySuffix = 7;
+
 std::string randomSuffix() {
   static std::minstd_rand random(static_cast<std::minstd_rand::result_type>(
       std::random_device{}() ^ static_cast<unsigned>(::getpid()) ^
@@ -212,13 +215,6 @@ bool sameModificationTime(const struct stat& a, const struct stat& b) {
 #else
   return a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 #endif
-}
-
-void syncDirectory(const std::string& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);  // the rename is safe without it, only not yet durable
-  ::close(fd);
 }
 
 #ifdef __linux__
@@ -377,7 +373,8 @@ bool Writer::openReplacing(const struct stat* old) {
   }
 #endif
   if (fd_ < 0) {
-    std::string pattern = prefix + "." + baseOf(target_) + "-XXXXXX";
+    std::string pattern =
+        prefix + "." + fittingName(prefix, baseOf(target_), 1 + kTemporarySuffix) + "-XXXXXX";
     fd_ = ::mkstemp(pattern.data());
     if (fd_ < 0) return false;
     (void)::fcntl(fd_, F_SETFD, FD_CLOEXEC);
@@ -471,7 +468,9 @@ bool Writer::commitReplacing() {
   if (anonymous_) {
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
-    const std::string prefix = prefixOf(target_) + "." + baseOf(target_) + "-";
+    const std::string prefix =
+        prefixOf(target_) + "." +
+        fittingName(prefixOf(target_), baseOf(target_), 1 + kTemporarySuffix) + "-";
     for (int tries = 0; temporary_.empty(); ++tries) {
       const std::string name = prefix + randomSuffix();
       if (::linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
@@ -514,13 +513,30 @@ bool Writer::commitInPlace() {
   }
   const auto oldSize = static_cast<off_t>(old.size());
   const auto newSize = static_cast<off_t>(staged_.size());
-  if (!reserve(fd_, oldSize, newSize)) return fail(errno);
+  // A failed save leaves no trace, not even in the file's time, which a
+  // backup or make would act on.
+  const auto restoreTime = [&] {
+#ifdef __APPLE__
+    const struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtimespec};
+#else
+    const struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+#endif
+    (void)::futimens(fd_, times);
+  };
+  if (!reserve(fd_, oldSize, newSize)) {
+    const int error = errno;
+    restoreTime();
+    return fail(error);
+  }
   if (writeAllAt(fd_, staged_, 0) && ::ftruncate(fd_, newSize) == 0 && ::fsync(fd_) == 0)
     return true;
   const int error = errno;
   // The old content goes back over what was written: its own blocks are
   // still there, so this needs no new room.
-  (void)(writeAllAt(fd_, old, 0) && ::ftruncate(fd_, oldSize) == 0 && ::fsync(fd_) == 0);
+  if (writeAllAt(fd_, old, 0) && ::ftruncate(fd_, oldSize) == 0) {
+    restoreTime();
+    (void)::fsync(fd_);
+  }
   return fail(error);
 }
 
@@ -543,6 +559,25 @@ void Writer::release() {
 void Writer::abandon() {
   release();
   road_ = Road::none;
+}
+
+void syncDirectory(const std::string& dir) {
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);  // a file system that cannot sync a directory has no more to give
+  ::close(fd);
+}
+
+std::string fittingName(const std::string& dir, std::string base, std::size_t suffixLength) {
+  long max = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+  if (max <= 0) max = NAME_MAX;
+  const auto longest = static_cast<std::size_t>(max);
+  const std::size_t room = longest > suffixLength ? longest - suffixLength : 1;
+  if (base.size() <= room) return base;
+  std::size_t cut = room;
+  while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+  base.resize(cut);
+  return base;
 }
 
 void removeTemporaries() noexcept {

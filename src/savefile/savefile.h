@@ -99,6 +99,18 @@ class Writer {
   std::size_t writtenOut_ = 0;  // how many of them are on their way to disk
 };
 
+/// Makes the entries of directory `dir` ("" for the current one) durable:
+/// a file just made or renamed there keeps its name after a crash of the
+/// system. Best effort: a rename or a new file is safe without it.
+void syncDirectory(const std::string& dir);
+
+/// `base` (a file name without directory) cut so that a name made of it and
+/// `suffixLength` more bytes fits the longest name the directory `dir` takes
+/// ("" for the current one): cut between UTF-8 characters, never inside one.
+/// The names a program makes beside a file (its temporary, its emergency
+/// copy) must exist also for a file whose own name is near that limit.
+std::string fittingName(const std::string& dir, std::string base, std::size_t suffixLength);
+
 /// Removes the named temporary files of the writers still open. Safe in a
 /// signal handler: for a signal that ends the process.
 void removeTemporaries() noexcept;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -54,12 +55,19 @@ TEST_P(FullDisk, TheDocumentKeepsEveryByte) {
     writeBytes(dir / "doc", old);
     if (c.otherName) fs::create_hard_link(dir / "doc", dir / "other");
     const std::vector<std::string> before = namesIn(dir.path());
+    struct stat was {};
+    ::stat((dir / "doc").c_str(), &was);
     Writer w;
     if (!w.open((dir / "doc").string())) return 1;
     if (w.road() != c.road) return 2;
     const bool written = w.write(std::string(70'000, 'n')) && w.commit();
     if (written || errno != ENOSPC) return 3;
     if (readBytes(dir / "doc") != old) return 4;
+    // Not even its time tells of the failed save.
+    struct stat is {};
+    ::stat((dir / "doc").c_str(), &is);
+    if (is.st_mtim.tv_sec != was.st_mtim.tv_sec || is.st_mtim.tv_nsec != was.st_mtim.tv_nsec)
+      return 8;
     if (c.otherName && readBytes(dir / "other") != old) return 5;
     if (namesIn(dir.path()) != before) return 6;
     // The room is still there for a text that fits.
@@ -75,6 +83,29 @@ INSTANTIATE_TEST_SUITE_P(Writer, FullDisk,
                          [](const testing::TestParamInfo<FullDiskCase>& p) {
                            return p.param.name;
                          });
+
+// A name near the longest a directory takes (80 Tamil letters and more) is
+// saved on every road: the temporary beside it is named after it, cut to fit.
+TEST(Writer, ANameNearTheLimitIsSavedOnEveryRoad) {
+  testing_support::ScratchDir dir("long");
+  std::string name;
+  while (name.size() < 250) name += "\xe0\xae\x95";  // க
+  for (const bool anonymous : {true, false}) {
+    SCOPED_TRACE(anonymous ? "anonymous temporary" : "named temporary");
+    useAnonymousTemporaries(anonymous);
+    writeBytes(dir / name, "old");
+    Road road = Road::none;
+    EXPECT_TRUE(writeFile(dir / name, "new", &road)) << std::strerror(errno);
+    EXPECT_EQ(road, Road::replace);
+    EXPECT_EQ(readBytes(dir / name), "new");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{name});
+  }
+  useAnonymousTemporaries(true);
+  EXPECT_EQ(fittingName("", "abc", 7), "abc");
+  const std::string cut = fittingName("", name, 16);
+  EXPECT_LE(cut.size() + 16, 255u);
+  EXPECT_EQ(cut.size() % 3, 0u) << "a character was cut";
+}
 
 TEST(Writer, NothingReachesTheTargetBeforeTheCommit) {
   testing_support::ScratchDir dir("commit");

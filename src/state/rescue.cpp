@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "savefile/savefile.h"
 #include "state/files.h"
 
 namespace eluvir::state {
@@ -33,32 +34,6 @@ std::string onDisk(std::string_view text, LineEnds ends) {
 
 // The suffix an emergency file's name adds to its document's, at its longest.
 const std::string kRescueSuffix = ".eluvir-rescue-" + std::to_string(kMaxRescueFiles);
-
-// The document's name cut so that an emergency file named after it fits the
-// longest name the directory takes: a long name (80 Tamil letters are 240
-// bytes) would otherwise leave no name at all. Cut between characters, never
-// inside one; the number that follows keeps the names apart.
-std::string fittingBase(const std::string& dir, std::string base) {
-  long max = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
-  if (max <= 0) max = 255;
-  const std::size_t room =
-      static_cast<std::size_t>(max) > kRescueSuffix.size() ? max - kRescueSuffix.size() : 1;
-  if (base.size() <= room) return base;
-  std::size_t cut = room;
-  while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
-  base.resize(cut);
-  return base;
-}
-
-// Makes the directory entry of a file just written durable as well: without
-// it a crash of the system can lose the name while the bytes are on disk.
-// A file system that cannot sync a directory has nothing more to give.
-void syncDirectory(const std::string& dir) {
-  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
-}
 
 // Writes `bytes` to a new file at `path` and makes sure they are on disk.
 // The file is created exclusively, so nothing there before is touched; a
@@ -91,12 +66,13 @@ std::optional<int> writeNew(const std::string& path, const std::string& bytes) {
 // first failure that is not a taken name.
 std::string tryDirectory(const std::string& dir, const std::string& base, const std::string& bytes,
                          int& err) {
-  const std::string name = fittingBase(dir, base);
+  // A long document name (80 Tamil letters are 240 bytes) is cut to leave room.
+  const std::string name = savefile::fittingName(dir, base, kRescueSuffix.size());
   for (int n = 1; n <= kMaxRescueFiles; ++n) {
     const std::string path = dir + name + ".eluvir-rescue-" + std::to_string(n);
     const std::optional<int> failed = writeNew(path, bytes);
     if (!failed) {
-      syncDirectory(dir);
+      savefile::syncDirectory(dir);
       return path;
     }
     if (*failed != EEXIST) {
