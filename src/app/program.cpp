@@ -142,6 +142,9 @@ bool openfile(Context& ctx) {
   const std::optional<std::string> name = d.inputline();
   if (!name || *name == "q") return false;
   if (!ensurefile(ctx, *name)) return false;
+  // A save of this document that a kill or a power loss cut short has left
+  // a copy: kept as an emergency file, and the end of the run says where.
+  state::recoverInterruptedSaves(ctx.systemName(*name), ctx.losses);
   std::optional<std::string> text = state::loadfiletext(ctx.systemName(*name));
   if (!text) return false;
   ctx.facts.filecontents.add(std::move(*text));

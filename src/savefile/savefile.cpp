@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <vector>
 
@@ -96,6 +98,21 @@ class SignalsHeld {
   sigset_t old_;
 };
 
+// A file descriptor closed with the object.
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd = -1) : fd_(fd) {}
+  ~UniqueFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
 // Where a chain of symbolic links ends, for a name whose file is missing:
 // the path a create through the links makes.
 std::string linkDestination(const std::string& name) {
@@ -128,8 +145,38 @@ std::string baseOf(const std::string& path) {
   return path.substr(prefixOf(path).size());
 }
 
-// The suffix of a named temporary: "-" and six random characters.
-constexpr std::size_t kTemporarySuffix = 7;
+// The names a writer makes beside its target: its new file while that has a
+// name, and the copy of the old bytes that an in-place write keeps until the
+// new ones are on disk; six random characters follow the mark. The process
+// that made one holds a lock on it for as long as it may need it, so that a
+// later run can tell one left by a process that died (a kill, a power loss)
+// from one in use.
+constexpr char kNewMark[] = ".eluvir-new-";
+constexpr char kOldMark[] = ".eluvir-old-";
+constexpr std::size_t kRandomLength = 6;
+
+// "<dir>.<base><mark>", the base cut so that six more characters fit.
+std::string besideName(const std::string& target, const char* mark) {
+  const std::string prefix = prefixOf(target);
+  return prefix + "." + fittingName(prefix, baseOf(target), 1 + std::strlen(mark) + kRandomLength) +
+         mark;
+}
+
+// The name of the copy of the old bytes in a directory of copies (not the
+// target's own): it says which file it belongs to by device and inode.
+std::string copyNameIn(const std::string& dir, const struct stat& target) {
+  return dir + "/" + std::to_string(target.st_dev) + "-" + std::to_string(target.st_ino) + kOldMark;
+}
+
+// A new file named `pattern` + six random characters, locked, owner only.
+int createLocked(std::string& pattern) {
+  pattern += std::string(kRandomLength, 'X');
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) return -1;
+  (void)::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  (void)::flock(fd, LOCK_EX);
+  return fd;
+}
 
 std::string randomSuffix() {
   static std::minstd_rand random(static_cast<std::minstd_rand::result_type>(
@@ -370,14 +417,14 @@ bool Writer::openReplacing(const struct stat* old) {
     fd_ = ::open(directoryOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
                  old != nullptr ? 0600 : 0666);
     anonymous_ = fd_ >= 0;
+    // Held from the start: the name it gets at the commit is locked with it.
+    if (anonymous_) (void)::flock(fd_, LOCK_EX);
   }
 #endif
   if (fd_ < 0) {
-    std::string pattern =
-        prefix + "." + fittingName(prefix, baseOf(target_), 1 + kTemporarySuffix) + "-XXXXXX";
-    fd_ = ::mkstemp(pattern.data());
+    std::string pattern = besideName(target_, kNewMark);
+    fd_ = createLocked(pattern);
     if (fd_ < 0) return false;
-    (void)::fcntl(fd_, F_SETFD, FD_CLOEXEC);
     temporary_ = pattern;
     slot_ = keepName(temporary_);
     if (old == nullptr) {
@@ -468,9 +515,7 @@ bool Writer::commitReplacing() {
   if (anonymous_) {
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
-    const std::string prefix =
-        prefixOf(target_) + "." +
-        fittingName(prefixOf(target_), baseOf(target_), 1 + kTemporarySuffix) + "-";
+    const std::string prefix = besideName(target_, kNewMark);
     for (int tries = 0; temporary_.empty(); ++tries) {
       const std::string name = prefix + randomSuffix();
       if (::linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
@@ -483,17 +528,65 @@ bool Writer::commitReplacing() {
   }
   const int fd = fd_;
   fd_ = -1;
+  // The lock stays on the named file until it has taken the target's place.
+  const UniqueFd lock(::dup(fd));
   if (::close(fd) != 0) return fail(errno);
   // Whatever now stands at the target must still be a file to replace.
   struct stat st {};
   if (::stat(target_.c_str(), &st) == 0 ? !S_ISREG(st.st_mode) : errno != ENOENT)
     return fail(EEXIST);
+  if (options_.reached != nullptr) options_.reached(Stage::renaming);
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(errno);
   forgetName(slot_);
   temporary_.clear();
   if (options_.durable) syncDirectory(directoryOf(target_));
   return true;
 }
+
+namespace {
+
+// The old bytes of a file about to be rewritten in place, on disk under a
+// name of their own until the new bytes are: a kill or a power loss in the
+// middle of the rewrite leaves the whole old text there for a later run.
+class OldBytesCopy {
+ public:
+  OldBytesCopy(const std::string& target, const struct stat& st, std::string_view old,
+               const std::string& keepDir) {
+    if (!tryAt(besideName(target, kOldMark), prefixOf(target), old) && !keepDir.empty()) {
+      std::error_code ec;
+      std::filesystem::create_directories(std::filesystem::path(keepDir).parent_path(), ec);
+      (void)::mkdir(keepDir.c_str(), 0700);
+      (void)tryAt(copyNameIn(keepDir, st), keepDir, old);
+    }
+  }
+  ~OldBytesCopy() {
+    // Called only once the target holds a whole text again, old or new.
+    if (!path_.empty()) ::unlink(path_.c_str());
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OldBytesCopy(const OldBytesCopy&) = delete;
+  OldBytesCopy& operator=(const OldBytesCopy&) = delete;
+
+ private:
+  bool tryAt(std::string pattern, const std::string& dir, std::string_view old) {
+    const int fd = createLocked(pattern);
+    if (fd < 0) return false;
+    if (!writeAllAt(fd, old, 0) || ::fsync(fd) != 0) {
+      ::unlink(pattern.c_str());
+      ::close(fd);
+      return false;
+    }
+    syncDirectory(dir);
+    fd_ = fd;
+    path_ = pattern;
+    return true;
+  }
+
+  std::string path_;
+  int fd_ = -1;
+};
+
+}  // namespace
 
 bool Writer::commitInPlace() {
   // Reading the old content, rewriting and perhaps restoring go through to
@@ -513,6 +606,10 @@ bool Writer::commitInPlace() {
   }
   const auto oldSize = static_cast<off_t>(old.size());
   const auto newSize = static_cast<off_t>(staged_.size());
+  // Where no place takes the copy the rewrite goes ahead as before: the
+  // copy guards against a kill, and refusing the save would lose more.
+  const OldBytesCopy copy(target_, before, old, options_.keepDir);
+  if (options_.reached != nullptr) options_.reached(Stage::rewriting);
   // A failed save leaves no trace, not even in the file's time, which a
   // backup or make would act on.
   const auto restoreTime = [&] {
@@ -559,6 +656,42 @@ void Writer::release() {
 void Writer::abandon() {
   release();
   road_ = Road::none;
+}
+
+std::vector<Leftover> leftovers(const std::string& target, const std::string& keepDir) {
+  std::string path = target;
+  char resolved[PATH_MAX];
+  if (::realpath(target.c_str(), resolved) != nullptr) path = resolved;
+  std::vector<std::string> candidates;
+  const auto gather = [&](const std::string& dir, const std::string& start) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() == start.size() + kRandomLength && name.starts_with(start)) {
+        candidates.push_back(entry.path().string());
+      }
+    }
+  };
+  for (const char* mark : {kNewMark, kOldMark}) {
+    const std::string beside = besideName(path, mark);
+    gather(directoryOf(path), beside.substr(prefixOf(path).size()));
+  }
+  struct stat st {};
+  if (!keepDir.empty() && ::stat(path.c_str(), &st) == 0) {
+    const std::string name = copyNameIn(keepDir, st);
+    gather(keepDir, name.substr(keepDir.size() + 1));
+  }
+  std::vector<Leftover> found;
+  for (const std::string& candidate : candidates) {
+    const UniqueFd fd(::open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat cst {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &cst) != 0 || !S_ISREG(cst.st_mode)) continue;
+    // A writer still at work holds its lock.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    const bool oldBytes = candidate.find(kOldMark) != std::string::npos;
+    found.push_back(Leftover{candidate, oldBytes});
+  }
+  return found;
 }
 
 void syncDirectory(const std::string& dir) {

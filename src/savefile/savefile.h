@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct stat;
 
@@ -30,6 +31,9 @@ enum class Road { none, replace, inPlace, direct };
 /// The most an in-place write holds in memory: of the new bytes, and again
 /// of the old ones it keeps to put back. A larger file is refused.
 inline constexpr std::size_t kInPlaceLimit = std::size_t{64} << 20;
+
+/// The moments of a commit that Options::reached tells of.
+enum class Stage { rewriting, renaming };
 
 /// What the caller allows.
 struct Options {
@@ -46,6 +50,14 @@ struct Options {
   /// Asked when a write is interrupted by a signal; true ends the write,
   /// which then fails with EINTR. Null: the write goes on.
   bool (*interrupted)() = nullptr;
+  /// Where an in-place write keeps its copy of the old bytes when the
+  /// target's own directory takes no new file (empty: only beside it).
+  std::string keepDir;
+  /// Told at the two moments a kill leaves something behind (tests stop a
+  /// process there): the old bytes of an in-place write are safe and the
+  /// rewrite begins; a replacing write's new file has a name and the rename
+  /// comes next.
+  void (*reached)(Stage) = nullptr;
 };
 
 /// One write of a whole file: open, write the bytes, commit. Until the
@@ -98,6 +110,19 @@ class Writer {
   std::size_t written_ = 0;     // bytes of a new file so far
   std::size_t writtenOut_ = 0;  // how many of them are on their way to disk
 };
+
+/// A file that a write cut short by a kill or a power loss left beside its
+/// target (or in the directory of copies): the new bytes of a replacing
+/// write that never took the target's place, or the copy of the old bytes
+/// of an in-place write. No process holds it any more.
+struct Leftover {
+  std::string path;
+  bool oldBytes = false;  // the copy of the old bytes; else the new ones
+};
+
+/// The leftovers of `target`: beside it, and in `keepDir` (see
+/// Options::keepDir). What a writer still at work holds is not among them.
+std::vector<Leftover> leftovers(const std::string& target, const std::string& keepDir = {});
 
 /// Makes the entries of directory `dir` ("" for the current one) durable:
 /// a file just made or renamed there keeps its name after a crash of the

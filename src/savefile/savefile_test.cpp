@@ -308,5 +308,90 @@ INSTANTIATE_TEST_SUITE_P(Writer, Killed,
                                          KilledCase{"NamedBySighup", false, SIGHUP}),
                          [](const testing::TestParamInfo<KilledCase>& p) { return p.param.name; });
 
+// A kill at the worst moment of a commit leaves the document whole and a
+// file a later run finds: killed as the in-place rewrite begins, the copy of
+// the old bytes; killed before the rename, the new bytes under their name.
+struct CutShortCase {
+  std::string name;
+  Stage stage;
+};
+
+class CutShort : public testing::TestWithParam<CutShortCase> {};
+
+Stage killAt = Stage::rewriting;
+
+TEST_P(CutShort, LeavesTheDocumentWholeAndALeftoverForALaterRun) {
+  const CutShortCase c = GetParam();
+  testing_support::ScratchDir dir("cutshort");
+  const std::string old(50'000, 'o');
+  writeBytes(dir / "doc", old);
+  // A second name sends the write down the in-place road.
+  if (c.stage == Stage::rewriting) fs::create_hard_link(dir / "doc", dir / "other");
+  killAt = c.stage;
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    Options options;
+    options.reached = [](Stage stage) {
+      if (stage == killAt) ::raise(SIGKILL);
+    };
+    Writer w;
+    if (w.open((dir / "doc").string(), options) && w.write(std::string(60'000, 'n'))) {
+      (void)w.commit();
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  EXPECT_EQ(readBytes(dir / "doc"), old);
+  const std::vector<Leftover> found = leftovers((dir / "doc").string());
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].oldBytes, c.stage == Stage::rewriting);
+  EXPECT_EQ(readBytes(found[0].path), c.stage == Stage::rewriting ? old : std::string(60'000, 'n'));
+  EXPECT_EQ(fs::path(found[0].path).parent_path(), dir.path());
+}
+
+INSTANTIATE_TEST_SUITE_P(Writer, CutShort,
+                         testing::Values(CutShortCase{"InPlace", Stage::rewriting},
+                                         CutShortCase{"Replacing", Stage::renaming}),
+                         [](const testing::TestParamInfo<CutShortCase>& p) {
+                           return p.param.name;
+                         });
+
+// What a writer still holds is no leftover, and a file of another name
+// pattern never is.
+TEST(Leftovers, AreOnlyFilesNoWriterHolds) {
+  testing_support::ScratchDir dir("leftovers");
+  writeBytes(dir / "doc", "text");
+  writeBytes(dir / ".doc.eluvir-old-abcdef", "old");
+  writeBytes(dir / ".doc.eluvir-new-abc", "too short a name");
+  writeBytes(dir / ".other.eluvir-new-abcdef", "another file's");
+  writeBytes(dir / "doc.eluvir-rescue-1", "an emergency file");
+  std::vector<Leftover> found = leftovers((dir / "doc").string());
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].path, (dir / ".doc.eluvir-old-abcdef").string());
+  EXPECT_TRUE(found[0].oldBytes);
+
+  // A save under way holds its new file.
+  useAnonymousTemporaries(false);
+  Writer w;
+  ASSERT_TRUE(w.open((dir / "doc").string()));
+  ASSERT_TRUE(w.write("new"));
+  EXPECT_EQ(leftovers((dir / "doc").string()).size(), 1u);
+  w.abandon();
+  useAnonymousTemporaries(true);
+
+  // The directory of copies names its files by device and inode.
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "doc").c_str(), &st), 0);
+  fs::create_directory(dir / "keep");
+  const std::string copy = (dir / "keep").string() + "/" + std::to_string(st.st_dev) + "-" +
+                           std::to_string(st.st_ino) + ".eluvir-old-XYZ123";
+  writeBytes(copy, "old");
+  found = leftovers((dir / "doc").string(), (dir / "keep").string());
+  ASSERT_EQ(found.size(), 2u);
+}
+
 }  // namespace
 }  // namespace eluvir::savefile

@@ -1,4 +1,5 @@
 #include "state/files.h"
+#include "state/rescue.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -204,6 +205,7 @@ bool Files::createfile(const std::string& name) {
     // refused as a directory is, and nothing waits for a reader.
     savefile::Options options;
     options.interrupted = os::breakSignalled;
+    options.keepDir = rescueDirectory();
     if (!file->writer.open(name, options)) return false;
     file->kind = OpenFile::Kind::file;
   }

@@ -156,6 +156,70 @@ Loss keepUnsaved(std::string event, const std::string& document, std::string_vie
   return loss;
 }
 
+namespace {
+
+// The raw bytes of a file; nullopt when it cannot be read.
+std::optional<std::string> rawBytes(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
+  std::string bytes;
+  char buf[65536];
+  ssize_t n = 0;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
+    if (n > 0) bytes.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (n < 0) return std::nullopt;
+  return bytes;
+}
+
+// Gives `path` the next free emergency name of `document` in its own
+// directory, without ever replacing a file: the new name, or `path` itself
+// when no name can be given.
+std::string renameToRescue(const std::string& path, const std::string& document) {
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::size_t docSlash = document.rfind('/');
+  const std::string base = docSlash == std::string::npos ? document : document.substr(docSlash + 1);
+  const std::string name = savefile::fittingName(dir, base, kRescueSuffix.size());
+  for (int n = 1; n <= kMaxRescueFiles; ++n) {
+    const std::string target = dir + name + ".eluvir-rescue-" + std::to_string(n);
+    if (::link(path.c_str(), target.c_str()) == 0) {
+      ::unlink(path.c_str());
+      savefile::syncDirectory(dir);
+      return target;
+    }
+    if (errno != EEXIST) break;
+  }
+  return path;
+}
+
+}  // namespace
+
+void recoverInterruptedSaves(const std::string& document, std::vector<Loss>& losses,
+                             const std::string& fallbackDir) {
+  const std::vector<savefile::Leftover> found = savefile::leftovers(document, fallbackDir);
+  if (found.empty()) return;
+  const std::optional<std::string> now = rawBytes(document);
+  for (const savefile::Leftover& leftover : found) {
+    const std::optional<std::string> bytes = rawBytes(leftover.path);
+    if (!bytes) continue;
+    if (now && *bytes == *now) {
+      ::unlink(leftover.path.c_str());
+      continue;
+    }
+    Loss notice{};
+    notice.document = document;
+    notice.noticeOnly = true;
+    notice.kept.path = renameToRescue(leftover.path, document);
+    notice.event = "a save of " + document + " was cut short; " +
+                   (leftover.oldBytes ? "the text it held before that save is in "
+                                      : "the text that save was writing is in ") +
+                   notice.kept.path;
+    losses.push_back(std::move(notice));
+  }
+}
+
 std::string describe(const Loss& loss) {
   if (loss.noticeOnly) return loss.event;
   if (loss.unchanged) return loss.event + "; " + loss.document + " already holds the text";

@@ -14,6 +14,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "state/files.h"
 
@@ -59,6 +60,14 @@ struct Loss {
 Loss keepUnsaved(std::string event, const std::string& document, std::string_view text,
                  const std::string& fallbackDir = rescueDirectory(),
                  LineEnds ends = LineEnds::crlf);
+
+/// Looks after what a save of `document` cut short by a kill or a power
+/// loss left behind (savefile::leftovers, beside it and in `fallbackDir`): a
+/// file that holds just what the document holds now is removed; any other
+/// is kept as an emergency file of the document, and a notice saying what
+/// it holds is added to `losses`, for the end of the run to tell.
+void recoverInterruptedSaves(const std::string& document, std::vector<Loss>& losses,
+                             const std::string& fallbackDir = rescueDirectory());
 
 /// The line the end of a run writes for `loss` (without the program name and
 /// the newline).

@@ -214,6 +214,44 @@ TEST_F(Rescue, UnsavedTextIsKeptOnlyWhenTheDocumentDoesNotHoldIt) {
             "written (no room)");
 }
 
+// A save cut short by a kill leaves a file beside the document; the next
+// run that opens the document removes it where the document holds the same
+// bytes, and otherwise keeps it as an emergency file and says what it holds.
+TEST_F(Rescue, ACopyLeftByASaveCutShortIsKeptOrRemoved) {
+  writeBytes(dir / "doc.txt", "whole\r\n");
+  writeBytes(dir / ".doc.txt.eluvir-old-aaaaaa", "whole\r\n");
+  std::vector<Loss> losses;
+  recoverInterruptedSaves(path("doc.txt"), losses, state);
+  EXPECT_TRUE(losses.empty());
+  EXPECT_EQ(others(dir.path(), {"doc.txt"}), std::vector<std::string>{});
+
+  // The document was cut in the middle of its rewrite: the old text is kept.
+  writeBytes(dir / "doc.txt", "newnewne");
+  writeBytes(dir / ".doc.txt.eluvir-old-bbbbbb", "old text\r\n");
+  // The new text of a replacing save that never took the document's place.
+  writeBytes(dir / ".doc.txt.eluvir-new-cccccc", "new text\r\n");
+  recoverInterruptedSaves(path("doc.txt"), losses, state);
+  ASSERT_EQ(losses.size(), 2u);
+  std::vector<std::string> reports;
+  for (const Loss& loss : losses) reports.push_back(describe(loss));
+  std::sort(reports.begin(), reports.end());
+  const std::string one = path("doc.txt.eluvir-rescue-1");
+  const std::string two = path("doc.txt.eluvir-rescue-2");
+  const std::string oldIn = readBytes(one) == "old text\r\n" ? one : two;
+  const std::string newIn = oldIn == one ? two : one;
+  EXPECT_EQ(readBytes(newIn), "new text\r\n");
+  EXPECT_EQ(reports, (std::vector<std::string>{
+                         "a save of " + path("doc.txt") +
+                             " was cut short; the text it held before that save is in " + oldIn,
+                         "a save of " + path("doc.txt") +
+                             " was cut short; the text that save was writing is in " + newIn,
+                     }));
+  EXPECT_EQ(readBytes(dir / "doc.txt"), "newnewne");
+  std::vector<std::string> left = others(dir.path(), {"doc.txt"});
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"doc.txt.eluvir-rescue-1", "doc.txt.eluvir-rescue-2"}));
+}
+
 TEST_F(Rescue, StateDirectoryFollowsTheEnvironment) {
   testing_support::EnvVar xdg("XDG_STATE_HOME");
   testing_support::EnvVar home("HOME", "/home/someone");
