@@ -5,11 +5,14 @@
 #include <span>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "display/display.h"
 #include "display/edit_buffer.h"
+#include "display/editor_keys.h"
 #include "display/errors.h"
+#include "display/motion.h"
 #include "display/view_pane.h"
 #include "display/view_popup.h"
 
@@ -24,191 +27,7 @@ using terminal::Text;
 namespace ctl = terminal::ctl;
 namespace sc = terminal::scan;
 
-/// Everything a key can ask of the editor.
-enum class Command {
-  None,
-  Type,
-  End,
-  Left,
-  Right,
-  Up,
-  Down,
-  WordLeft,
-  WordRight,
-  LineStart,
-  LineEnd,
-  PageUp,
-  PageDown,
-  TextStart,
-  TextEnd,
-  WindowTop,
-  WindowBottom,
-  ScrollUp,
-  ScrollDown,
-  GoBlockBegin,
-  GoBlockEnd,
-  Enter,
-  LineBreak,
-  Backspace,
-  DeleteChar,
-  DeleteWord,
-  DeleteWordLeft,
-  DeleteLine,
-  DeleteToLineEnd,
-  SplitLine,
-  ToggleInsert,
-  ToggleIndent,
-  Undo,
-  Literal,
-  PrefixK,
-  PrefixQ,
-  MarkBegin,
-  MarkEnd,
-  MarkWord,
-  HideBlock,
-  CopyBlock,
-  MoveBlock,
-  DeleteBlock,
-  WriteBlock,
-  ReadFile,
-  Help,
-  GotoLine,
-  Find,
-  FindNext,
-  Replace,
-  ExternalEdit,
-};
-
-/// One key of a keymap and the command it names.
-struct Binding {
-  std::uint8_t key;
-  Command command;
-};
-
-// The keymaps: control bytes, PC scan codes, and the letters after the
-// Ctrl-K and Ctrl-Q prefixes.
-constexpr Binding kControlKeys[] = {
-    {ctl::kCtrlA, Command::WordLeft},
-    {ctl::kCtrlC, Command::PageDown},
-    {ctl::kCtrlD, Command::Right},
-    {ctl::kCtrlE, Command::Up},
-    {ctl::kCtrlF, Command::WordRight},
-    {ctl::kCtrlG, Command::DeleteChar},
-    {ctl::kBackspace, Command::Backspace},
-    // A bare line feed is what a paste without bracketed paste sends for
-    // its line ends: a line break, with nothing added.
-    {ctl::kCtrlJ, Command::LineBreak},
-    {ctl::kCtrlK, Command::PrefixK},
-    {ctl::kCtrlL, Command::FindNext},
-    {ctl::kEnter, Command::Enter},
-    {ctl::kCtrlN, Command::SplitLine},
-    {ctl::kCtrlP, Command::Literal},
-    {ctl::kCtrlQ, Command::PrefixQ},
-    {ctl::kCtrlR, Command::PageUp},
-    {ctl::kCtrlS, Command::Left},
-    {ctl::kCtrlT, Command::DeleteWord},
-    {ctl::kCtrlU, Command::Undo},
-    {ctl::kCtrlV, Command::ToggleInsert},
-    {ctl::kCtrlW, Command::ScrollUp},
-    {ctl::kCtrlX, Command::Down},
-    {ctl::kCtrlY, Command::DeleteLine},
-    {ctl::kCtrlZ, Command::ScrollDown},
-    {ctl::kEsc, Command::End},
-    {ctl::kCtrlBackspace, Command::DeleteWordLeft},
-};
-
-constexpr Binding kScanKeys[] = {
-    {sc::kLeft, Command::Left},
-    {sc::kRight, Command::Right},
-    {sc::kUp, Command::Up},
-    {sc::kDown, Command::Down},
-    {sc::kHome, Command::LineStart},
-    {sc::kEnd, Command::LineEnd},
-    {sc::kPgUp, Command::PageUp},
-    {sc::kPgDn, Command::PageDown},
-    {sc::kCtrlHome, Command::TextStart},
-    {sc::kCtrlEnd, Command::TextEnd},
-    {sc::kCtrlPgUp, Command::TextStart},
-    {sc::kCtrlPgDn, Command::TextEnd},
-    {sc::kCtrlLeft, Command::WordLeft},
-    {sc::kCtrlRight, Command::WordRight},
-    {sc::kIns, Command::ToggleInsert},
-    {sc::kDel, Command::DeleteChar},
-    {sc::kF1, Command::Help},
-    {sc::kF2, Command::GotoLine},
-    {sc::kF3, Command::Find},
-    {sc::kShiftF3, Command::FindNext},
-    {sc::kF4, Command::Replace},
-    {sc::kF5, Command::CopyBlock},
-    {sc::kF6, Command::MoveBlock},
-    {sc::kF7, Command::DeleteBlock},
-    {sc::kF8, Command::ExternalEdit},
-    {sc::kF9, Command::ReadFile},
-    {sc::kF10, Command::End},
-};
-
-constexpr Binding kCtrlKKeys[] = {
-    {'b', Command::MarkBegin},   {'k', Command::MarkEnd},   {'t', Command::MarkWord},
-    {'h', Command::HideBlock},   {'c', Command::CopyBlock}, {'v', Command::MoveBlock},
-    {'y', Command::DeleteBlock}, {'r', Command::ReadFile},  {'w', Command::WriteBlock},
-    {'d', Command::End},
-};
-
-constexpr Binding kCtrlQKeys[] = {
-    {'s', Command::LineStart},    {'d', Command::LineEnd},      {'e', Command::WindowTop},
-    {'x', Command::WindowBottom}, {'r', Command::TextStart},    {'c', Command::TextEnd},
-    {'b', Command::GoBlockBegin}, {'k', Command::GoBlockEnd},   {'f', Command::Find},
-    {'a', Command::Replace},      {'i', Command::ToggleIndent}, {'y', Command::DeleteToLineEnd},
-    {'l', Command::Undo},
-};
-
-Command lookup(std::span<const Binding> map, std::uint8_t key) {
-  for (const Binding& b : map) {
-    if (b.key == key) return b.command;
-  }
-  return Command::None;
-}
-
-// The key after a prefix: Ctrl-letter, capital and small letter all count as
-// the small letter; anything else names nothing.
-std::uint8_t prefixLetter(Key key) {
-  if (key.extended()) return 0;
-  if (key.ch >= 1 && key.ch <= 26) return static_cast<std::uint8_t>('a' + key.ch - 1);
-  if (key.ch >= 'A' && key.ch <= 'Z') return static_cast<std::uint8_t>(key.ch + ('a' - 'A'));
-  return key.ch;
-}
-
-constexpr std::string_view kHelpTitle = "Editor keys. Press any key to go on editing.";
-constexpr std::string_view kHelpLines[] = {
-    "Cursor                                    Insert and delete",
-    " Left Right  Ctrl-S Ctrl-D   character     Ins  Ctrl-V     insert/overwrite",
-    " Up Down     Ctrl-E Ctrl-X   line          Ctrl-Q I        auto indentation",
-    " Ctrl-Left/Right Ctrl-A/F    word          Backspace       character left",
-    " Home End    Ctrl-Q S/D      line ends     Del  Ctrl-G     char at cursor",
-    " PgUp PgDn   Ctrl-R Ctrl-C   page          Ctrl-T  Ctrl-Bksp word right, left",
-    " Ctrl-Home/End Ctrl-Q R/C    text ends     Ctrl-Y          line",
-    " Ctrl-Q E/X  top/bottom of window          Ctrl-Q Y        to end of line",
-    " Ctrl-W Ctrl-Z  scroll by a line           Ctrl-N          split line",
-    " Ctrl-Q B/K  block begin/end               Ctrl-P key      control character",
-    " F2          go to line                    Ctrl-U Ctrl-Q L undo last change",
-    "Block                                     Search and files",
-    " Ctrl-K B  Ctrl-K K  mark begin, end       F3  Ctrl-Q F    search",
-    " Ctrl-K T  mark the word                   Shift-F3 Ctrl-L search again",
-    " Ctrl-K H  hide or show the block          F4  Ctrl-Q A    search and replace",
-    " F5  Ctrl-K C  copy block to cursor        F8              edit another file",
-    " F6  Ctrl-K V  move block to cursor        F9  Ctrl-K R    insert a file",
-    " F7  Ctrl-K Y  delete block                Ctrl-K W        write block",
-    "                                           Esc F10 Ctrl-K D  end the edit",
-    " Ctrl-J      line break, no indent         Ctrl-\\          break: end the run",
-};
-// The help window is the full screen width; its lines are cut one short of
-// the 78-column inside, so every line must fit in 77.
-static_assert([] {
-  for (std::string_view line : kHelpLines) {
-    if (line.size() > 77) return false;
-  }
-  return true;
-}());
+using namespace editor_keys;
 
 /// What the edits of one edittext call share: the last search and
 /// replacement, and the blocks left marked in files edited with F8, which F9
@@ -247,22 +66,15 @@ class Editor {
   Input nextInput();
   /// The key after Ctrl-K or Ctrl-Q, with the prefix shown in the status
   /// row while it is awaited, so that the wait is seen.
-  Key secondKey(const char* prefix);
-  Command decode(Key key, std::uint8_t& typed);
+  Key secondKey(const Prefix& prefix);
+  Action decode(Key key, std::uint8_t& typed);
   void execute(Command command, std::uint8_t typed);
 
   void moveTo(std::size_t pos) {
     buffer_.setCursor(pos);
     goal_ = -1;
   }
-  int goal() {
-    if (goal_ < 0) goal_ = columnAt(text(), cursor());
-    return goal_;
-  }
-  bool lineUp();
-  bool lineDown();
-  void toLine(std::size_t line);
-  void scroll(int lines);
+  void move(Motion motion);
 
   void type(std::uint8_t byte);
   void typeText(const Text& typedText);
@@ -297,8 +109,8 @@ class Editor {
   int goal_ = -1;  // the column Up and Down keep to
   bool insert_ = true;
   bool indent_ = true;
-  std::optional<Key> pending_;    // the key that dismissed the full-copy message
-  const char* prefix_ = nullptr;  // "^K" or "^Q" while its second key is awaited
+  std::optional<Key> pending_;  // the key that dismissed the full-copy message
+  std::string_view prefix_;     // "^K" or "^Q" while its second key is awaited
 };
 
 std::string Editor::run() {
@@ -314,10 +126,14 @@ std::string Editor::run() {
         continue;
       }
       std::uint8_t typed = 0;
-      const Command command = decode(std::get<Key>(input), typed);
-      if (command != Command::Type) buffer_.breakTyping();
-      if (command == Command::End) break;
-      execute(command, typed);
+      const Action action = decode(std::get<Key>(input), typed);
+      if (action != Action{Command::Type}) buffer_.breakTyping();
+      if (action == Action{Command::End}) break;
+      if (const Motion* motion = std::get_if<Motion>(&action)) {
+        move(*motion);
+      } else {
+        execute(std::get<Command>(action), typed);
+      }
     }
   } catch (BreakInterrupt& interrupt) {
     // The text typed so far leaves with the break: a hang-up keeps it.
@@ -379,7 +195,7 @@ void Editor::drawStatus() {
   const WindowRecord& w = display_.active();
   const std::uint8_t attr = swappedAttr(w.textAttr);
   row.resize(static_cast<std::size_t>(w.innerWidth()), ' ');
-  if (prefix_ != nullptr && row.size() >= 40) row.replace(row.size() - 4, 2, prefix_);
+  if (!prefix_.empty() && row.size() >= 40) row.replace(row.size() - 4, 2, prefix_);
   for (int c = 0; c < w.innerWidth(); ++c) {
     display_.cell(statusRow_, w.innerLeft + c) =
         Cell{static_cast<std::uint8_t>(row[static_cast<std::size_t>(c)]), attr};
@@ -391,11 +207,11 @@ Key Editor::nextKey() {
   return display_.waitKey(screenCursor());
 }
 
-Key Editor::secondKey(const char* prefix) {
-  prefix_ = prefix;
+Key Editor::secondKey(const Prefix& prefix) {
+  prefix_ = prefix.shown;
   drawStatus();
   const Key key = nextKey();
-  prefix_ = nullptr;
+  prefix_ = {};
   drawStatus();
   return key;
 }
@@ -405,132 +221,46 @@ Input Editor::nextInput() {
   return display_.waitInput(screenCursor());
 }
 
-Command Editor::decode(Key key, std::uint8_t& typed) {
-  if (key.extended()) return lookup(kScanKeys, key.scan);
-  const Command command = lookup(kControlKeys, key.ch);
-  switch (command) {
-    case Command::PrefixK:
-      return lookup(kCtrlKKeys, prefixLetter(secondKey("^K")));
-    case Command::PrefixQ:
-      return lookup(kCtrlQKeys, prefixLetter(secondKey("^Q")));
-    case Command::Literal: {
-      // Any byte but the ones the text never holds from the editor: 0 and
-      // 13, 10, which is Enter's business, and 26, which would end the text
-      // the next time the file is read.
-      const Key next = nextKey();
-      if (next.extended() || next.ch == ctl::kEnter || next.ch == ctl::kCtrlJ ||
-          next.ch == ctl::kCtrlZ) {
-        return Command::None;
-      }
-      typed = next.ch;
+Action Editor::decode(Key key, std::uint8_t& typed) {
+  EditorKeymap::Step step = kKeymap.step(key);
+  const bool prefixed = step.prefix != nullptr;
+  if (prefixed) step = kKeymap.step(secondKey(*step.prefix), step.prefix);
+  if (step.binding == nullptr) {
+    // A key of its own that names no command types itself; a key after a
+    // prefix that names nothing does nothing.
+    if (!prefixed && !key.extended() && (key.ch == ctl::kTab || key.ch >= 32)) {
+      typed = key.ch;
       return Command::Type;
     }
-    case Command::None:
-      if (key.ch == ctl::kTab || key.ch >= 32) {
-        typed = key.ch;
-        return Command::Type;
-      }
+    return Command::None;
+  }
+  if (step.binding->command == Action{Command::Literal}) {
+    // Any byte but the ones the text never holds from the editor: 0 and
+    // 13, 10, which is Enter's business, and 26, which would end the text
+    // the next time the file is read.
+    const Key next = nextKey();
+    if (next.extended() || next.ch == ctl::kEnter || next.ch == ctl::kCtrlJ ||
+        next.ch == ctl::kCtrlZ) {
       return Command::None;
-    default:
-      return command;
+    }
+    typed = next.ch;
+    return Command::Type;
   }
+  return step.binding->command;
 }
 
-bool Editor::lineUp() {
-  const std::size_t start = lineStart(text(), cursor());
-  if (start == 0) return false;
-  const int column = goal();
-  buffer_.setCursor(posAtColumn(text(), lineStart(text(), start - 1), column));
-  return true;
-}
-
-bool Editor::lineDown() {
-  const std::size_t end = lineEnd(text(), cursor());
-  if (end >= text().size()) return false;
-  const int column = goal();
-  buffer_.setCursor(posAtColumn(text(), end + 1, column));
-  return true;
-}
-
-void Editor::toLine(std::size_t line) {
-  const int column = goal();
-  buffer_.setCursor(posAtColumn(text(), startOfLine(text(), line), column));
-}
-
-// Ctrl-W and Ctrl-Z: the text moves under a cursor that stays on its row as
-// long as its line is still in the window.
-void Editor::scroll(int lines) {
-  const std::size_t last = lineCount(text()) - 1;
-  const std::size_t line = lineIndex(text(), cursor());
-  if (lines < 0 && pane_.firstLine > 0) {
-    --pane_.firstLine;
-    if (line >= pane_.firstLine + static_cast<std::size_t>(pane_.rows)) (void)lineUp();
-  } else if (lines > 0 && pane_.firstLine < last) {
-    ++pane_.firstLine;
-    if (line < pane_.firstLine) (void)lineDown();
-  }
+void Editor::move(Motion motion) {
+  Caret caret{cursor(), goal_};
+  display::move(motion, text(), caret, pane_);
+  buffer_.setCursor(caret.pos);
+  goal_ = caret.goal;
 }
 
 void Editor::execute(Command command, std::uint8_t typed) {
   const std::size_t pos = cursor();
-  const int page = std::max(1, pane_.rows - 1);
   switch (command) {
     case Command::Type:
       type(typed);
-      break;
-    case Command::Left:
-      if (pos > 0) moveTo(pos - 1);
-      break;
-    case Command::Right:
-      moveTo(pos + 1);
-      break;
-    case Command::Up:
-      (void)lineUp();
-      break;
-    case Command::Down:
-      (void)lineDown();
-      break;
-    case Command::WordLeft:
-      moveTo(wordLeft(text(), pos));
-      break;
-    case Command::WordRight:
-      moveTo(wordRight(text(), pos));
-      break;
-    case Command::LineStart:
-      moveTo(lineStart(text(), pos));
-      break;
-    case Command::LineEnd:
-      moveTo(lineEnd(text(), pos));
-      break;
-    case Command::PageUp: {
-      int moved = 0;
-      while (moved < page && lineUp()) ++moved;
-      pane_.firstLine -= std::min(pane_.firstLine, static_cast<std::size_t>(moved));
-      break;
-    }
-    case Command::PageDown: {
-      int moved = 0;
-      while (moved < page && lineDown()) ++moved;
-      pane_.firstLine += static_cast<std::size_t>(moved);
-      break;
-    }
-    case Command::TextStart:
-      moveTo(0);
-      break;
-    case Command::TextEnd:
-      moveTo(text().size());
-      break;
-    case Command::WindowTop:
-      toLine(pane_.firstLine);
-      break;
-    case Command::WindowBottom:
-      toLine(pane_.firstLine + static_cast<std::size_t>(pane_.rows) - 1);
-      break;
-    case Command::ScrollUp:
-      scroll(-1);
-      break;
-    case Command::ScrollDown:
-      scroll(1);
       break;
     case Command::GoBlockBegin:
       if (buffer_.block().begin) moveTo(*buffer_.block().begin);
@@ -622,7 +352,7 @@ void Editor::execute(Command command, std::uint8_t typed) {
       readFile();
       break;
     case Command::Help:
-      showHelp(display_, place(), kHelpTitle, kHelpLines);
+      showHelp(display_, place(), kHelpTitle, helpLines());
       break;
     case Command::GotoLine:
       gotoLine();
@@ -642,8 +372,6 @@ void Editor::execute(Command command, std::uint8_t typed) {
     case Command::None:
     case Command::End:
     case Command::Literal:
-    case Command::PrefixK:
-    case Command::PrefixQ:
       break;
   }
 }
@@ -866,8 +594,10 @@ void Editor::replace() {
     moveTo(at);
     if (!all) {
       draw(at, at + search.size());
-      const std::uint8_t answer = prefixLetter(
-          askKey(display_, place(), "Replace this one?  Y:yes  N:no  A:all  Esc:stop "));
+      const std::uint8_t answer =
+          prefixLetter(
+              askKey(display_, place(), "Replace this one?  Y:yes  N:no  A:all  Esc:stop "))
+              .value_or(0);
       if (answer == 'n') {
         from = at + 1;
         continue;

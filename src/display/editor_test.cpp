@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <set>
 
 #include "display/catalogue.h"
 #include "display/display.h"
+#include "display/editor_keys.h"
 #include "display/errors.h"
 #include "display/view_popup.h"
 #include "support/screen.h"
@@ -444,6 +446,150 @@ TEST(EditPopups, HelpListsTheKeysAndGoesAway) {
   EXPECT_EQ(after.edit("abc"), "abc");
   EXPECT_EQ(after.console.grid(), plain.console.grid());
   EXPECT_EQ(after.display.liveWindows(), plain.display.liveWindows());
+}
+
+// The name the help gives a key, as a user reads it off the keyboard.
+std::string keyName(Key k) {
+  static const std::map<std::uint8_t, std::string> kScanNames = {
+      {sc::kLeft, "Left"},
+      {sc::kRight, "Right"},
+      {sc::kUp, "Up"},
+      {sc::kDown, "Down"},
+      {sc::kHome, "Home"},
+      {sc::kEnd, "End"},
+      {sc::kPgUp, "PgUp"},
+      {sc::kPgDn, "PgDn"},
+      {sc::kIns, "Ins"},
+      {sc::kDel, "Del"},
+      {sc::kCtrlLeft, "Ctrl-Left"},
+      {sc::kCtrlRight, "Ctrl-Right"},
+      {sc::kCtrlHome, "Ctrl-Home"},
+      {sc::kCtrlEnd, "Ctrl-End"},
+      {sc::kCtrlPgUp, "Ctrl-PgUp"},
+      {sc::kCtrlPgDn, "Ctrl-PgDn"},
+      {sc::kShiftF3, "Shift-F3"},
+      {sc::kShiftF10, "Shift-F10"},
+      {sc::kCtrlF10, "Ctrl-F10"},
+  };
+  if (k.extended()) {
+    if (k.scan >= sc::kF1 && k.scan <= sc::kF10) return "F" + std::to_string(k.scan - sc::kF1 + 1);
+    const auto named = kScanNames.find(k.scan);
+    return named != kScanNames.end() ? named->second : "scan " + std::to_string(k.scan);
+  }
+  switch (k.ch) {
+    case ctl::kBackspace:
+      return "Backspace";
+    case ctl::kEnter:
+      return "Enter";
+    case ctl::kEsc:
+      return "Esc";
+    case ctl::kCtrlBackspace:
+      return "Ctrl-Bksp";
+    default:
+      if (k.ch >= 1 && k.ch <= 26) return std::string("Ctrl-") + static_cast<char>('A' + k.ch - 1);
+      return std::string(1, static_cast<char>(k.ch));
+  }
+}
+
+// The key names a help entry spells out, its short forms written in full:
+// "Ctrl-Left/Right" names Ctrl-Left and Ctrl-Right, "Ctrl-Q S/D" Ctrl-Q S
+// and Ctrl-Q D.
+std::set<std::string> namesIn(std::string_view help) {
+  std::vector<std::string> words;
+  std::string word;
+  for (std::size_t i = 0; i <= help.size(); ++i) {
+    if (i == help.size() || help[i] == ' ') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += help[i];
+    }
+  }
+  // A prefix and the capital after it are one name.
+  std::set<std::string> names;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const bool prefix = (words[i] == "Ctrl-K" || words[i] == "Ctrl-Q") && i + 1 < words.size() &&
+                        words[i + 1].size() <= 3 && std::isupper(words[i + 1][0]);
+    std::string name = prefix ? words[i] + " " + words[i + 1] : words[i];
+    if (prefix) ++i;
+    const std::size_t slash = name.find('/');
+    if (slash != std::string::npos) {
+      const std::string first = name.substr(0, slash);
+      const std::size_t stem = first.find_last_of(" -") + 1;
+      names.insert(first);
+      names.insert(first.substr(0, stem) + name.substr(slash + 1));
+    } else {
+      names.insert(name);
+    }
+  }
+  return names;
+}
+
+TEST(EditorKeymap, EveryBindingIsOnTheHelpScreenUnderItsOwnKey) {
+  using namespace editor_keys;
+  EditScreen help;
+  help.keys({key(sc::kF1)});
+  (void)shownAtExhaustion(help, "abc");
+  const std::string screen = help.console.screenText();
+  int bindings = 0;
+  for (const BindingGroup<Action>& group : kKeymap.groups()) {
+    for (const Binding<Action>& b : group.bindings) {
+      std::string name = keyName(b.key);
+      if (b.letter != 0) name += " " + std::string(1, static_cast<char>(std::toupper(b.letter)));
+      SCOPED_TRACE(name);
+      ++bindings;
+      ASSERT_FALSE(b.help.empty());
+      EXPECT_NE(screen.find(" " + std::string(b.help)), std::string::npos) << screen;
+      EXPECT_TRUE(namesIn(b.help).contains(name)) << "the help of " << name << ": " << b.help;
+      // No binding hides behind another of the same key.
+      const Prefix* prefix = nullptr;
+      for (const Prefix& p : kKeymap.prefixes()) {
+        if (b.letter != 0 && p.key == b.key) prefix = &p;
+      }
+      ASSERT_EQ(b.letter != 0, prefix != nullptr) << "a letter needs its prefix";
+      EXPECT_EQ(kKeymap.step(b.letter != 0 ? charKey(b.letter) : b.key, prefix).binding, &b);
+    }
+  }
+  EXPECT_GT(bindings, 70);
+}
+
+// The help screen as it has always been, with the keys it had left out
+// (Ctrl-PgUp and Ctrl-PgDn, Enter, F1 itself) in its own style.
+TEST(EditorKeymap, TheHelpScreenKeepsItsLayout) {
+  const std::vector<std::string> expected = {
+      "Cursor                                    Insert and delete",
+      " Left Right  Ctrl-S Ctrl-D   character     Ins  Ctrl-V     insert/overwrite",
+      " Up Down     Ctrl-E Ctrl-X   line          Ctrl-Q I        auto indentation",
+      " Ctrl-Left/Right Ctrl-A/F    word          Backspace       character left",
+      " Home End    Ctrl-Q S/D      line ends     Del  Ctrl-G     char at cursor",
+      " PgUp PgDn   Ctrl-R Ctrl-C   page          Ctrl-T  Ctrl-Bksp word right, left",
+      " Ctrl-Home/End Ctrl-Q R/C    text ends     Ctrl-Y          line",
+      " Ctrl-PgUp/PgDn              text ends     Ctrl-Q Y        to end of line",
+      " Ctrl-Q E/X  top/bottom of window          Ctrl-N          split line",
+      " Ctrl-W Ctrl-Z  scroll by a line           Ctrl-P key      control character",
+      " Ctrl-Q B/K  block begin/end               Ctrl-U Ctrl-Q L undo last change",
+      " F2          go to line                    Enter           new line",
+      "Block                                     Search and files",
+      " Ctrl-K B  Ctrl-K K  mark begin, end       F3  Ctrl-Q F    search",
+      " Ctrl-K T  mark the word                   Shift-F3 Ctrl-L search again",
+      " Ctrl-K H  hide or show the block          F4  Ctrl-Q A    search and replace",
+      " F5  Ctrl-K C  copy block to cursor        F8              edit another file",
+      " F6  Ctrl-K V  move block to cursor        F9  Ctrl-K R    insert a file",
+      " F7  Ctrl-K Y  delete block                Ctrl-K W        write block",
+      " F1          this list of keys             Esc F10 Ctrl-K D  end the edit",
+      " Ctrl-J      line break, no indent         Ctrl-\\          break: end the run",
+  };
+  EXPECT_EQ(editor_keys::helpLines(), expected);
+
+  EditScreen help;
+  help.keys({key(sc::kF1)});
+  (void)shownAtExhaustion(help, "abc");
+  const WindowRecord& w = help.display.active();
+  EXPECT_EQ(w.height, static_cast<int>(expected.size()) + 2);
+  for (std::size_t r = 0; r < expected.size(); ++r) {
+    EXPECT_EQ(help.console.row(w.innerTop + static_cast<int>(r)).substr(1, expected[r].size()),
+              expected[r]);
+  }
 }
 
 TEST(EditScreen, APrefixWaitingForItsSecondKeyShowsInTheStatusRow) {

@@ -94,7 +94,7 @@ void showMessage(Display& display, const PopupPlace& place, std::string_view mes
 }
 
 void showHelp(Display& display, const PopupPlace& place, std::string_view title,
-              std::span<const std::string_view> lines) {
+              std::span<const std::string> lines) {
   if (!roomForWindow(display)) return;
   const int height = std::min(terminal::kScreenRows, static_cast<int>(lines.size()) + 2);
   PopupPlace whole = place;
@@ -108,8 +108,8 @@ void showHelp(Display& display, const PopupPlace& place, std::string_view title,
   for (int r = 0; r < static_cast<int>(lines.size()) && r < w.innerHeight(); ++r) {
     display.setOutputCursor(w.innerTop + r, w.innerLeft);
     // Cut, not wrapped: a wrapped line would scroll the list on the last row.
-    display.writetext(
-        lines[static_cast<std::size_t>(r)].substr(0, static_cast<std::size_t>(w.innerWidth() - 1)));
+    display.writetext(std::string_view(lines[static_cast<std::size_t>(r)])
+                          .substr(0, static_cast<std::size_t>(w.innerWidth() - 1)));
   }
   (void)display.waitKey(terminal::Cursor{w.innerBottom, w.innerRight, false});
   (void)display.dropwindow();

@@ -47,7 +47,7 @@ terminal::Key askKey(Display& display, const PopupPlace& place, std::string_view
 void showMessage(Display& display, const PopupPlace& place, std::string_view message);
 /// A framed list of lines, shown until a key is pressed; the key is used up.
 void showHelp(Display& display, const PopupPlace& place, std::string_view title,
-              std::span<const std::string_view> lines);
+              std::span<const std::string> lines);
 
 /// The line number typed in answer to "Go to line": a positive decimal
 /// number, blanks around it allowed.
