@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "display/display.h"
+#include "display/keymap.h"
+#include "display/motion.h"
 #include "display/view_pane.h"
 #include "display/view_popup.h"
 
@@ -31,6 +34,71 @@ struct Rect {
 /// What the cursor keys do to the window while Shift-F10 or Ctrl-F10 is on.
 enum class Shape { Resize, Move };
 
+/// What a key can ask of the viewer beyond moving the cursor.
+enum class Command { End, GotoLine, Find, FindNext, Resize, Move };
+using Action = std::variant<Motion, Command>;
+
+constexpr Key pc(std::uint8_t scan) {
+  return terminal::scanKey(scan);
+}
+
+constexpr Prefix kCtrlK{terminal::charKey(ctl::kCtrlK), "^K"};
+constexpr Prefix kPrefixes[] = {kCtrlK};
+
+// The viewer's keymap. Any character key not bound here moves on to the next
+// place that holds that character.
+constexpr std::string_view kEnd = "Esc F10 Ctrl-K D  end the view";
+constexpr std::string_view kCharacter = "Left Right  character";
+constexpr std::string_view kLine = "Up Down     line";
+constexpr std::string_view kWord = "Ctrl-Left/Right  word";
+constexpr std::string_view kLineEnds = "Home End    line ends";
+constexpr std::string_view kPage = "PgUp PgDn   page";
+constexpr std::string_view kTextEnds = "Ctrl-Home/End Ctrl-PgUp/PgDn  text ends";
+constexpr std::string_view kShape = "Shift-F10 Ctrl-F10  resize, move the window";
+constexpr Binding<Action> kBindings[] = {
+    bindKey<Action>(terminal::charKey(ctl::kEsc), Command::End, kEnd),
+    bindKey<Action>(pc(sc::kF10), Command::End, kEnd),
+    bindKey<Action>(kCtrlK, 'd', Command::End, kEnd),
+    bindKey<Action>(pc(sc::kLeft), Motion::Left, kCharacter),
+    bindKey<Action>(pc(sc::kRight), Motion::Right, kCharacter),
+    bindKey<Action>(pc(sc::kUp), Motion::Up, kLine),
+    bindKey<Action>(pc(sc::kDown), Motion::Down, kLine),
+    bindKey<Action>(pc(sc::kCtrlLeft), Motion::WordLeft, kWord),
+    bindKey<Action>(pc(sc::kCtrlRight), Motion::WordRight, kWord),
+    bindKey<Action>(pc(sc::kHome), Motion::LineStart, kLineEnds),
+    bindKey<Action>(pc(sc::kEnd), Motion::LineEnd, kLineEnds),
+    bindKey<Action>(pc(sc::kPgUp), Motion::PageUp, kPage),
+    bindKey<Action>(pc(sc::kPgDn), Motion::PageDown, kPage),
+    bindKey<Action>(pc(sc::kCtrlHome), Motion::TextStart, kTextEnds),
+    bindKey<Action>(pc(sc::kCtrlEnd), Motion::TextEnd, kTextEnds),
+    bindKey<Action>(pc(sc::kCtrlPgUp), Motion::TextStart, kTextEnds),
+    bindKey<Action>(pc(sc::kCtrlPgDn), Motion::TextEnd, kTextEnds),
+    bindKey<Action>(pc(sc::kF2), Command::GotoLine, "F2          go to line"),
+    bindKey<Action>(pc(sc::kF3), Command::Find, "F3          search"),
+    bindKey<Action>(pc(sc::kShiftF3), Command::FindNext, "Shift-F3    search again"),
+    bindKey<Action>(pc(sc::kShiftF10), Command::Resize, kShape),
+    bindKey<Action>(pc(sc::kCtrlF10), Command::Move, kShape),
+};
+constexpr BindingGroup<Action> kGroups[] = {{"", kBindings}};
+constexpr Keymap<Action> kKeymap{kPrefixes, kGroups};
+
+/// What a key does while the window is being resized or moved.
+enum class ShapeCommand { Done, Resize, Move, Left, Right, Up, Down };
+constexpr std::string_view kDone = "Enter Esc  done";
+constexpr std::string_view kArrows = "Left Right Up Down  the size, or the place";
+constexpr Binding<ShapeCommand> kShapeBindings[] = {
+    bindKey(terminal::charKey(ctl::kEnter), ShapeCommand::Done, kDone),
+    bindKey(terminal::charKey(ctl::kEsc), ShapeCommand::Done, kDone),
+    bindKey(pc(sc::kShiftF10), ShapeCommand::Resize, "Shift-F10  resize (again: done)"),
+    bindKey(pc(sc::kCtrlF10), ShapeCommand::Move, "Ctrl-F10  move (again: done)"),
+    bindKey(pc(sc::kLeft), ShapeCommand::Left, kArrows),
+    bindKey(pc(sc::kRight), ShapeCommand::Right, kArrows),
+    bindKey(pc(sc::kUp), ShapeCommand::Up, kArrows),
+    bindKey(pc(sc::kDown), ShapeCommand::Down, kArrows),
+};
+constexpr BindingGroup<ShapeCommand> kShapeGroups[] = {{"", kShapeBindings}};
+constexpr Keymap<ShapeCommand> kShapeKeymap{{}, kShapeGroups};
+
 /// One read-only view in the active window.
 class Viewer {
  public:
@@ -41,29 +109,19 @@ class Viewer {
   void draw();
   void drawFrame();
   void placePane();
-  terminal::Cursor screenCursor() const { return pane_.cursorAt(text_, cursor_); }
+  terminal::Cursor screenCursor() const { return pane_.cursorAt(text_, caret_.pos); }
   PopupPlace place() const;
   /// False when the key ends the view.
   [[nodiscard]] bool handle(Key key);
   void reshape(Shape shape);
-  bool lineUp();
-  bool lineDown();
-  void moveTo(std::size_t pos) {
-    cursor_ = std::min(pos, text_.size());
-    goal_ = -1;
-  }
-  int goal() {
-    if (goal_ < 0) goal_ = columnAt(text_, cursor_);
-    return goal_;
-  }
+  void moveTo(std::size_t pos) { caret_.moveTo(text_, pos); }
   void gotoLine();
   void find(bool again);
 
   Display& display_;
   std::string_view text_;
   Pane pane_;
-  std::size_t cursor_ = 0;
-  int goal_ = -1;
+  Caret caret_;
   std::string search_;
   // The window as the window table knows it, and as the user has shaped it.
   Rect original_, rect_;
@@ -119,7 +177,7 @@ void Viewer::run() {
     }
     rect_ = original_;
     placePane();
-    pane_.follow(text_, cursor_);
+    pane_.follow(text_, caret_.pos);
     pane_.draw(display_, text_, textAttr_);
   }
   display_.restoreKeyLine(keyLine);
@@ -136,7 +194,7 @@ void Viewer::draw() {
     }
     if (framed_) drawFrame();
   }
-  pane_.follow(text_, cursor_);
+  pane_.follow(text_, caret_.pos);
   pane_.draw(display_, text_, textAttr_);
 }
 
@@ -179,104 +237,43 @@ PopupPlace Viewer::place() const {
   return p;
 }
 
-bool Viewer::lineUp() {
-  const std::size_t start = lineStart(text_, cursor_);
-  if (start == 0) return false;
-  const int column = goal();
-  cursor_ = posAtColumn(text_, lineStart(text_, start - 1), column);
-  return true;
-}
-
-bool Viewer::lineDown() {
-  const std::size_t end = lineEnd(text_, cursor_);
-  if (end >= text_.size()) return false;
-  const int column = goal();
-  cursor_ = posAtColumn(text_, end + 1, column);
-  return true;
-}
-
 bool Viewer::handle(Key key) {
-  const int page = std::max(1, pane_.rows - 1);
-  if (!key.extended()) {
-    switch (key.ch) {
-      case ctl::kEsc:
-        return false;
-      case ctl::kCtrlK: {
-        const Key next = display_.waitKey(screenCursor());
-        return !(next.ch == 'd' || next.ch == 'D' || next.ch == ctl::kCtrlD);
-      }
-      default: {
-        // A character key moves on to the next place that holds it.
-        const char wanted = key.ch == ctl::kEnter ? '\n' : static_cast<char>(key.ch);
-        const std::size_t found = text_.find(wanted, cursor_ + 1);
-        if (found != std::string_view::npos) moveTo(found);
-        return true;
-      }
-    }
+  Keymap<Action>::Step step = kKeymap.step(key);
+  if (step.prefix != nullptr) {
+    // The key after Ctrl-K is used up, whatever it is.
+    step = kKeymap.step(display_.waitKey(screenCursor()), step.prefix);
+    if (step.binding == nullptr) return true;
   }
-  switch (key.scan) {
-    case sc::kF10:
+  if (step.binding == nullptr) {
+    // A character key moves on to the next place that holds it.
+    if (!key.extended()) {
+      const char wanted = key.ch == ctl::kEnter ? '\n' : static_cast<char>(key.ch);
+      const std::size_t found = text_.find(wanted, caret_.pos + 1);
+      if (found != std::string_view::npos) moveTo(found);
+    }
+    return true;
+  }
+  if (const Motion* motion = std::get_if<Motion>(&step.binding->command)) {
+    move(*motion, text_, caret_, pane_);
+    return true;
+  }
+  switch (std::get<Command>(step.binding->command)) {
+    case Command::End:
       return false;
-    case sc::kLeft:
-      if (cursor_ > 0) moveTo(cursor_ - 1);
-      break;
-    case sc::kRight:
-      moveTo(cursor_ + 1);
-      break;
-    case sc::kUp:
-      (void)lineUp();
-      break;
-    case sc::kDown:
-      (void)lineDown();
-      break;
-    case sc::kHome:
-      moveTo(lineStart(text_, cursor_));
-      break;
-    case sc::kEnd:
-      moveTo(lineEnd(text_, cursor_));
-      break;
-    case sc::kPgUp: {
-      int moved = 0;
-      while (moved < page && lineUp()) ++moved;
-      pane_.firstLine -= std::min(pane_.firstLine, static_cast<std::size_t>(moved));
-      break;
-    }
-    case sc::kPgDn: {
-      int moved = 0;
-      while (moved < page && lineDown()) ++moved;
-      pane_.firstLine += static_cast<std::size_t>(moved);
-      break;
-    }
-    case sc::kCtrlHome:
-    case sc::kCtrlPgUp:
-      moveTo(0);
-      break;
-    case sc::kCtrlEnd:
-    case sc::kCtrlPgDn:
-      moveTo(text_.size());
-      break;
-    case sc::kCtrlLeft:
-      moveTo(wordLeft(text_, cursor_));
-      break;
-    case sc::kCtrlRight:
-      moveTo(wordRight(text_, cursor_));
-      break;
-    case sc::kF2:
+    case Command::GotoLine:
       gotoLine();
       break;
-    case sc::kF3:
+    case Command::Find:
       find(false);
       break;
-    case sc::kShiftF3:
+    case Command::FindNext:
       find(true);
       break;
-    case sc::kShiftF10:
+    case Command::Resize:
       reshape(Shape::Resize);
       break;
-    case sc::kCtrlF10:
+    case Command::Move:
       reshape(Shape::Move);
-      break;
-    default:
       break;
   }
   return true;
@@ -288,36 +285,33 @@ void Viewer::reshape(Shape shape) {
   const int least = framed_ ? 3 : 1;
   for (;;) {
     draw();
-    const Key key = display_.waitKey(screenCursor());
-    if (!key.extended()) {
-      if (key.ch == ctl::kEnter || key.ch == ctl::kEsc) return;
-      continue;
-    }
+    const Keymap<ShapeCommand>::Step step = kShapeKeymap.step(display_.waitKey(screenCursor()));
+    if (step.binding == nullptr) continue;
     Rect next = rect_;
     const bool resize = shape == Shape::Resize;
-    switch (key.scan) {
-      case sc::kShiftF10:
+    switch (step.binding->command) {
+      case ShapeCommand::Done:
+        return;
+      case ShapeCommand::Resize:
         if (resize) return;
         shape = Shape::Resize;
         continue;
-      case sc::kCtrlF10:
+      case ShapeCommand::Move:
         if (!resize) return;
         shape = Shape::Move;
         continue;
-      case sc::kLeft:
+      case ShapeCommand::Left:
         resize ? --next.width : --next.left;
         break;
-      case sc::kRight:
+      case ShapeCommand::Right:
         resize ? ++next.width : ++next.left;
         break;
-      case sc::kUp:
+      case ShapeCommand::Up:
         resize ? --next.height : --next.top;
         break;
-      case sc::kDown:
+      case ShapeCommand::Down:
         resize ? ++next.height : ++next.top;
         break;
-      default:
-        continue;
     }
     if (next.top < 0 || next.left < 0 || next.height < least || next.width < least ||
         next.top + next.height > kScreenRows || next.left + next.width > kScreenCols) {
@@ -346,7 +340,7 @@ void Viewer::find(bool again) {
     if (!again) search_ = std::move(*wanted);
     if (search_.empty()) return;
   }
-  const std::size_t from = again ? cursor_ + 1 : cursor_;
+  const std::size_t from = again ? caret_.pos + 1 : caret_.pos;
   const std::size_t found =
       from > text_.size() ? std::string_view::npos : text_.find(search_, from);
   if (found == std::string_view::npos) {
