@@ -1,8 +1,10 @@
 #include "display/display.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "display/errors.h"
+#include "display/keymap.h"
 #include "os/devices.h"
 
 namespace eluvir::display {
@@ -18,6 +20,82 @@ constexpr std::uint8_t kTopLeft = 218, kTopRight = 191, kBottomLeft = 192, kBott
                        kHorizontal = 196, kVertical = 179;
 // inputline shows a tab and a line feed as these glyphs.
 constexpr std::uint8_t kTabGlyph = 16, kLineFeedGlyph = 17;
+
+/// What a key can ask of line input.
+enum class LineCommand {
+  Ignore,
+  Left,
+  Right,
+  StepLeft,
+  StepRight,
+  Start,
+  End,
+  DeleteChar,
+  Backspace,
+  DeleteToEnd,
+  Clear,
+  Recall,
+  Accept,
+  AcceptOrFail,
+  Abandon,
+  PrinterEcho,
+};
+
+namespace ctl = terminal::ctl;
+namespace sc = terminal::scan;
+constexpr Key ctrl(std::uint8_t byte) {
+  return terminal::charKey(byte);
+}
+constexpr Key pc(std::uint8_t scan) {
+  return terminal::scanKey(scan);
+}
+
+constexpr Prefix kCtrlK{ctrl(ctl::kCtrlK), "^K"};
+constexpr Prefix kCtrlQ{ctrl(ctl::kCtrlQ), "^Q"};
+constexpr Prefix kLinePrefixes[] = {kCtrlK, kCtrlQ};
+
+// The keymap of line input. A key it does not bind is typed into the line;
+// a letter after Ctrl-K or Ctrl-Q that it does not bind is used up, and any
+// other key after them acts on its own.
+constexpr std::string_view kCharacter = "Left Right  Ctrl-S Ctrl-D  character";
+constexpr std::string_view kSteps = "Ctrl-Left/Right  Ctrl-A/F  eight characters";
+constexpr std::string_view kEnds = "Home End  Ctrl-Q S/D  start, end of the line";
+constexpr std::string_view kDelete = "Del  Ctrl-G  character at the cursor";
+constexpr std::string_view kClear = "Ctrl-Y  Ctrl-Bksp  the whole line";
+constexpr std::string_view kUnused = "Ctrl-C Ctrl-E Ctrl-R Ctrl-V Ctrl-X Ctrl-L  nothing";
+constexpr Binding<LineCommand> kLineBindings[] = {
+    bindKey(pc(sc::kLeft), LineCommand::Left, kCharacter),
+    bindKey(pc(sc::kRight), LineCommand::Right, kCharacter),
+    bindKey(ctrl(ctl::kCtrlS), LineCommand::Left, kCharacter),
+    bindKey(ctrl(ctl::kCtrlD), LineCommand::Right, kCharacter),
+    bindKey(pc(sc::kCtrlLeft), LineCommand::StepLeft, kSteps),
+    bindKey(pc(sc::kCtrlRight), LineCommand::StepRight, kSteps),
+    bindKey(ctrl(ctl::kCtrlA), LineCommand::StepLeft, kSteps),
+    bindKey(ctrl(ctl::kCtrlF), LineCommand::StepRight, kSteps),
+    bindKey(pc(sc::kHome), LineCommand::Start, kEnds),
+    bindKey(pc(sc::kEnd), LineCommand::End, kEnds),
+    bindKey(kCtrlQ, 's', LineCommand::Start, kEnds),
+    bindKey(kCtrlQ, 'd', LineCommand::End, kEnds),
+    bindKey(pc(sc::kDel), LineCommand::DeleteChar, kDelete),
+    bindKey(ctrl(ctl::kCtrlG), LineCommand::DeleteChar, kDelete),
+    bindKey(ctrl(ctl::kBackspace), LineCommand::Backspace, "Backspace  character left"),
+    bindKey(kCtrlQ, 'y', LineCommand::DeleteToEnd, "Ctrl-Q Y  to the end of the line"),
+    bindKey(ctrl(ctl::kCtrlY), LineCommand::Clear, kClear),
+    bindKey(ctrl(ctl::kCtrlBackspace), LineCommand::Clear, kClear),
+    bindKey(pc(sc::kF8), LineCommand::Recall, "F8  the rest of the line typed last time"),
+    bindKey(ctrl(ctl::kEnter), LineCommand::Accept, "Enter  take the line"),
+    bindKey(ctrl(ctl::kCtrlZ), LineCommand::AcceptOrFail, "Ctrl-Z  take the line; none if empty"),
+    bindKey(ctrl(ctl::kEsc), LineCommand::Abandon, "Esc  give up"),
+    bindKey(ctrl(ctl::kCtrlP), LineCommand::PrinterEcho, "Ctrl-P  printer echo on or off"),
+    bindKey(ctrl(ctl::kCtrlC), LineCommand::Ignore, kUnused),
+    bindKey(ctrl(ctl::kCtrlE), LineCommand::Ignore, kUnused),
+    bindKey(ctrl(ctl::kCtrlR), LineCommand::Ignore, kUnused),
+    bindKey(ctrl(ctl::kCtrlV), LineCommand::Ignore, kUnused),
+    bindKey(ctrl(ctl::kCtrlX), LineCommand::Ignore, kUnused),
+    bindKey(ctrl(ctl::kCtrlL), LineCommand::Ignore, kUnused),
+};
+constexpr BindingGroup<LineCommand> kLineGroups[] = {{"", kLineBindings}};
+constexpr Keymap<LineCommand> kLineKeymap{kLinePrefixes, kLineGroups};
 
 }  // namespace
 
@@ -495,8 +573,6 @@ void Display::redrawInput(const std::string& line, std::size_t& shownLength, int
 }
 
 std::optional<std::string> Display::inputline() {
-  using namespace terminal::ctl;
-  namespace sc = terminal::scan;
   std::string line;
   std::size_t pos = 0;
   std::size_t shown = 0;
@@ -529,11 +605,11 @@ std::optional<std::string> Display::inputline() {
     lineFeed(true);
   };
 
-  enum class Prefix { None, CtrlK, CtrlQ } prefix = Prefix::None;
+  const Prefix* prefix = nullptr;  // the prefix whose letter is awaited
   for (;;) {
     const Input input = waitInput(placeCursor());
     if (const Text* text = std::get_if<Text>(&input)) {
-      prefix = Prefix::None;
+      prefix = nullptr;
       // Typed Tamil rewrites the syllable before the cursor; a text that
       // would not fit whole goes in not at all, as a key at the limit.
       const tamil::TypedCodes typed = typedCodes(std::string_view(line).substr(0, pos), *text);
@@ -548,129 +624,88 @@ std::optional<std::string> Display::inputline() {
       continue;
     }
     const Key key = std::get<Key>(input);
-    bool changed = false;
-    if (prefix != Prefix::None) {
-      const Prefix was = prefix;
-      prefix = Prefix::None;
-      const std::uint8_t letter =
-          key.ch >= 1 && key.ch <= 26        ? static_cast<std::uint8_t>('a' + key.ch - 1)
-          : (key.ch >= 'A' && key.ch <= 'Z') ? static_cast<std::uint8_t>(key.ch + 32)
-                                             : key.ch;
-      if (letter >= 'a' && letter <= 'z') {
-        if (was == Prefix::CtrlQ) {
-          if (letter == 's') pos = 0;
-          if (letter == 'd') pos = line.size();
-          if (letter == 'y' && pos < line.size()) {
-            line.erase(pos);
-            changed = true;
-          }
-        }
-        if (changed) redrawInput(line, shown, startRow, startCol);
-        continue;
-      }
-      // Not a letter: the prefix is dropped and the key acts on its own.
+    Keymap<LineCommand>::Step step;
+    if (prefix != nullptr) {
+      step = kLineKeymap.step(key, std::exchange(prefix, nullptr));
+      // A letter the prefix does not bind is used up; any other key acts
+      // on its own.
+      if (step.binding == nullptr && prefixLetter(key)) continue;
     }
-    if (key.extended()) {
-      switch (key.scan) {
-        case sc::kLeft:
-          if (pos > 0) --pos;
-          break;
-        case sc::kRight:
-          if (pos < line.size()) ++pos;
-          break;
-        case sc::kCtrlLeft:
-          pos -= std::min<std::size_t>(pos, 8);
-          break;
-        case sc::kCtrlRight:
-          pos = std::min(line.size(), pos + 8);
-          break;
-        case sc::kHome:
-          pos = 0;
-          break;
-        case sc::kEnd:
-          pos = line.size();
-          break;
-        case sc::kDel:
-          if (pos < line.size()) {
-            line.erase(pos, 1);
-            changed = true;
-          }
-          break;
-        case sc::kF8:
-          if (lastInput_.size() > line.size()) {
-            line = line.substr(0, pos) + lastInput_.substr(pos);
-            changed = true;
-          }
-          break;
-        default:
-          break;
+    if (step.binding == nullptr) step = kLineKeymap.step(key);
+    if (step.prefix != nullptr) {
+      prefix = step.prefix;
+      continue;
+    }
+    if (step.binding == nullptr) {
+      if (!key.extended() && line.size() < kMaxInputLine) {
+        line.insert(pos++, 1, static_cast<char>(key.ch));
+        redrawInput(line, shown, startRow, startCol);
       }
-    } else {
-      switch (key.ch) {
-        case kEnter:
-          finishLine();
-          lastInput_ = line;
-          return line;
-        case kCtrlZ:
-          if (line.empty()) return std::nullopt;
-          finishLine();
-          lastInput_ = line;
-          return line;
-        case kEsc:
-          return std::nullopt;
-        case kBackspace:
-          if (pos > 0) {
-            line.erase(--pos, 1);
-            changed = true;
-          }
-          break;
-        case kCtrlY:
-        case kCtrlBackspace:
-          line.clear();
-          pos = 0;
+      continue;
+    }
+    bool changed = false;
+    switch (step.binding->command) {
+      case LineCommand::Ignore:
+        break;
+      case LineCommand::Left:
+        if (pos > 0) --pos;
+        break;
+      case LineCommand::Right:
+        if (pos < line.size()) ++pos;
+        break;
+      case LineCommand::StepLeft:
+        pos -= std::min<std::size_t>(pos, 8);
+        break;
+      case LineCommand::StepRight:
+        pos = std::min(line.size(), pos + 8);
+        break;
+      case LineCommand::Start:
+        pos = 0;
+        break;
+      case LineCommand::End:
+        pos = line.size();
+        break;
+      case LineCommand::DeleteChar:
+        if (pos < line.size()) {
+          line.erase(pos, 1);
           changed = true;
-          break;
-        case kCtrlS:
-          if (pos > 0) --pos;
-          break;
-        case kCtrlD:
-          if (pos < line.size()) ++pos;
-          break;
-        case kCtrlA:
-          pos -= std::min<std::size_t>(pos, 8);
-          break;
-        case kCtrlF:
-          pos = std::min(line.size(), pos + 8);
-          break;
-        case kCtrlG:
-          if (pos < line.size()) {
-            line.erase(pos, 1);
-            changed = true;
-          }
-          break;
-        case kCtrlP:
-          togglePrinterEcho();
-          break;
-        case kCtrlK:
-          prefix = Prefix::CtrlK;
-          break;
-        case kCtrlQ:
-          prefix = Prefix::CtrlQ;
-          break;
-        case kCtrlC:
-        case kCtrlE:
-        case kCtrlR:
-        case kCtrlV:
-        case kCtrlX:
-        case kCtrlL:
-          break;
-        default:
-          if (line.size() < kMaxInputLine) {
-            line.insert(pos++, 1, static_cast<char>(key.ch));
-            changed = true;
-          }
-          break;
-      }
+        }
+        break;
+      case LineCommand::Backspace:
+        if (pos > 0) {
+          line.erase(--pos, 1);
+          changed = true;
+        }
+        break;
+      case LineCommand::DeleteToEnd:
+        if (pos < line.size()) {
+          line.erase(pos);
+          changed = true;
+        }
+        break;
+      case LineCommand::Clear:
+        line.clear();
+        pos = 0;
+        changed = true;
+        break;
+      case LineCommand::Recall:
+        if (lastInput_.size() > line.size()) {
+          line = line.substr(0, pos) + lastInput_.substr(pos);
+          changed = true;
+        }
+        break;
+      case LineCommand::AcceptOrFail:
+        if (line.empty()) return std::nullopt;
+        [[fallthrough]];
+      case LineCommand::Accept:
+        finishLine();
+        lastInput_ = line;
+        return line;
+      case LineCommand::Abandon:
+        return std::nullopt;
+      case LineCommand::PrinterEcho:
+        togglePrinterEcho();
+        break;
     }
     if (changed) redrawInput(line, shown, startRow, startCol);
   }

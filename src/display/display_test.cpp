@@ -379,6 +379,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "ab"},
         InputCase{"CtrlKLetterIgnored", keysOf("a") + k(charKey(kCtrlK)) + keysOf("x") + kEnter,
                   "a"},
+        InputCase{"PrefixBeforeANonLetterLetsItAct",
+                  keysOf("ab") + k(charKey(kCtrlK)) + k(scanKey(sc::kLeft)) + keysOf("x") +
+                      k(charKey(kCtrlQ)) + keysOf("1") + kEnter,
+                  "ax1b"},
         InputCase{"IgnoredControlKeys",
                   keysOf("a") + k(charKey(kCtrlC)) + k(charKey(kCtrlE)) + k(charKey(kCtrlR)) +
                       k(charKey(kCtrlV)) + k(charKey(kCtrlX)) + k(charKey(kCtrlL)) +
