@@ -7,40 +7,34 @@ namespace eluvir::menu {
 namespace {
 namespace cat = display::catalogue;
 
-// The labels the setup shows; they do not always name the colours a choice
-// gives (see colorchoice).
-constexpr std::string_view kChoices[] = {
-    "     1           Yellow          Black", "     2           Purple          Black",
-    "     3           Light blue      Black", "     4           Cyan            Black",
-    "     5           White           Blue",  "     6           Yellow(dark)    Blue",
-    "     7           Light Blue      Blue",  "     8           White           Black",
-    "     9           Green           Blue",
+/// One choice of the setup: its number, the line that lists it, and the
+/// colour pair it gives. The labels do not always name the colours a choice
+/// gives; both are as the setup has always had them.
+struct ColorChoice {
+  std::int16_t number;
+  std::string_view label;
+  state::ColorPair pair;
 };
+constexpr ColorChoice kChoices[] = {
+    {1, "     1           Yellow          Black", {14, 7}},
+    {2, "     2           Purple          Black", {13, 7}},
+    {3, "     3           Light blue      Black", {11, 7}},
+    {4, "     4           Cyan            Black", {12, 7}},
+    {5, "     5           White           Blue", {23, 7}},
+    {6, "     6           Yellow(dark)    Blue", {30, 7}},
+    {7, "     7           Light Blue      Blue", {27, 7}},
+    {8, "     8           White           Black", {7, 7}},
+    {9, "     9           Green           Blue", {18, 64}},
+};
+/// What any number the list does not show gives.
+constexpr state::ColorPair kOtherChoice{30, 7};
 }  // namespace
 
 state::ColorPair colorchoice(std::int16_t choice) {
-  switch (choice) {
-    case 1:
-      return {14, 7};
-    case 2:
-      return {13, 7};
-    case 3:
-      return {11, 7};
-    case 4:
-      return {12, 7};
-    case 5:
-      return {23, 7};
-    case 6:
-      return {30, 7};
-    case 7:
-      return {27, 7};
-    case 8:
-      return {7, 7};
-    case 9:
-      return {18, 64};
-    default:
-      return {30, 7};
+  for (const ColorChoice& c : kChoices) {
+    if (c.number == choice) return c.pair;
   }
+  return kOtherChoice;
 }
 
 std::optional<std::int16_t> parseinteger(std::string_view line) {
@@ -76,8 +70,8 @@ bool colorsetup(Context& ctx) {
   d.newline();
   d.writetext("Window Number  Letter color    Background color");
   d.newline();
-  for (std::string_view line : kChoices) {
-    d.writetext(line);
+  for (const ColorChoice& c : kChoices) {
+    d.writetext(c.label);
     d.newline();
   }
   d.newline();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "display/keymap.h"
 #include "document/cycle.h"
 
 namespace eluvir::menu {
@@ -9,6 +10,27 @@ namespace eluvir::menu {
 namespace {
 
 namespace cat = display::catalogue;
+using display::Binding;
+using display::bindKey;
+using terminal::charKey;
+
+/// What a main-menu key chooses.
+enum class Choice { split, edit, save, load, quit, table, colors };
+
+// The menu's keymap, in the order the menu lists them; each help text is
+// the menu's line for its key, the document's name going between the
+// empty angle brackets.
+constexpr Binding<Choice> kMenuKeys[] = {
+    bindKey(charKey('v'), Choice::split, "<PRESS> <v> TO EDIT<> CONSULTING THE TAMIL FILE."),
+    bindKey(charKey('e'), Choice::edit, "        <e> TO GO BACK TO MAIN EDIT WINDOW."),
+    bindKey(charKey('s'), Choice::save, "        <s> TO SAVE <> AND RETURN TO DOS."),
+    bindKey(charKey('l'), Choice::load, "        <l> TO LOAD A NEW FILE AFTER SAVING <>."),
+    bindKey(charKey('q'), Choice::quit, "        <q> TO QUIT WITHOUT SAVING <>."),
+    bindKey(charKey('t'), Choice::table, "        <t> TO CONSULT TRANSLITERATION TABLE."),
+    bindKey(charKey('c'), Choice::colors, "        <c> SET UP COLOR FOR EDIT AND DISPLAY WINDOWS"),
+};
+constexpr display::BindingGroup<Choice> kMenuGroups[] = {{"", kMenuKeys}};
+constexpr display::Keymap<Choice> kMenuKeymap{{}, kMenuGroups};
 
 // Steps 7 and after of the menu text, for the name `name`.
 void writeMenuText(Context& ctx, const std::string& name) {
@@ -17,16 +39,11 @@ void writeMenuText(Context& ctx, const std::string& name) {
   d.newline();
   d.newline();
   d.movecursor(3, 0);
-  const std::string lines[] = {
-      "<PRESS> <v> TO EDIT<" + name + "> CONSULTING THE TAMIL FILE.",
-      "        <e> TO GO BACK TO MAIN EDIT WINDOW.",
-      "        <s> TO SAVE <" + name + "> AND RETURN TO DOS.",
-      "        <l> TO LOAD A NEW FILE AFTER SAVING <" + name + ">.",
-      "        <q> TO QUIT WITHOUT SAVING <" + name + ">.",
-      "        <t> TO CONSULT TRANSLITERATION TABLE.",
-      "        <c> SET UP COLOR FOR EDIT AND DISPLAY WINDOWS",
-  };
-  for (const std::string& line : lines) {
+  for (const Binding<Choice>& b : kMenuKeys) {
+    std::string line(b.help);
+    if (const std::size_t slot = line.find("<>"); slot != std::string::npos) {
+      line.insert(slot + 1, name);
+    }
     d.writetext(line);
     d.newline();
     d.newline();
@@ -59,35 +76,36 @@ std::optional<std::uint8_t> mainmenu(Context& ctx) {
 }
 
 Next menuchoice(Context& ctx, std::uint8_t key) {
-  switch (key) {
-    case 'v':
+  const Binding<Choice>* chosen = kMenuKeymap.step(charKey(key)).binding;
+  if (chosen == nullptr) return Next::notice;
+  switch (chosen->command) {
+    case Choice::split:
       return document::splitscreen(ctx) ? Next::menu : Next::notice;
-    case 'e':
+    case Choice::edit:
       return Next::editcycle;
-    case 'q':
+    case Choice::quit:
       return Next::notice;
-    case 's':
+    case Choice::save:
       ctx.display.blankwindow();
       (void)document::savedocument(ctx);  // saved or not, the notice follows
       return Next::notice;
-    case 'l':
+    case Choice::load:
       return document::savedocument(ctx) ? Next::openfile : Next::notice;
     // The colour setup given no number, or a table that is not there, ends
     // the run through the notice screen; a text not saved yet is not to go
     // with it.
-    case 'c':
+    case Choice::colors:
       if (colorsetup(ctx)) return Next::menu;
       document::keepAfterFailure(ctx, "the colour setup ended without a colour number", true);
       return Next::notice;
-    case 't':
+    case Choice::table:
       if (tableviewer(ctx)) return Next::menu;
       document::keepAfterFailure(
           ctx, "the transliteration table could not be shown (there is no " + tableFileName() + ")",
           true);
       return Next::notice;
-    default:
-      return Next::notice;
   }
+  return Next::notice;
 }
 
 }  // namespace eluvir::menu
