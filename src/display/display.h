@@ -118,7 +118,6 @@ class Display {
   int liveWindows() const { return static_cast<int>(windows_.size()); }
   /// Newest live window with that number, or nullptr.
   const WindowRecord* find(int number) const;
-  const std::vector<WindowRecord>& windows() const { return windows_; }
   Cell& cell(int row, int col) { return grid_[row * terminal::kScreenCols + col]; }
   Cell cell(int row, int col) const { return grid_[row * terminal::kScreenCols + col]; }
   const terminal::CellGrid& grid() const { return grid_; }

@@ -32,7 +32,6 @@ class EditBuffer {
 
   const std::string& text() const { return text_; }
   std::size_t size() const { return text_.size(); }
-  std::size_t capacity() const { return capacity_; }
   /// Bytes that may still be added before the copy is full.
   std::size_t room() const { return capacity_ - text_.size(); }
 
@@ -63,7 +62,6 @@ class EditBuffer {
   /// Takes back the newest step: text, cursor and block as before it.
   /// False when there is nothing to take back.
   [[nodiscard]] bool undo();
-  std::size_t undoSteps() const { return steps_.size(); }
 
  private:
   /// One primitive change: at `pos`, `removed` gave way to `inserted`.

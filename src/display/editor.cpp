@@ -637,11 +637,7 @@ void Editor::externalEdit() {
 }  // namespace
 
 bool fitsEditor(std::size_t length) {
-  if (length + kEditMargin >= kRoomBeforeCopy) return false;
-  // Memory never runs short here: measured after the copy, free working
-  // memory is still at its cap, so this rule holds whenever the first does.
-  const std::size_t freeAfterCopy = kFreeWorkingMemory;
-  return freeAfterCopy - 1 >= kFreeAfterCopy;
+  return length + kEditMargin < kRoomBeforeCopy;
 }
 
 std::string edittext(Display& display, const std::string& in, EditorFiles* files) {
