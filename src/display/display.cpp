@@ -43,15 +43,11 @@ enum class LineCommand {
 
 namespace ctl = terminal::ctl;
 namespace sc = terminal::scan;
-constexpr Key ctrl(std::uint8_t byte) {
-  return terminal::charKey(byte);
-}
-constexpr Key pc(std::uint8_t scan) {
-  return terminal::scanKey(scan);
-}
+using terminal::charKey;
+using terminal::scanKey;
 
-constexpr Prefix kCtrlK{ctrl(ctl::kCtrlK), "^K"};
-constexpr Prefix kCtrlQ{ctrl(ctl::kCtrlQ), "^Q"};
+constexpr Prefix kCtrlK{charKey(ctl::kCtrlK), "^K"};
+constexpr Prefix kCtrlQ{charKey(ctl::kCtrlQ), "^Q"};
 constexpr Prefix kLinePrefixes[] = {kCtrlK, kCtrlQ};
 
 // The keymap of line input. A key it does not bind is typed into the line;
@@ -64,35 +60,36 @@ constexpr std::string_view kDelete = "Del  Ctrl-G  character at the cursor";
 constexpr std::string_view kClear = "Ctrl-Y  Ctrl-Bksp  the whole line";
 constexpr std::string_view kUnused = "Ctrl-C Ctrl-E Ctrl-R Ctrl-V Ctrl-X Ctrl-L  nothing";
 constexpr Binding<LineCommand> kLineBindings[] = {
-    bindKey(pc(sc::kLeft), LineCommand::Left, kCharacter),
-    bindKey(pc(sc::kRight), LineCommand::Right, kCharacter),
-    bindKey(ctrl(ctl::kCtrlS), LineCommand::Left, kCharacter),
-    bindKey(ctrl(ctl::kCtrlD), LineCommand::Right, kCharacter),
-    bindKey(pc(sc::kCtrlLeft), LineCommand::StepLeft, kSteps),
-    bindKey(pc(sc::kCtrlRight), LineCommand::StepRight, kSteps),
-    bindKey(ctrl(ctl::kCtrlA), LineCommand::StepLeft, kSteps),
-    bindKey(ctrl(ctl::kCtrlF), LineCommand::StepRight, kSteps),
-    bindKey(pc(sc::kHome), LineCommand::Start, kEnds),
-    bindKey(pc(sc::kEnd), LineCommand::End, kEnds),
+    bindKey(scanKey(sc::kLeft), LineCommand::Left, kCharacter),
+    bindKey(scanKey(sc::kRight), LineCommand::Right, kCharacter),
+    bindKey(charKey(ctl::kCtrlS), LineCommand::Left, kCharacter),
+    bindKey(charKey(ctl::kCtrlD), LineCommand::Right, kCharacter),
+    bindKey(scanKey(sc::kCtrlLeft), LineCommand::StepLeft, kSteps),
+    bindKey(scanKey(sc::kCtrlRight), LineCommand::StepRight, kSteps),
+    bindKey(charKey(ctl::kCtrlA), LineCommand::StepLeft, kSteps),
+    bindKey(charKey(ctl::kCtrlF), LineCommand::StepRight, kSteps),
+    bindKey(scanKey(sc::kHome), LineCommand::Start, kEnds),
+    bindKey(scanKey(sc::kEnd), LineCommand::End, kEnds),
     bindKey(kCtrlQ, 's', LineCommand::Start, kEnds),
     bindKey(kCtrlQ, 'd', LineCommand::End, kEnds),
-    bindKey(pc(sc::kDel), LineCommand::DeleteChar, kDelete),
-    bindKey(ctrl(ctl::kCtrlG), LineCommand::DeleteChar, kDelete),
-    bindKey(ctrl(ctl::kBackspace), LineCommand::Backspace, "Backspace  character left"),
+    bindKey(scanKey(sc::kDel), LineCommand::DeleteChar, kDelete),
+    bindKey(charKey(ctl::kCtrlG), LineCommand::DeleteChar, kDelete),
+    bindKey(charKey(ctl::kBackspace), LineCommand::Backspace, "Backspace  character left"),
     bindKey(kCtrlQ, 'y', LineCommand::DeleteToEnd, "Ctrl-Q Y  to the end of the line"),
-    bindKey(ctrl(ctl::kCtrlY), LineCommand::Clear, kClear),
-    bindKey(ctrl(ctl::kCtrlBackspace), LineCommand::Clear, kClear),
-    bindKey(pc(sc::kF8), LineCommand::Recall, "F8  the rest of the line typed last time"),
-    bindKey(ctrl(ctl::kEnter), LineCommand::Accept, "Enter  take the line"),
-    bindKey(ctrl(ctl::kCtrlZ), LineCommand::AcceptOrFail, "Ctrl-Z  take the line; none if empty"),
-    bindKey(ctrl(ctl::kEsc), LineCommand::Abandon, "Esc  give up"),
-    bindKey(ctrl(ctl::kCtrlP), LineCommand::PrinterEcho, "Ctrl-P  printer echo on or off"),
-    bindKey(ctrl(ctl::kCtrlC), LineCommand::Ignore, kUnused),
-    bindKey(ctrl(ctl::kCtrlE), LineCommand::Ignore, kUnused),
-    bindKey(ctrl(ctl::kCtrlR), LineCommand::Ignore, kUnused),
-    bindKey(ctrl(ctl::kCtrlV), LineCommand::Ignore, kUnused),
-    bindKey(ctrl(ctl::kCtrlX), LineCommand::Ignore, kUnused),
-    bindKey(ctrl(ctl::kCtrlL), LineCommand::Ignore, kUnused),
+    bindKey(charKey(ctl::kCtrlY), LineCommand::Clear, kClear),
+    bindKey(charKey(ctl::kCtrlBackspace), LineCommand::Clear, kClear),
+    bindKey(scanKey(sc::kF8), LineCommand::Recall, "F8  the rest of the line typed last time"),
+    bindKey(charKey(ctl::kEnter), LineCommand::Accept, "Enter  take the line"),
+    bindKey(charKey(ctl::kCtrlZ), LineCommand::AcceptOrFail,
+            "Ctrl-Z  take the line; none if empty"),
+    bindKey(charKey(ctl::kEsc), LineCommand::Abandon, "Esc  give up"),
+    bindKey(charKey(ctl::kCtrlP), LineCommand::PrinterEcho, "Ctrl-P  printer echo on or off"),
+    bindKey(charKey(ctl::kCtrlC), LineCommand::Ignore, kUnused),
+    bindKey(charKey(ctl::kCtrlE), LineCommand::Ignore, kUnused),
+    bindKey(charKey(ctl::kCtrlR), LineCommand::Ignore, kUnused),
+    bindKey(charKey(ctl::kCtrlV), LineCommand::Ignore, kUnused),
+    bindKey(charKey(ctl::kCtrlX), LineCommand::Ignore, kUnused),
+    bindKey(charKey(ctl::kCtrlL), LineCommand::Ignore, kUnused),
 };
 constexpr BindingGroup<LineCommand> kLineGroups[] = {{"", kLineBindings}};
 constexpr Keymap<LineCommand> kLineKeymap{kLinePrefixes, kLineGroups};

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <span>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -12,7 +11,6 @@
 #include "display/edit_buffer.h"
 #include "display/editor_keys.h"
 #include "display/errors.h"
-#include "display/motion.h"
 #include "display/view_pane.h"
 #include "display/view_popup.h"
 
@@ -24,9 +22,6 @@ using terminal::Cursor;
 using terminal::Input;
 using terminal::Key;
 using terminal::Text;
-namespace ctl = terminal::ctl;
-namespace sc = terminal::scan;
-
 using namespace editor_keys;
 
 /// What the edits of one edittext call share: the last search and

@@ -57,16 +57,12 @@ using EditorKeymap = Keymap<Action>;
 
 namespace ctl = terminal::ctl;
 namespace sc = terminal::scan;
+using terminal::charKey;
 using terminal::Key;
-constexpr Key ctrl(std::uint8_t byte) {
-  return terminal::charKey(byte);
-}
-constexpr Key pc(std::uint8_t scan) {
-  return terminal::scanKey(scan);
-}
+using terminal::scanKey;
 
-inline constexpr Prefix kCtrlK{ctrl(ctl::kCtrlK), "^K"};
-inline constexpr Prefix kCtrlQ{ctrl(ctl::kCtrlQ), "^Q"};
+inline constexpr Prefix kCtrlK{charKey(ctl::kCtrlK), "^K"};
+inline constexpr Prefix kCtrlQ{charKey(ctl::kCtrlQ), "^Q"};
 inline constexpr Prefix kPrefixes[] = {kCtrlK, kCtrlQ};
 
 // The keymap, in the order of the help screen: each help text is one entry
@@ -83,39 +79,39 @@ inline constexpr std::string_view kWindowEnds = "Ctrl-Q E/X  top/bottom of windo
 inline constexpr std::string_view kScroll = "Ctrl-W Ctrl-Z  scroll by a line";
 inline constexpr std::string_view kBlockEnds = "Ctrl-Q B/K  block begin/end";
 inline constexpr EditorBinding kCursorKeys[] = {
-    bindKey<Action>(pc(sc::kLeft), Motion::Left, kCharacter),
-    bindKey<Action>(pc(sc::kRight), Motion::Right, kCharacter),
-    bindKey<Action>(ctrl(ctl::kCtrlS), Motion::Left, kCharacter),
-    bindKey<Action>(ctrl(ctl::kCtrlD), Motion::Right, kCharacter),
-    bindKey<Action>(pc(sc::kUp), Motion::Up, kLine),
-    bindKey<Action>(pc(sc::kDown), Motion::Down, kLine),
-    bindKey<Action>(ctrl(ctl::kCtrlE), Motion::Up, kLine),
-    bindKey<Action>(ctrl(ctl::kCtrlX), Motion::Down, kLine),
-    bindKey<Action>(pc(sc::kCtrlLeft), Motion::WordLeft, kWord),
-    bindKey<Action>(pc(sc::kCtrlRight), Motion::WordRight, kWord),
-    bindKey<Action>(ctrl(ctl::kCtrlA), Motion::WordLeft, kWord),
-    bindKey<Action>(ctrl(ctl::kCtrlF), Motion::WordRight, kWord),
-    bindKey<Action>(pc(sc::kHome), Motion::LineStart, kLineEnds),
-    bindKey<Action>(pc(sc::kEnd), Motion::LineEnd, kLineEnds),
+    bindKey<Action>(scanKey(sc::kLeft), Motion::Left, kCharacter),
+    bindKey<Action>(scanKey(sc::kRight), Motion::Right, kCharacter),
+    bindKey<Action>(charKey(ctl::kCtrlS), Motion::Left, kCharacter),
+    bindKey<Action>(charKey(ctl::kCtrlD), Motion::Right, kCharacter),
+    bindKey<Action>(scanKey(sc::kUp), Motion::Up, kLine),
+    bindKey<Action>(scanKey(sc::kDown), Motion::Down, kLine),
+    bindKey<Action>(charKey(ctl::kCtrlE), Motion::Up, kLine),
+    bindKey<Action>(charKey(ctl::kCtrlX), Motion::Down, kLine),
+    bindKey<Action>(scanKey(sc::kCtrlLeft), Motion::WordLeft, kWord),
+    bindKey<Action>(scanKey(sc::kCtrlRight), Motion::WordRight, kWord),
+    bindKey<Action>(charKey(ctl::kCtrlA), Motion::WordLeft, kWord),
+    bindKey<Action>(charKey(ctl::kCtrlF), Motion::WordRight, kWord),
+    bindKey<Action>(scanKey(sc::kHome), Motion::LineStart, kLineEnds),
+    bindKey<Action>(scanKey(sc::kEnd), Motion::LineEnd, kLineEnds),
     bindKey<Action>(kCtrlQ, 's', Motion::LineStart, kLineEnds),
     bindKey<Action>(kCtrlQ, 'd', Motion::LineEnd, kLineEnds),
-    bindKey<Action>(pc(sc::kPgUp), Motion::PageUp, kPage),
-    bindKey<Action>(pc(sc::kPgDn), Motion::PageDown, kPage),
-    bindKey<Action>(ctrl(ctl::kCtrlR), Motion::PageUp, kPage),
-    bindKey<Action>(ctrl(ctl::kCtrlC), Motion::PageDown, kPage),
-    bindKey<Action>(pc(sc::kCtrlHome), Motion::TextStart, kTextEnds),
-    bindKey<Action>(pc(sc::kCtrlEnd), Motion::TextEnd, kTextEnds),
+    bindKey<Action>(scanKey(sc::kPgUp), Motion::PageUp, kPage),
+    bindKey<Action>(scanKey(sc::kPgDn), Motion::PageDown, kPage),
+    bindKey<Action>(charKey(ctl::kCtrlR), Motion::PageUp, kPage),
+    bindKey<Action>(charKey(ctl::kCtrlC), Motion::PageDown, kPage),
+    bindKey<Action>(scanKey(sc::kCtrlHome), Motion::TextStart, kTextEnds),
+    bindKey<Action>(scanKey(sc::kCtrlEnd), Motion::TextEnd, kTextEnds),
     bindKey<Action>(kCtrlQ, 'r', Motion::TextStart, kTextEnds),
     bindKey<Action>(kCtrlQ, 'c', Motion::TextEnd, kTextEnds),
-    bindKey<Action>(pc(sc::kCtrlPgUp), Motion::TextStart, kTextEndsByPage),
-    bindKey<Action>(pc(sc::kCtrlPgDn), Motion::TextEnd, kTextEndsByPage),
+    bindKey<Action>(scanKey(sc::kCtrlPgUp), Motion::TextStart, kTextEndsByPage),
+    bindKey<Action>(scanKey(sc::kCtrlPgDn), Motion::TextEnd, kTextEndsByPage),
     bindKey<Action>(kCtrlQ, 'e', Motion::WindowTop, kWindowEnds),
     bindKey<Action>(kCtrlQ, 'x', Motion::WindowBottom, kWindowEnds),
-    bindKey<Action>(ctrl(ctl::kCtrlW), Motion::ScrollUp, kScroll),
-    bindKey<Action>(ctrl(ctl::kCtrlZ), Motion::ScrollDown, kScroll),
+    bindKey<Action>(charKey(ctl::kCtrlW), Motion::ScrollUp, kScroll),
+    bindKey<Action>(charKey(ctl::kCtrlZ), Motion::ScrollDown, kScroll),
     bindKey<Action>(kCtrlQ, 'b', Command::GoBlockBegin, kBlockEnds),
     bindKey<Action>(kCtrlQ, 'k', Command::GoBlockEnd, kBlockEnds),
-    bindKey<Action>(pc(sc::kF2), Command::GotoLine, "F2          go to line"),
+    bindKey<Action>(scanKey(sc::kF2), Command::GotoLine, "F2          go to line"),
 };
 
 inline constexpr std::string_view kInsertMode = "Ins  Ctrl-V     insert/overwrite";
@@ -123,21 +119,21 @@ inline constexpr std::string_view kCharAtCursor = "Del  Ctrl-G     char at curso
 inline constexpr std::string_view kWords = "Ctrl-T  Ctrl-Bksp word right, left";
 inline constexpr std::string_view kUndo = "Ctrl-U Ctrl-Q L undo last change";
 inline constexpr EditorBinding kInsertKeys[] = {
-    bindKey<Action>(pc(sc::kIns), Command::ToggleInsert, kInsertMode),
-    bindKey<Action>(ctrl(ctl::kCtrlV), Command::ToggleInsert, kInsertMode),
+    bindKey<Action>(scanKey(sc::kIns), Command::ToggleInsert, kInsertMode),
+    bindKey<Action>(charKey(ctl::kCtrlV), Command::ToggleInsert, kInsertMode),
     bindKey<Action>(kCtrlQ, 'i', Command::ToggleIndent, "Ctrl-Q I        auto indentation"),
-    bindKey<Action>(ctrl(ctl::kBackspace), Command::Backspace, "Backspace       character left"),
-    bindKey<Action>(pc(sc::kDel), Command::DeleteChar, kCharAtCursor),
-    bindKey<Action>(ctrl(ctl::kCtrlG), Command::DeleteChar, kCharAtCursor),
-    bindKey<Action>(ctrl(ctl::kCtrlT), Command::DeleteWord, kWords),
-    bindKey<Action>(ctrl(ctl::kCtrlBackspace), Command::DeleteWordLeft, kWords),
-    bindKey<Action>(ctrl(ctl::kCtrlY), Command::DeleteLine, "Ctrl-Y          line"),
+    bindKey<Action>(charKey(ctl::kBackspace), Command::Backspace, "Backspace       character left"),
+    bindKey<Action>(scanKey(sc::kDel), Command::DeleteChar, kCharAtCursor),
+    bindKey<Action>(charKey(ctl::kCtrlG), Command::DeleteChar, kCharAtCursor),
+    bindKey<Action>(charKey(ctl::kCtrlT), Command::DeleteWord, kWords),
+    bindKey<Action>(charKey(ctl::kCtrlBackspace), Command::DeleteWordLeft, kWords),
+    bindKey<Action>(charKey(ctl::kCtrlY), Command::DeleteLine, "Ctrl-Y          line"),
     bindKey<Action>(kCtrlQ, 'y', Command::DeleteToLineEnd, "Ctrl-Q Y        to end of line"),
-    bindKey<Action>(ctrl(ctl::kCtrlN), Command::SplitLine, "Ctrl-N          split line"),
-    bindKey<Action>(ctrl(ctl::kCtrlP), Command::Literal, "Ctrl-P key      control character"),
-    bindKey<Action>(ctrl(ctl::kCtrlU), Command::Undo, kUndo),
+    bindKey<Action>(charKey(ctl::kCtrlN), Command::SplitLine, "Ctrl-N          split line"),
+    bindKey<Action>(charKey(ctl::kCtrlP), Command::Literal, "Ctrl-P key      control character"),
+    bindKey<Action>(charKey(ctl::kCtrlU), Command::Undo, kUndo),
     bindKey<Action>(kCtrlQ, 'l', Command::Undo, kUndo),
-    bindKey<Action>(ctrl(ctl::kEnter), Command::Enter, "Enter           new line"),
+    bindKey<Action>(charKey(ctl::kEnter), Command::Enter, "Enter           new line"),
 };
 
 inline constexpr std::string_view kMarkEnds = "Ctrl-K B  Ctrl-K K  mark begin, end";
@@ -149,11 +145,11 @@ inline constexpr EditorBinding kBlockKeys[] = {
     bindKey<Action>(kCtrlK, 'k', Command::MarkEnd, kMarkEnds),
     bindKey<Action>(kCtrlK, 't', Command::MarkWord, "Ctrl-K T  mark the word"),
     bindKey<Action>(kCtrlK, 'h', Command::HideBlock, "Ctrl-K H  hide or show the block"),
-    bindKey<Action>(pc(sc::kF5), Command::CopyBlock, kCopy),
+    bindKey<Action>(scanKey(sc::kF5), Command::CopyBlock, kCopy),
     bindKey<Action>(kCtrlK, 'c', Command::CopyBlock, kCopy),
-    bindKey<Action>(pc(sc::kF6), Command::MoveBlock, kMove),
+    bindKey<Action>(scanKey(sc::kF6), Command::MoveBlock, kMove),
     bindKey<Action>(kCtrlK, 'v', Command::MoveBlock, kMove),
-    bindKey<Action>(pc(sc::kF7), Command::DeleteBlock, kDelete),
+    bindKey<Action>(scanKey(sc::kF7), Command::DeleteBlock, kDelete),
     bindKey<Action>(kCtrlK, 'y', Command::DeleteBlock, kDelete),
 };
 
@@ -162,29 +158,29 @@ inline constexpr std::string_view kSearchAgain = "Shift-F3 Ctrl-L search again";
 inline constexpr std::string_view kReplace = "F4  Ctrl-Q A    search and replace";
 inline constexpr std::string_view kInsertFile = "F9  Ctrl-K R    insert a file";
 inline constexpr EditorBinding kSearchKeys[] = {
-    bindKey<Action>(pc(sc::kF3), Command::Find, kSearch),
+    bindKey<Action>(scanKey(sc::kF3), Command::Find, kSearch),
     bindKey<Action>(kCtrlQ, 'f', Command::Find, kSearch),
-    bindKey<Action>(pc(sc::kShiftF3), Command::FindNext, kSearchAgain),
-    bindKey<Action>(ctrl(ctl::kCtrlL), Command::FindNext, kSearchAgain),
-    bindKey<Action>(pc(sc::kF4), Command::Replace, kReplace),
+    bindKey<Action>(scanKey(sc::kShiftF3), Command::FindNext, kSearchAgain),
+    bindKey<Action>(charKey(ctl::kCtrlL), Command::FindNext, kSearchAgain),
+    bindKey<Action>(scanKey(sc::kF4), Command::Replace, kReplace),
     bindKey<Action>(kCtrlQ, 'a', Command::Replace, kReplace),
-    bindKey<Action>(pc(sc::kF8), Command::ExternalEdit, "F8              edit another file"),
-    bindKey<Action>(pc(sc::kF9), Command::ReadFile, kInsertFile),
+    bindKey<Action>(scanKey(sc::kF8), Command::ExternalEdit, "F8              edit another file"),
+    bindKey<Action>(scanKey(sc::kF9), Command::ReadFile, kInsertFile),
     bindKey<Action>(kCtrlK, 'r', Command::ReadFile, kInsertFile),
     bindKey<Action>(kCtrlK, 'w', Command::WriteBlock, "Ctrl-K W        write block"),
 };
 
 inline constexpr EditorBinding kOtherKeys[] = {
-    bindKey<Action>(pc(sc::kF1), Command::Help, "F1          this list of keys"),
+    bindKey<Action>(scanKey(sc::kF1), Command::Help, "F1          this list of keys"),
     // A bare line feed is what a paste without bracketed paste sends for
     // its line ends: a line break, with nothing added.
-    bindKey<Action>(ctrl(ctl::kCtrlJ), Command::LineBreak, "Ctrl-J      line break, no indent"),
+    bindKey<Action>(charKey(ctl::kCtrlJ), Command::LineBreak, "Ctrl-J      line break, no indent"),
 };
 
 inline constexpr std::string_view kEnd = "Esc F10 Ctrl-K D  end the edit";
 inline constexpr EditorBinding kEndKeys[] = {
-    bindKey<Action>(ctrl(ctl::kEsc), Command::End, kEnd),
-    bindKey<Action>(pc(sc::kF10), Command::End, kEnd),
+    bindKey<Action>(charKey(ctl::kEsc), Command::End, kEnd),
+    bindKey<Action>(scanKey(sc::kF10), Command::End, kEnd),
     bindKey<Action>(kCtrlK, 'd', Command::End, kEnd),
 };
 

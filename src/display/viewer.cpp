@@ -16,7 +16,9 @@ namespace eluvir::display {
 
 namespace {
 
+using terminal::charKey;
 using terminal::Key;
+using terminal::scanKey;
 namespace ctl = terminal::ctl;
 namespace sc = terminal::scan;
 using terminal::kScreenCols;
@@ -38,11 +40,7 @@ enum class Shape { Resize, Move };
 enum class Command { End, GotoLine, Find, FindNext, Resize, Move };
 using Action = std::variant<Motion, Command>;
 
-constexpr Key pc(std::uint8_t scan) {
-  return terminal::scanKey(scan);
-}
-
-constexpr Prefix kCtrlK{terminal::charKey(ctl::kCtrlK), "^K"};
+constexpr Prefix kCtrlK{charKey(ctl::kCtrlK), "^K"};
 constexpr Prefix kPrefixes[] = {kCtrlK};
 
 // The viewer's keymap. Any character key not bound here moves on to the next
@@ -56,28 +54,28 @@ constexpr std::string_view kPage = "PgUp PgDn   page";
 constexpr std::string_view kTextEnds = "Ctrl-Home/End Ctrl-PgUp/PgDn  text ends";
 constexpr std::string_view kShape = "Shift-F10 Ctrl-F10  resize, move the window";
 constexpr Binding<Action> kBindings[] = {
-    bindKey<Action>(terminal::charKey(ctl::kEsc), Command::End, kEnd),
-    bindKey<Action>(pc(sc::kF10), Command::End, kEnd),
+    bindKey<Action>(charKey(ctl::kEsc), Command::End, kEnd),
+    bindKey<Action>(scanKey(sc::kF10), Command::End, kEnd),
     bindKey<Action>(kCtrlK, 'd', Command::End, kEnd),
-    bindKey<Action>(pc(sc::kLeft), Motion::Left, kCharacter),
-    bindKey<Action>(pc(sc::kRight), Motion::Right, kCharacter),
-    bindKey<Action>(pc(sc::kUp), Motion::Up, kLine),
-    bindKey<Action>(pc(sc::kDown), Motion::Down, kLine),
-    bindKey<Action>(pc(sc::kCtrlLeft), Motion::WordLeft, kWord),
-    bindKey<Action>(pc(sc::kCtrlRight), Motion::WordRight, kWord),
-    bindKey<Action>(pc(sc::kHome), Motion::LineStart, kLineEnds),
-    bindKey<Action>(pc(sc::kEnd), Motion::LineEnd, kLineEnds),
-    bindKey<Action>(pc(sc::kPgUp), Motion::PageUp, kPage),
-    bindKey<Action>(pc(sc::kPgDn), Motion::PageDown, kPage),
-    bindKey<Action>(pc(sc::kCtrlHome), Motion::TextStart, kTextEnds),
-    bindKey<Action>(pc(sc::kCtrlEnd), Motion::TextEnd, kTextEnds),
-    bindKey<Action>(pc(sc::kCtrlPgUp), Motion::TextStart, kTextEnds),
-    bindKey<Action>(pc(sc::kCtrlPgDn), Motion::TextEnd, kTextEnds),
-    bindKey<Action>(pc(sc::kF2), Command::GotoLine, "F2          go to line"),
-    bindKey<Action>(pc(sc::kF3), Command::Find, "F3          search"),
-    bindKey<Action>(pc(sc::kShiftF3), Command::FindNext, "Shift-F3    search again"),
-    bindKey<Action>(pc(sc::kShiftF10), Command::Resize, kShape),
-    bindKey<Action>(pc(sc::kCtrlF10), Command::Move, kShape),
+    bindKey<Action>(scanKey(sc::kLeft), Motion::Left, kCharacter),
+    bindKey<Action>(scanKey(sc::kRight), Motion::Right, kCharacter),
+    bindKey<Action>(scanKey(sc::kUp), Motion::Up, kLine),
+    bindKey<Action>(scanKey(sc::kDown), Motion::Down, kLine),
+    bindKey<Action>(scanKey(sc::kCtrlLeft), Motion::WordLeft, kWord),
+    bindKey<Action>(scanKey(sc::kCtrlRight), Motion::WordRight, kWord),
+    bindKey<Action>(scanKey(sc::kHome), Motion::LineStart, kLineEnds),
+    bindKey<Action>(scanKey(sc::kEnd), Motion::LineEnd, kLineEnds),
+    bindKey<Action>(scanKey(sc::kPgUp), Motion::PageUp, kPage),
+    bindKey<Action>(scanKey(sc::kPgDn), Motion::PageDown, kPage),
+    bindKey<Action>(scanKey(sc::kCtrlHome), Motion::TextStart, kTextEnds),
+    bindKey<Action>(scanKey(sc::kCtrlEnd), Motion::TextEnd, kTextEnds),
+    bindKey<Action>(scanKey(sc::kCtrlPgUp), Motion::TextStart, kTextEnds),
+    bindKey<Action>(scanKey(sc::kCtrlPgDn), Motion::TextEnd, kTextEnds),
+    bindKey<Action>(scanKey(sc::kF2), Command::GotoLine, "F2          go to line"),
+    bindKey<Action>(scanKey(sc::kF3), Command::Find, "F3          search"),
+    bindKey<Action>(scanKey(sc::kShiftF3), Command::FindNext, "Shift-F3    search again"),
+    bindKey<Action>(scanKey(sc::kShiftF10), Command::Resize, kShape),
+    bindKey<Action>(scanKey(sc::kCtrlF10), Command::Move, kShape),
 };
 constexpr BindingGroup<Action> kGroups[] = {{"", kBindings}};
 constexpr Keymap<Action> kKeymap{kPrefixes, kGroups};
@@ -87,14 +85,14 @@ enum class ShapeCommand { Done, Resize, Move, Left, Right, Up, Down };
 constexpr std::string_view kDone = "Enter Esc  done";
 constexpr std::string_view kArrows = "Left Right Up Down  the size, or the place";
 constexpr Binding<ShapeCommand> kShapeBindings[] = {
-    bindKey(terminal::charKey(ctl::kEnter), ShapeCommand::Done, kDone),
-    bindKey(terminal::charKey(ctl::kEsc), ShapeCommand::Done, kDone),
-    bindKey(pc(sc::kShiftF10), ShapeCommand::Resize, "Shift-F10  resize (again: done)"),
-    bindKey(pc(sc::kCtrlF10), ShapeCommand::Move, "Ctrl-F10  move (again: done)"),
-    bindKey(pc(sc::kLeft), ShapeCommand::Left, kArrows),
-    bindKey(pc(sc::kRight), ShapeCommand::Right, kArrows),
-    bindKey(pc(sc::kUp), ShapeCommand::Up, kArrows),
-    bindKey(pc(sc::kDown), ShapeCommand::Down, kArrows),
+    bindKey(charKey(ctl::kEnter), ShapeCommand::Done, kDone),
+    bindKey(charKey(ctl::kEsc), ShapeCommand::Done, kDone),
+    bindKey(scanKey(sc::kShiftF10), ShapeCommand::Resize, "Shift-F10  resize (again: done)"),
+    bindKey(scanKey(sc::kCtrlF10), ShapeCommand::Move, "Ctrl-F10  move (again: done)"),
+    bindKey(scanKey(sc::kLeft), ShapeCommand::Left, kArrows),
+    bindKey(scanKey(sc::kRight), ShapeCommand::Right, kArrows),
+    bindKey(scanKey(sc::kUp), ShapeCommand::Up, kArrows),
+    bindKey(scanKey(sc::kDown), ShapeCommand::Down, kArrows),
 };
 constexpr BindingGroup<ShapeCommand> kShapeGroups[] = {{"", kShapeBindings}};
 constexpr Keymap<ShapeCommand> kShapeKeymap{{}, kShapeGroups};
