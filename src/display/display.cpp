@@ -93,6 +93,7 @@ constexpr Binding<LineCommand> kLineBindings[] = {
 };
 constexpr BindingGroup<LineCommand> kLineGroups[] = {{"", kLineBindings}};
 constexpr Keymap<LineCommand> kLineKeymap{kLinePrefixes, kLineGroups};
+static_assert(kLineKeymap.sound());
 
 }  // namespace
 

@@ -196,6 +196,7 @@ inline constexpr BindingGroup<Action> kGroups[] = {
     {"", kEndKeys, "Ctrl-\\          break: end the run"},
 };
 inline constexpr EditorKeymap kKeymap{kPrefixes, kGroups};
+static_assert(kKeymap.sound());
 
 inline constexpr std::string_view kHelpTitle = "Editor keys. Press any key to go on editing.";
 inline constexpr std::size_t kHelpColumn = 42;

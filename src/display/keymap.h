@@ -106,6 +106,24 @@ class Keymap {
     return {};
   }
 
+  /// True when every binding is the one its own keys lead to: no binding
+  /// after a prefix the keymap does not have, none behind another of the
+  /// same keys, none on a prefix key itself. Each keymap asserts it.
+  constexpr bool sound() const {
+    for (const Group& g : groups_) {
+      for (const Bound& b : g.bindings) {
+        const Prefix* after = nullptr;
+        for (const Prefix& p : prefixes_) {
+          if (p.key == b.key) after = &p;
+        }
+        if ((b.letter != 0) != (after != nullptr)) return false;
+        const terminal::Key key = b.letter != 0 ? terminal::charKey(b.letter) : b.key;
+        if (step(key, after).binding != &b) return false;
+      }
+    }
+    return true;
+  }
+
   constexpr std::span<const Prefix> prefixes() const { return prefixes_; }
   constexpr std::span<const Group> groups() const { return groups_; }
 
