@@ -84,6 +84,7 @@ constexpr Binding<LineCommand> kLineBindings[] = {
             "Ctrl-Z  take the line; none if empty"),
     bindKey(charKey(ctl::kEsc), LineCommand::Abandon, "Esc  give up"),
     bindKey(charKey(ctl::kCtrlP), LineCommand::PrinterEcho, "Ctrl-P  printer echo on or off"),
+    // Editor keys that mean nothing in one line, and are not typed into it.
     bindKey(charKey(ctl::kCtrlC), LineCommand::Ignore, kUnused),
     bindKey(charKey(ctl::kCtrlE), LineCommand::Ignore, kUnused),
     bindKey(charKey(ctl::kCtrlR), LineCommand::Ignore, kUnused),
