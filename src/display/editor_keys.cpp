@@ -6,9 +6,9 @@ namespace eluvir::display::editor_keys {
 
 std::vector<std::string> helpLines() {
   std::vector<std::string> lines;
-  for (std::size_t pair = 0; pair + 1 < std::size(kGroups); pair += 2) {
+  for (std::size_t pair = 0; pair < std::size(kGroups); pair += 2) {
     std::vector<std::string> columns[2];
-    for (std::size_t side = 0; side < 2; ++side) {
+    for (std::size_t side = 0; side < 2 && pair + side < std::size(kGroups); ++side) {
       const BindingGroup<Action>& group = kGroups[pair + side];
       std::vector<std::string>& column = columns[side];
       if (!group.heading.empty()) column.emplace_back(group.heading);
