@@ -2,6 +2,7 @@
 // The editor's keymap: every key it knows, the command each runs and the
 // help text the F1 screen lists it under, in the order of that screen.
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 
 #include "display/keymap.h"
 #include "display/motion.h"
+#include "terminal/cells.h"
 
 namespace eluvir::display::editor_keys {
 
@@ -212,6 +214,23 @@ static_assert([] {
     if (!fits) return false;
   }
   return true;
+}());
+
+// And the lines must fit the framed help window, which is at most the
+// screen's height: a line past its inside would not be shown.
+static_assert([] {
+  std::size_t lines = 0;
+  for (std::size_t pair = 0; pair < std::size(kGroups); pair += 2) {
+    std::size_t rows = 0;
+    for (std::size_t side = 0; side < 2 && pair + side < std::size(kGroups); ++side) {
+      const BindingGroup<Action>& group = kGroups[pair + side];
+      const std::size_t entries = forEachHelpEntry(group.bindings, [](std::string_view) {});
+      rows =
+          std::max(rows, entries + (group.heading.empty() ? 0 : 1) + (group.note.empty() ? 0 : 1));
+    }
+    lines += rows;
+  }
+  return lines + 2 <= terminal::kScreenRows;
 }());
 
 /// The lines of the F1 screen, drawn from the keymap: each pair of groups
