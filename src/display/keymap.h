@@ -3,8 +3,11 @@
 // line input and the menus above them) keeps one table of bindings; each
 // binding names its key, the command it runs and what its help says of it,
 // so that a help screen drawn from the table can never leave a bound key out.
-// A prefix such as Ctrl-K waits for a second key: its bindings are the
-// small nested table of a two-level trie, keyed by the letter after it.
+// A prefix such as Ctrl-K waits for a second key, and a binding under it
+// names the prefix and the letter after it: the bindings form a two-level
+// trie, the keys on their own and below each prefix its letters. They are
+// kept as one list in the order of their help, not level by level, since
+// one help entry may name keys of both levels ("F5  Ctrl-K C").
 
 #include <cstddef>
 #include <cstdint>
