@@ -13,18 +13,14 @@ using namespace eluvir::tamil;
 
 constexpr int kPulli = kVowelCount;
 
-bool isLetter(unsigned char b) {
-  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
-}
-
 // Whether a byte after a spelling ends its word (byte 0: the end of the text).
 bool endsWord(unsigned char b) {
-  return !isLetter(b) && b != '_' && b != '^';
+  return !isLatinLetter(b) && b != '_' && b != '^';
 }
 
 }  // namespace
 
-Transliterator::Transliterator(const Scheme& scheme) {
+Transliterator::Transliterator(const Scheme& scheme, EngineOptions options) {
   for (int b = 0; b < 256; ++b) {
     fold_[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b);
   }
@@ -237,351 +233,7 @@ Transliterator::Transliterator(const Scheme& scheme) {
       step.next = static_cast<std::int8_t>(st.pending);
     }
   }
-  buildAutomaton();
-}
-
-void Transliterator::buildAutomaton() {
-  const std::size_t states = 2 * nodes_;
-  const std::size_t rules = ruleList_.size();
-  const int none = static_cast<int>(rules);
-  const std::size_t rows = static_cast<std::size_t>(kVowelLast + 2);
-  // A step's column: a rule, none, or a program of several rules applied
-  // one after another (where a spelling falls back to shorter ones). Every
-  // column of autoSteps_, in both halves and times the rows, is named by 16
-  // bits, and a column by 15 while the table is built.
-  const std::size_t maxColumns = std::min<std::size_t>(0xFFFF / (2 * rows), 0x7FFF);
-  std::vector<std::vector<int>> programs;  // column rules + 1 + k
-  std::unordered_map<std::uint64_t, int> programColumn;
-  // What each rule writes after each pending consonant, and what is pending
-  // then; a program's codes are those of its rules one after another.
-  struct Written {
-    std::array<char, 16> codes;
-    std::uint8_t size;
-    std::int8_t next;
-  };
-  std::vector<Written> written(rows * rules);
-  for (int pending = -1; pending <= kVowelLast; ++pending) {
-    for (std::size_t r = 0; r < rules; ++r) {
-      State st{pending, false, false};
-      std::array<char, 32> buffer{};
-      const char* stop = put(*ruleList_[r], st, buffer.data());
-      Written& w = written[static_cast<std::size_t>(pending + 1) * rules + r];
-      w.size = static_cast<std::uint8_t>(stop - buffer.data());
-      std::memcpy(w.codes.data(), buffer.data(), w.codes.size());
-      w.next = static_cast<std::int8_t>(st.pending);
-    }
-  }
-  // A column's codes after a pending consonant, and the same with the pulli
-  // of a copied byte after them; false if they are more than a step holds.
-  constexpr std::size_t kStepCodes = AutoStep{}.codes.size();
-  auto stepsOf = [&](const int* ids, std::size_t n, int pending, AutoStep& step, AutoStep& copied) {
-    std::array<char, 64> buffer{};
-    std::size_t size = 0;
-    for (std::size_t k = 0; k < n; ++k) {
-      const Written& w =
-          written[static_cast<std::size_t>(pending + 1) * rules + static_cast<std::size_t>(ids[k])];
-      if (size + w.size > kStepCodes) return false;
-      std::memcpy(buffer.data() + size, w.codes.data(), w.codes.size());
-      size += w.size;
-      pending = w.next;
-    }
-    std::memcpy(step.codes.data(), buffer.data(), kStepCodes);
-    step.size = static_cast<std::uint8_t>(size);
-    step.copied = 0;
-    step.nextRow = static_cast<std::uint16_t>(pending + 1);  // times the row length, below
-    copied = step;
-    copied.copied = 1;
-    if (pending < 0) return true;
-    const Syllable& pulli = syllables_[static_cast<std::size_t>(pending)][kPulli];
-    if (size + pulli.size > kStepCodes) return false;
-    std::memcpy(copied.codes.data() + size, pulli.codes.data(), pulli.size);
-    copied.size = static_cast<std::uint8_t>(size + pulli.size);
-    copied.nextRow = 0;
-    return true;
-  };
-  auto fitsStep = [&](const int* ids, std::size_t n) {
-    AutoStep step{};
-    AutoStep copied{};
-    for (int pending = -1; pending <= kVowelLast; ++pending) {
-      if (!stepsOf(ids, n, pending, step, copied)) return false;
-    }
-    return true;
-  };
-  std::vector<char> fits(rules + 1, 1);
-  for (std::size_t r = 0; r < rules; ++r) {
-    const int id = static_cast<int>(r);
-    fits[r] = fitsStep(&id, 1) ? 1 : 0;
-  }
-  // The column of a sequence of rules, made if need be; -1 where there is
-  // none (too long, too many, or more codes than a step holds).
-  auto columnOf = [&](const std::vector<int>& ids) -> int {
-    if (ids.empty()) return none;
-    if (ids.size() == 1) return fits[static_cast<std::size_t>(ids[0])] != 0 ? ids[0] : -1;
-    if (ids.size() > 7 || rules > 255) return -1;
-    std::uint64_t key = ids.size();
-    for (const int id : ids) key = key << 8 | static_cast<std::uint64_t>(id);
-    const auto known = programColumn.find(key);
-    if (known != programColumn.end()) return known->second;
-    int column = -1;
-    if (rules + 1 + programs.size() < maxColumns && fitsStep(ids.data(), ids.size())) {
-      column = static_cast<int>(rules + 1 + programs.size());
-      programs.push_back(ids);
-    }
-    programColumn.emplace(key, column);
-    return column;
-  };
-  // The rules a column applies: [first, first + count).
-  auto rulesOf = [&](const int& column, std::size_t& count) -> const int* {
-    count = column == none ? 0 : 1;
-    if (column <= none) return &column;
-    const auto& program = programs[static_cast<std::size_t>(column - none - 1)];
-    count = program.size();
-    return program.data();
-  };
-  auto appendProgram = [&](std::vector<int>& to, int column) {
-    std::size_t count = 0;
-    const int* ids = rulesOf(column, count);
-    to.insert(to.end(), ids, ids + count);
-  };
-  // The entries while the table is built: the next state in bits 0..15, the
-  // column in bits 16..30, bit 31 where the byte read is copied after the
-  // codes; kOpen: the general loop decides.
-  constexpr std::uint32_t kOpen = 0xFFFFFFFFU;
-  constexpr std::uint32_t kCopied = 1U << 31;
-  auto entry = [](std::size_t state, int column, bool copied) {
-    return static_cast<std::uint32_t>(state) | static_cast<std::uint32_t>(column) << 16 |
-           (copied ? kCopied : 0U);
-  };
-  // Bytes that every table reads alike (one column of decide_, one class,
-  // the same first node of a spelling) have the same entries: a state's row
-  // has one entry per input, a byte standing for each.
-  std::array<std::uint8_t, 256> inputOf{};
-  std::vector<unsigned char> inputs;
-  {
-    std::unordered_map<std::uint64_t, std::uint8_t> known;
-    for (unsigned b = 0; b < 256; ++b) {
-      const auto u = static_cast<unsigned char>(b);
-      const std::uint64_t startNode =
-          u < 128 ? static_cast<std::uint16_t>(next_[foldStart_[u]]) : 0xFFFFU;
-      const std::uint64_t node = u < 128 ? static_cast<std::uint16_t>(next_[fold_[u]]) : 0xFFFFU;
-      const std::uint64_t key = static_cast<std::uint64_t>(column_[u]) << 40 |
-                                static_cast<std::uint64_t>(class_[u]) << 33 |
-                                static_cast<std::uint64_t>(isLetter(u)) << 32 | startNode << 16 |
-                                node;
-      const auto [at, added] = known.emplace(key, static_cast<std::uint8_t>(inputs.size()));
-      if (added) inputs.push_back(u);
-      inputOf[b] = at->second;
-    }
-  }
-  const std::size_t width = inputs.size();
-  std::vector<std::uint32_t> full(states * width, kOpen);
-  auto fromRoot = [this, &entry](std::size_t ws, unsigned b, int column) -> std::uint32_t {
-    const ByteClass c = class_[b];
-    if (c == copy) return entry(isLetter(static_cast<unsigned char>(b)) ? 0 : nodes_, column, true);
-    if (c != letter) return kOpen;
-    const std::int16_t node = next_[ws != 0 ? foldStart_[b] : fold_[b]];
-    if (node < 0) return kOpen;
-    return entry(ws * nodes_ + static_cast<std::size_t>(node), column, false);
-  };
-  for (std::size_t ws = 0; ws < 2; ++ws) {
-    for (std::size_t in = 0; in < width; ++in) {
-      full[(ws * nodes_) * width + in] = fromRoot(ws, inputs[in], none);
-    }
-    for (std::size_t node = 1; node < nodes_; ++node) {
-      const std::uint16_t* decide = &decide_[(ws * nodes_ + node) * columns_];
-      std::uint32_t* cells = &full[(ws * nodes_ + node) * width];
-      for (std::size_t in = 0; in < width; ++in) {
-        const unsigned char b = inputs[in];
-        const std::uint16_t d = decide[column_[b]];
-        if ((d & kDeeper) != 0) {
-          cells[in] =
-              entry(ws * nodes_ + static_cast<std::size_t>(next_[node * 128 + b]), none, false);
-        } else if ((d & kRule) != 0 && fits[(d & kRule) - 1u] != 0) {
-          // The node's own rule, decided by this byte.
-          cells[in] = fromRoot(0, b, (d & kRule) - 1);
-        }
-      }
-    }
-  }
-  // Where the letters of a state spell no rule before the byte read, the
-  // general loop applies the longest rule found on the way there and reads
-  // the rest of the letters again, and then the byte: that is, it goes on as
-  // the automaton itself does from the root over those letters. So a state's
-  // entries for such bytes are made from those of shorter states (nodes by
-  // depth): the rule, the steps over the rest of its letters, and the entry
-  // of the state they lead to for the byte, as one program. A reading that
-  // depends on which byte of a trie edge was read (a capital that stands
-  // for its small letter) is left to the general loop.
-  std::vector<std::size_t> byDepth;
-  for (std::size_t node = 1; node < nodes_; ++node) {
-    if (nodeDepth_[node] >= 2) byDepth.push_back(node);
-  }
-  std::stable_sort(byDepth.begin(), byDepth.end(),
-                   [this](std::size_t a, std::size_t b) { return nodeDepth_[a] < nodeDepth_[b]; });
-  std::vector<std::vector<std::uint8_t>> inputsOf(columns_);  // the inputs of each column
-  for (std::size_t in = 0; in < width; ++in) {
-    inputsOf[column_[inputs[in]]].push_back(static_cast<std::uint8_t>(in));
-  }
-  std::array<unsigned char, 32> s{};
-  std::array<std::int16_t, 32> path{};
-  std::array<std::array<unsigned char, 4>, 32> variants{};
-  std::array<std::uint8_t, 32> variantCount{};
-  std::vector<int> lead;
-  std::vector<int> firstLead;
-  std::vector<int> composed;
-  std::vector<std::pair<int, int>> composedColumn;  // column of the byte's entry -> column
-  for (const std::size_t node : byDepth) {
-    const std::size_t d = nodeDepth_[node];
-    if (d > s.size()) continue;
-    bool usable = true;
-    for (std::size_t k = node, pos = d; pos-- > 0; k = static_cast<std::size_t>(nodeParent_[k])) {
-      path[pos] = static_cast<std::int16_t>(k);
-      const auto parent = static_cast<std::size_t>(nodeParent_[k]);
-      variantCount[pos] = 0;
-      for (std::size_t x = 0; x < 128 && usable; ++x) {
-        if (next_[parent * 128 + x] != static_cast<std::int16_t>(k)) continue;
-        if (variantCount[pos] == variants[pos].size()) {
-          usable = false;
-        } else {
-          variants[pos][variantCount[pos]++] = static_cast<unsigned char>(x);
-        }
-      }
-    }
-    std::size_t combinations = 1;
-    for (std::size_t pos = 1; pos < d; ++pos) combinations *= variantCount[pos];
-    if (!usable || combinations > 16) continue;
-    for (std::size_t ws = 0; ws < 2; ++ws) {
-      const std::size_t row = (ws * nodes_ + node) * columns_;
-      bool needed = false;
-      for (std::size_t col = 0; col < columns_ && !needed; ++col) {
-        needed = !inputsOf[col].empty() && (decide_[row + col] & (kDeeper | kRule)) == 0;
-      }
-      if (!needed) continue;
-      // The rules and the state the letters lead to, alike for every
-      // combination of the bytes they may have been.
-      std::size_t to = 0;
-      bool same = true;
-      for (std::size_t comb = 0; comb < combinations && same; ++comb) {
-        std::size_t rest = comb;
-        for (std::size_t pos = 1; pos < d; ++pos) {
-          s[pos] = variants[pos][rest % variantCount[pos]];
-          rest /= variantCount[pos];
-        }
-        int best = -1;
-        std::size_t length = 0;
-        for (std::size_t k = 1; k < d; ++k) {
-          const std::uint16_t dd =
-              decide_[(ws * nodes_ + static_cast<std::size_t>(path[k - 1])) * columns_ +
-                      column_[s[k]]];
-          if ((dd & kRule) != 0) {
-            best = (dd & kRule) - 1;
-            length = k;
-          }
-        }
-        lead.clear();
-        std::size_t state = 0;
-        if (best < 0) {
-          same = false;
-        } else {
-          lead.push_back(best);
-          for (std::size_t pos = length; pos < d && same; ++pos) {
-            const std::uint32_t e = full[state * width + inputOf[s[pos]]];
-            if (e == kOpen || (e & kCopied) != 0) {
-              same = false;
-            } else {
-              appendProgram(lead, static_cast<int>(e >> 16));
-              state = e & 0xFFFF;
-            }
-          }
-        }
-        if (!same) break;
-        if (comb == 0) {
-          firstLead = lead;
-          to = state;
-        } else {
-          same = lead == firstLead && state == to;
-        }
-      }
-      if (!same) continue;
-      composedColumn.clear();
-      for (std::size_t col = 0; col < columns_; ++col) {
-        if ((decide_[row + col] & (kDeeper | kRule)) != 0) continue;
-        for (const std::uint8_t in : inputsOf[col]) {
-          const std::uint32_t e = full[to * width + in];
-          if (e == kOpen) continue;
-          const int byteColumn = static_cast<int>((e >> 16) & 0x7FFF);
-          int column = -1;
-          const auto known =
-              std::find_if(composedColumn.begin(), composedColumn.end(),
-                           [byteColumn](const auto& c) { return c.first == byteColumn; });
-          if (known != composedColumn.end()) {
-            column = known->second;
-          } else {
-            composed = firstLead;
-            appendProgram(composed, byteColumn);
-            column = columnOf(composed);
-            composedColumn.emplace_back(byteColumn, column);
-          }
-          if (column < 0) continue;
-          full[(ws * nodes_ + node) * width + in] = entry(e & 0xFFFF, column, (e & kCopied) != 0);
-        }
-      }
-    }
-  }
-  // Codes for every pending consonant and every column, and then, in the
-  // upper half, the pulli that a copied byte after it writes.
-  const int kHalf = static_cast<int>(rules + 1 + programs.size());
-  autoColumns_ = static_cast<std::size_t>(2 * kHalf);
-  autoSteps_.assign(rows * autoColumns_, AutoStep{});
-  for (int pending = -1; pending <= kVowelLast; ++pending) {
-    for (int r = 0; r < kHalf; ++r) {
-      std::size_t n = 0;
-      const int* ids = rulesOf(r, n);
-      AutoStep* row = &autoSteps_[static_cast<std::size_t>(pending + 1) * autoColumns_];
-      // A column that does not fit is never named by an entry; its steps
-      // hold what fits.
-      (void)stepsOf(ids, n, pending, row[r], row[r + kHalf]);
-      row[r].nextRow = static_cast<std::uint16_t>(row[r].nextRow * autoColumns_);
-      row[r + kHalf].nextRow = static_cast<std::uint16_t>(row[r + kHalf].nextRow * autoColumns_);
-    }
-  }
-  // Inputs that behave alike in every state share a column.
-  std::vector<std::uint8_t> classOf(width);
-  std::vector<std::size_t> representative;
-  for (std::size_t in = 0; in < width; ++in) {
-    std::size_t k = 0;
-    for (; k < representative.size(); ++k) {
-      bool same = true;
-      for (std::size_t st = 0; st < states && same; ++st) {
-        same = full[st * width + in] == full[st * width + representative[k]];
-      }
-      if (same) break;
-    }
-    if (k == representative.size()) representative.push_back(in);
-    classOf[in] = static_cast<std::uint8_t>(k);
-  }
-  autoClasses_ = representative.size();
-  for (std::size_t b = 0; b < 256; ++b) autoClass_[b] = classOf[inputOf[b]];
-  depth_.assign(states, 0);
-  for (std::size_t node = 1; node < nodes_; ++node) {
-    depth_[node] = depth_[nodes_ + node] = nodeDepth_[node];
-  }
-  // Entries name the next state premultiplied by the row length, so that
-  // the loop adds a class to it without a multiplication, and the column of
-  // its step.
-  if (states * autoClasses_ > 0xFFFF || autoSteps_.size() > 0xFFFF) return;  // no automaton
-  automaton_.assign(states * autoClasses_, kExit);
-  for (std::size_t st = 0; st < states; ++st) {
-    for (std::size_t k = 0; k < autoClasses_; ++k) {
-      // The column in the upper half where the byte is copied.
-      const std::uint32_t e = full[st * width + representative[k]];
-      if (e == kOpen) continue;
-      const std::uint32_t column =
-          ((e >> 16) & 0x7FFF) + ((e & kCopied) != 0 ? static_cast<std::uint32_t>(kHalf) : 0U);
-      automaton_[st * autoClasses_ + k] =
-          column << 16 | static_cast<std::uint32_t>((e & 0xFFFF) * autoClasses_);
-    }
-  }
+  if (options.automaton) automaton_ = Automaton(*this);
 }
 
 inline char* Transliterator::flush(State& st, char* out) const {
@@ -631,6 +283,13 @@ inline char* Transliterator::put(const Rule& rule, State& st, char* out) const {
         break;
     }
   }
+  return out;
+}
+
+char* Transliterator::putAfter(const Rule& rule, int& pending, char* out) const {
+  State st{pending, false, false};
+  out = put(rule, st, out);
+  pending = st.pending;
   return out;
 }
 
@@ -715,40 +374,20 @@ Transliterator::Fed Transliterator::feedInto(std::string_view in, bool final, ch
   // longest possible continuation (and the letter after it) in view.
   const unsigned char* safe = final ? end : end - std::min<std::size_t>(in.size(), longest_ + 1);
   // The automaton runs where it has room: up to the end of a final piece,
-  // else up to where the general loop stops too.
+  // else up to where the main loop stops too.
   const unsigned char* autoEnd = final ? end : safe;
-  const std::uint32_t* automaton = automaton_.data();
-  const std::uint8_t* autoClass = autoClass_.data();
-  const AutoStep* autoSteps = autoSteps_.data();
-  const std::size_t rowLength = autoClasses_;
   const bool haveAutomaton = !automaton_.empty();
   while (p < end) {
     if (!english && haveAutomaton) {
-      // Letters, blanks and punctuation: one table look-up per byte, which
-      // says what the byte ends (a rule, written through its step after the
-      // pending consonant), whether the byte itself is copied, and which
-      // state follows. Line ends, escapes, English passages, a spelling that
-      // falls back to a shorter one and the like leave it.
-      std::size_t at = (wordStart ? nodes_ : 0) * rowLength;
-      std::size_t row = static_cast<std::size_t>(pending + 1) * autoColumns_;
-      while (p < autoEnd) {
-        const unsigned char b = *p;
-        const std::uint32_t e = automaton[at + autoClass[b]];
-        if (e >= kExit) break;
-        const AutoStep& step = autoSteps[row + (e >> 16)];
-        std::memcpy(o, step.codes.data(), step.codes.size());
-        o += step.size;
-        *o = static_cast<char>(b);
-        o += step.copied;
-        row = step.nextRow;
-        at = e & 0xFFFF;
-        ++p;
-      }
-      pending = static_cast<int>(row / autoColumns_) - 1;
-      // The letters the state holds are read again by the general loop.
-      const std::size_t state = at / rowLength;
-      p -= depth_[state];
-      wordStart = state >= nodes_;
+      // Letters, blanks and punctuation by the automaton; line ends,
+      // escapes, English passages, a spelling that falls back to a shorter
+      // one and the like leave it, and the letters it had not decided yet are
+      // read again below.
+      const Automaton::Stop stop = automaton_.run(p, autoEnd, o, pending, wordStart);
+      p = stop.p;
+      o = stop.out;
+      pending = stop.pending;
+      wordStart = stop.wordStart;
       if (p >= end) break;
     }
     if (p >= safe && !final) break;
@@ -824,7 +463,7 @@ Transliterator::Fed Transliterator::feedInto(std::string_view in, bool final, ch
         continue;
       }
       *o++ = static_cast<char>(next);
-      wordStart = !isLetter(next);
+      wordStart = !isLatinLetter(next);
       p += 2;
       continue;
     }
@@ -835,7 +474,7 @@ Transliterator::Fed Transliterator::feedInto(std::string_view in, bool final, ch
     }
     o = flushPending(o);
     *o++ = static_cast<char>(b);
-    wordStart = !isLetter(b);
+    wordStart = !isLatinLetter(b);
     ++p;
   }
   if (final && p == end) o = flushPending(o);

@@ -9,9 +9,18 @@
 #include <string_view>
 #include <vector>
 
+#include "scrivex/automaton.h"
 #include "scrivex/scheme.h"
 
 namespace eluvir::scrivex {
+
+/// How an engine is made.
+struct EngineOptions {
+  /// With the automaton of the common case (automaton.h), which is faster on
+  /// large texts; without it every byte goes through the rules' tables. Both
+  /// give the same codes.
+  bool automaton = true;
+};
 
 /// Turns Latin text into font codes with a scheme, piece by piece. Line ends
 /// (LF or CR LF) become CR LF; text between "##" and "##" is copied as it
@@ -19,7 +28,7 @@ namespace eluvir::scrivex {
 /// the scheme does not know are copied unchanged.
 class Transliterator {
  public:
-  explicit Transliterator(const Scheme& scheme);
+  explicit Transliterator(const Scheme& scheme, EngineOptions options = {});
 
   /// Appends the codes of as much of `in` as can be decided and returns how
   /// many bytes it used; the caller hands the rest in again, with more text
@@ -47,11 +56,17 @@ class Transliterator {
     english_ = false;
   }
 
+  /// Whether the engine runs its automaton (one could not be made for a
+  /// scheme whose tables are too large for it).
+  [[nodiscard]] bool usesAutomaton() const { return !automaton_.empty(); }
+
   /// The codes of a rule's letters by themselves, a final consonant with its
   /// inherent a (for the table). Starts from a fresh state and leaves one.
   [[nodiscard]] std::string spell(const Rule& rule);
 
  private:
+  // The automaton is made from the tables below and writes through put().
+  friend class Automaton;
   struct Syllable {
     std::uint8_t size = 0;
     std::array<char, 4> codes{};
@@ -72,6 +87,9 @@ class Transliterator {
   };
   char* flush(State& st, char* out) const;
   char* put(const Rule& rule, State& st, char* out) const;
+  // The same after `pending`, which it sets to what is pending then: for
+  // the automaton, which writes what a rule writes in steps made once.
+  char* putAfter(const Rule& rule, int& pending, char* out) const;
   [[nodiscard]] int match(const unsigned char* p, const unsigned char* end, bool wordStart) const;
 
   std::vector<std::int16_t> next_;  // trie: node * 128 + byte -> node, -1 none
@@ -117,32 +135,8 @@ class Transliterator {
     std::int8_t next;
   };
   std::vector<Step> steps_;
-  // The automaton of the common case. A state is a word start flag and a
-  // trie node: the letters read since the last decision. Entry for a state
-  // and a byte class: bits 0..15 the next state times autoClasses_, bits
-  // 16 and up a column of autoSteps_; kExit: the general loop decides (after
-  // going back over the state's letters).
-  void buildAutomaton();
-  static constexpr std::uint32_t kExit = 0xFFFFU << 16;
-  // Columns of autoSteps_: a rule or none (the number of rules), and the
-  // same again with the pulli of a byte copied after it.
-  std::size_t autoColumns_ = 0;
-  std::vector<std::uint32_t> automaton_;
-  std::array<std::uint8_t, 256> autoClass_{};
-  std::size_t autoClasses_ = 0;
-  // A step of the automaton: what is pending next is kept as the row of
-  // autoSteps_ it selects, so that the loop only adds a column to it. Sixteen
-  // bytes, so that a step is found by a shift.
-  struct alignas(16) AutoStep {
-    std::array<char, 8> codes;
-    std::uint8_t size;
-    std::uint8_t copied;  // 1 where the byte read is copied after the codes
-    std::uint16_t nextRow;
-  };
-  std::vector<AutoStep> autoSteps_;
   std::vector<std::uint8_t> nodeDepth_;   // by node
   std::vector<std::int16_t> nodeParent_;  // by node, -1 for the root
-  std::vector<std::uint8_t> depth_;       // by state
   std::array<ByteClass, 256> class_{};
   std::array<unsigned char, 256> fold_{};       // capitals read as small letters
   std::array<unsigned char, 256> foldStart_{};  // the same at the start of a word
@@ -154,6 +148,7 @@ class Transliterator {
   std::array<char, tamil::kVowelCount> vowels_{};
   std::array<char, 10> digits_{};
   char aytham_ = 0;
+  Automaton automaton_;
 
   int pending_ = -1;  // consonant waiting for its vowel
   bool wordStart_ = true;

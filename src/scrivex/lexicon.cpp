@@ -17,10 +17,6 @@ namespace {
 
 namespace sk = skeleton;
 
-bool isLetter(unsigned char b) {
-  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
-}
-
 // How far a word is from the reading it shares its skeleton with: one for
 // each letter, vowel or doubling read otherwise, and a little more where the
 // reading's own letter was the marked one (ள ற ண ழ, long, double), which the
@@ -135,10 +131,10 @@ std::size_t LexiconTransliterator::feed(std::string_view in, bool final, std::st
     if (b == '\\') {
       // The escaped character, and a word it begins, go to the rules alone.
       i += 2;
-      while (i < text.size() && isLetter(static_cast<unsigned char>(text[i]))) ++i;
+      while (i < text.size() && isLatinLetter(static_cast<unsigned char>(text[i]))) ++i;
       continue;
     }
-    if (!isLetter(b) && b != '^' && b != '_') {
+    if (!isLatinLetter(b) && b != '^' && b != '_') {
       ++i;
       continue;
     }
@@ -148,7 +144,7 @@ std::size_t LexiconTransliterator::feed(std::string_view in, bool final, std::st
       const auto c = static_cast<unsigned char>(text[j]);
       if (c == '^' || c == '_') {
         plain = false;
-      } else if (!isLetter(c)) {
+      } else if (!isLatinLetter(c)) {
         break;
       }
       ++j;

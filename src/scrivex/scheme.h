@@ -17,6 +17,11 @@ namespace eluvir::scrivex {
 /// stands before the whole of it.
 inline constexpr std::uint8_t kKssa = tamil::kConsonantCount;
 
+/// A Latin letter, of which spellings and words are made.
+[[nodiscard]] constexpr bool isLatinLetter(unsigned char b) {
+  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+}
+
 /// One Tamil letter that a spelling produces.
 struct Letter {
   /// What the letter is; index is a consonant (or kKssa), a vowel, a digit.
