@@ -433,6 +433,8 @@ TEST(StreamingTest, TablesAgreeWithThePlainRulesOnRandomText) {
         "ngal", "yen",  "Enn",  "tch",    "sw",    "kkan", "ndr", "tr", "Sri",   "ch"}) {
     tokens.emplace_back(t);
   }
+  // Both ways through the engine: with its automaton and by its rule tables
+  // alone, on the same texts and the same pieces.
   std::mt19937 rng(11);
   for (const Scheme* scheme : {&phoneticScheme(), &itransScheme()}) {
     for (int round = 0; round < 600; ++round) {
@@ -440,18 +442,37 @@ TEST(StreamingTest, TablesAgreeWithThePlainRulesOnRandomText) {
       const std::size_t n = rng() % 200;
       for (std::size_t i = 0; i < n; ++i) text += tokens[rng() % tokens.size()];
       const std::string expected = plainTransliterate(text, *scheme);
-      ASSERT_EQ(transliterate(text, *scheme), expected) << scheme->name << ": " << text;
-      Transliterator t(*scheme);
-      std::string out, held;
-      for (std::size_t i = 0; i < text.size();) {
-        const std::size_t piece = 1 + rng() % 40;
-        held += text.substr(i, piece);
-        i += piece;
-        held.erase(0, t.feed(held, false, out));
+      std::vector<std::size_t> pieces;
+      for (std::size_t i = 0; i < text.size(); i += pieces.back()) pieces.push_back(1 + rng() % 40);
+      for (const bool automaton : {true, false}) {
+        const char* way = automaton ? " with the automaton" : " by the rules alone";
+        Transliterator whole(*scheme, {.automaton = automaton});
+        std::string out;
+        EXPECT_EQ(whole.feed(text, true, out), text.size());
+        ASSERT_EQ(out, expected) << scheme->name << way << ": " << text;
+        Transliterator t(*scheme, {.automaton = automaton});
+        out.clear();
+        std::string held;
+        std::size_t i = 0;
+        for (const std::size_t piece : pieces) {
+          held += text.substr(i, piece);
+          i += piece;
+          held.erase(0, t.feed(held, false, out));
+        }
+        EXPECT_EQ(t.feed(held, true, out), held.size());
+        ASSERT_EQ(out, expected) << scheme->name << way << " in pieces: " << text;
       }
-      EXPECT_EQ(t.feed(held, true, out), held.size());
-      ASSERT_EQ(out, expected) << scheme->name << " in pieces: " << text;
     }
+  }
+}
+
+TEST(StreamingTest, EveryBuiltInSchemeHasItsAutomaton) {
+  // Tables grown past what the automaton's entries can name would leave
+  // every text to the slower way, and the comparison above with nothing to
+  // compare.
+  for (const Scheme* scheme : {&phoneticScheme(), &itransScheme(), &tanglishScheme()}) {
+    EXPECT_TRUE(Transliterator(*scheme).usesAutomaton()) << scheme->name;
+    EXPECT_FALSE(Transliterator(*scheme, {.automaton = false}).usesAutomaton()) << scheme->name;
   }
 }
 

@@ -1,7 +1,10 @@
-// The transliteration engine in pieces against the whole. The engine is fed
-// a text in pieces, each time with the bytes it held back before, and must
-// give exactly the codes of the whole text at once, never writing more than
-// maxCodes() and holding back only a few bytes.
+// The transliteration engine in pieces against the whole, and its two ways
+// through a text against each other. The engine is fed a text in pieces,
+// each time with the bytes it held back before, and must give exactly the
+// codes of the whole text at once, never writing more than maxCodes() and
+// holding back only a few bytes; an engine without its automaton, reading
+// every byte by the rules' tables, must give the same codes, whole and in
+// the same pieces.
 //
 // Input: the scheme byte, the seed of the split points, then the text.
 
@@ -24,28 +27,20 @@ using namespace eluvir::scrivex;
 // spelling's few letters and the letter after them.
 constexpr std::size_t kMostHeld = 16;
 
-// A fresh engine of each scheme, copied for each run: building one makes
-// all its tables.
-const Transliterator& freshEngine(const Scheme& scheme) {
+// A fresh engine of each scheme and way, copied for each run: building one
+// makes all its tables.
+const Transliterator& freshEngine(const Scheme& scheme, bool automaton) {
   static const Transliterator phonetic(phoneticScheme());
   static const Transliterator itrans(itransScheme());
-  return &scheme == &itransScheme() ? itrans : phonetic;
+  static const Transliterator phoneticRules(phoneticScheme(), {.automaton = false});
+  static const Transliterator itransRules(itransScheme(), {.automaton = false});
+  if (&scheme == &itransScheme()) return automaton ? itrans : itransRules;
+  return automaton ? phonetic : phoneticRules;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Input in(data, size);
-  const Scheme& scheme = (in.byte() & 1) != 0 ? itransScheme() : phoneticScheme();
-  Rng rng(in.u32());
-  const std::string_view text = in.rest();
-
-  std::string whole;
-  Transliterator once = freshEngine(scheme);
-  FUZZ_CHECK(once.feed(text, true, whole) == text.size(), "a final feed not used whole");
-
-  const std::vector<std::size_t> at = eluvir::fuzz::cutPoints(rng, text.size(), text.size());
-  Transliterator engine = freshEngine(scheme);
+// The codes of the text fed in the pieces between the cut points.
+std::string inPieces(Transliterator engine, std::string_view text,
+                     const std::vector<std::size_t>& at) {
   std::string out;
   std::string held;
   for (std::size_t i = 0; i + 1 < at.size(); ++i) {
@@ -62,7 +57,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!final || held.empty(), "a final piece not used whole");
     FUZZ_CHECK(held.size() <= kMostHeld, "held back " + std::to_string(held.size()) + " bytes");
   }
-  FUZZ_CHECK(out == whole, "pieces gave " + shown(out) + " where the whole gave " + shown(whole) +
-                               " for " + shown(text));
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Input in(data, size);
+  const Scheme& scheme = (in.byte() & 1) != 0 ? itransScheme() : phoneticScheme();
+  Rng rng(in.u32());
+  const std::string_view text = in.rest();
+  const std::vector<std::size_t> at = eluvir::fuzz::cutPoints(rng, text.size(), text.size());
+
+  std::string whole;
+  Transliterator once = freshEngine(scheme, false);
+  FUZZ_CHECK(once.feed(text, true, whole) == text.size(), "a final feed not used whole");
+  const std::string pieces = inPieces(freshEngine(scheme, false), text, at);
+  FUZZ_CHECK(pieces == whole, "pieces gave " + shown(pieces) + " where the whole gave " +
+                                  shown(whole) + " for " + shown(text));
+
+  std::string fast;
+  Transliterator automaton = freshEngine(scheme, true);
+  FUZZ_CHECK(automaton.feed(text, true, fast) == text.size(), "a final feed not used whole");
+  FUZZ_CHECK(fast == whole, "the automaton gave " + shown(fast) + " where the rules gave " +
+                                shown(whole) + " for " + shown(text));
+  const std::string fastPieces = inPieces(freshEngine(scheme, true), text, at);
+  FUZZ_CHECK(fastPieces == whole, "the automaton in pieces gave " + shown(fastPieces) +
+                                      " where the rules gave " + shown(whole) + " for " +
+                                      shown(text));
   return 0;
 }
