@@ -28,6 +28,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "scrivex/engine.h"
@@ -267,6 +268,36 @@ std::string runM17n(const std::string& text, double& seconds) {
 }
 #endif
 
+// The engine in this process over a document in pieces as the command
+// reads them, with its automaton or by its rule tables alone: the best of
+// `runs` in MB/s, and a sample of the codes, which must be the same both ways.
+double engineRate(const std::string& text, const eluvir::scrivex::Scheme& scheme, bool automaton,
+                  std::size_t runs, std::string& codes) {
+  using eluvir::scrivex::Transliterator;
+  constexpr std::size_t kPiece = 1 << 17;
+  std::vector<char> buffer(Transliterator::maxCodes(kPiece + 64));
+  double best = 0;
+  for (std::size_t run = 0; run < runs; ++run) {
+    Transliterator engine(scheme, {.automaton = automaton});
+    codes.clear();
+    const auto start = Clock::now();
+    std::size_t at = 0;
+    while (at < text.size()) {
+      const std::size_t size = std::min(kPiece, text.size() - at);
+      const bool final = at + size == text.size();
+      const auto fed =
+          engine.feedInto(std::string_view(text).substr(at, size), final, buffer.data());
+      // The first codes of each piece stand for all of them: a copy of
+      // hundreds of MB would be timed too. (The tests compare all.)
+      codes.append(buffer.data(), std::min<std::size_t>(fed.written, 8));
+      at += fed.used;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    best = std::max(best, static_cast<double>(text.size()) / 1e6 / seconds);
+  }
+  return best;
+}
+
 void writeFile(const fs::path& p, const std::string& text) {
   std::ofstream out(p, std::ios::binary);
   out << text;
@@ -308,6 +339,17 @@ int main(int argc, char** argv) {
   std::printf("document: %.1f MB phonetic, %.1f MB itrans\n", mb(phonetic.size()),
               mb(itrans.size()));
   if (!documentsOnly.empty()) return 0;
+  // The automaton against the rule tables alone, the engine by itself.
+  for (const auto& [name, text, scheme] :
+       {std::tuple{"phonetic", &phonetic, &eluvir::scrivex::phoneticScheme()},
+        std::tuple{"itrans", &itrans, &eluvir::scrivex::itransScheme()}}) {
+    std::string fast, plain;
+    const double withAutomaton = engineRate(*text, *scheme, true, runs, fast);
+    const double rulesAlone = engineRate(*text, *scheme, false, runs, plain);
+    std::printf("engine (%s): automaton %7.1f MB/s, rules alone %7.1f MB/s = %.2f times%s\n", name,
+                withAutomaton, rulesAlone, withAutomaton / rulesAlone,
+                fast == plain ? "" : " (THE CODES DIFFER)");
+  }
   // Keep only what the peer needs and what the 1 GB input is made of.
   const std::size_t phoneticSize = phonetic.size(), itransSize = itrans.size();
   std::string sample = itrans.substr(0, m17nMb * 1000000);
