@@ -94,9 +94,10 @@ class Transliterator {
 
   std::vector<std::int16_t> next_;  // trie: node * 128 + byte -> node, -1 none
   std::size_t nodes_ = 0;
-  // decide_[(wordStart * nodes + node) * 256 + next byte]: the number + 1 of
-  // the rule spelled as far as the node that holds before that byte (0 for
-  // none), with kDeeper set when a longer spelling goes on with that byte.
+  // decide_[(wordStart * nodes + node) * columns + column_[next byte]]: the
+  // number + 1 of the rule spelled as far as the node that holds before that
+  // byte (0 for none), with kDeeper set when a longer spelling goes on with
+  // that byte.
   static constexpr std::uint16_t kDeeper = 0x8000;
   static constexpr std::uint16_t kRule = 0x7FFF;
   std::vector<std::uint16_t> decide_;
@@ -142,7 +143,8 @@ class Transliterator {
   std::array<unsigned char, 256> foldStart_{};  // the same at the start of a word
   std::array<bool, 256> vowelStart_{};
   std::size_t longest_ = 1;
-  // syllables_[c][v]: the codes of consonant c with vowel v; v == 12 is the pulli.
+  // syllables_[c][v]: the codes of consonant c with vowel v; v == kVowelCount
+  // is the pulli.
   // The last row, kVowelLast, holds the vowels alone and an empty pulli.
   std::array<std::array<Syllable, tamil::kVowelCount + 1>, tamil::kConsonantCount + 2> syllables_{};
   std::array<char, tamil::kVowelCount> vowels_{};

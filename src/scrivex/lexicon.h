@@ -24,8 +24,6 @@ class Lexicon {
   /// that differs from it least, else the reading.
   [[nodiscard]] std::string_view choose(std::string_view reading) const;
 
-  [[nodiscard]] std::size_t size() const { return words_.size(); }
-
  private:
   Lexicon();
   std::vector<std::string_view> words_;
