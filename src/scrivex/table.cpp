@@ -83,7 +83,8 @@ struct Group {
 // with its inherent a.
 std::vector<Group> letterGroups(const Scheme& scheme) {
   std::vector<Group> groups;
-  Transliterator engine(scheme);
+  // Spelling rules one by one reads no text: no automaton for it.
+  Transliterator engine(scheme, {.automaton = false});
   for (const Rule& r : scheme.rules) {
     if (r.contextual || r.count == 0) continue;
     const std::string tamil = engine.spell(r);
