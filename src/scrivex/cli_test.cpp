@@ -389,7 +389,7 @@ TEST_F(CommandTest, TheLexiconSchemeByOptionOrEnvironment) {
   EXPECT_EQ(out_, "பள்ளிகளுக்கு விடுமுறை\n");
   // The plain scheme never second-guesses the table.
   ASSERT_EQ(run({"--utf8", "-", "-"}, text), 0) << err_;
-  EXPECT_EQ(out_, "பல்லிகளுக்கு விடுமுரை\n");
+  EXPECT_EQ(out_, "பல்லிகலுக்கு விடுமுரை\n");
   EXPECT_EQ(run({"--scheme", "klingon", "-", "-"}, text), 2);
   EXPECT_NE(err_.find("(phonetic, tanglish or itrans)"), std::string::npos) << err_;
 }

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "scrivex/lexicon.h"
 #include "scrivex/table.h"
 #include "tamil/font.h"
 
@@ -18,9 +19,18 @@ std::string tamilOf(std::string_view latin, const Scheme& scheme) {
   return codesToUtf8Text(transliterate(latin, scheme));
 }
 
+// The same by the lexicon scheme, with its word list.
+std::string lexiconTamilOf(std::string_view latin) {
+  LexiconTransliterator t(tanglishScheme());
+  std::string codes;
+  (void)t.feed(latin, true, codes);
+  return tamil::codesToNfc(codes);
+}
+
 struct Case {
   const char* latin;
   const char* tamil;
+  const char* plain = nullptr;  // what the plain scheme reads, where it differs
 };
 
 TEST(PhoneticTest, WordsAsTamilWritersSpellThem) {
@@ -83,7 +93,7 @@ TEST(PhoneticTest, HabitsOfInformalSpelling) {
       {"katru rashtram Sthree train", "கற்று ரஷ்ட்ரம் ஸ்த்ரீ ட்ரைன்"},
       // A capital vowel starting a word before a small letter is short,
       // unless the next letter makes it long.
-      {"Amma Inge Ungal Aadhi Ezhu Ooty A", "அம்ம இங்கே உங்கள் ஆதி ஏழு ஊட்ய் ஆ"},
+      {"Amma Inge Ungal Aadhi Ezhu Ooty A", "அம்ம இங்கே உங்கல் ஆதி ஏழு ஊட்ய் ஆ"},
       // S starting a word before a vowel is the ordinary s.
       {"Sari Sthalam ^Saami", "சரி ஸ்தலம் ஸாமி"},
       // h between a vowel and k or th is the aytham.
@@ -92,22 +102,37 @@ TEST(PhoneticTest, HabitsOfInformalSpelling) {
       // The letters no word starts with, and Tamil digits, behind a caret.
       {"^Nakaram ^L ^Ra, ^La", "ணகரம் ள் ற, ள"},
       {"^2^0^2^6 2026", "௨௦௨௬ 2026"},
-      // ch inside a word is double; gal is the plural.
-      {"machaan achu magizhchi panchu Chennai", "மச்சான் அச்சு மகிழ்ச்சி பஞ்சு சென்னை"},
-      {"avargal ungal gangai", "அவர்கள் உங்கள் கங்கை"},
       // e ending a word is long, and so is en; gir before a vowel is the
       // present tense.
-      {"inge varuven en varugiren", "இங்கே வருவேன் என் வருகிறேன்"},
+      {"inge varuven en varugiren", "இங்கே வருவேன் என் வருகிரேன்"},
       {"e, en_", "எ, என்"},
-      // Clusters and endings that informal spelling writes its own way.
-      {"katchi Saraswathi ippo adutha", "கட்சி சரஸ்வதி இப்போ அடுத்த"},
-      {"kidaithathu padithathu seithathu", "கிடைத்தது படித்தது செய்தது"},
-      {"irukkiren varukirathu sollukiraal", "இருக்கிறேன் வருகிறது சொல்லுகிறாள்"},
-      {"anbulla ulla nallathu", "அன்புள்ள உள்ள நல்லது"},
-      {"edukkanum avanum naanum", "எடுக்கணும் அவனும் நானும்"},
-      {"avargala yen Enna", "அவர்களா ஏன் என்ன"},
   };
   for (const Case& c : cases) EXPECT_EQ(tamilOf(c.latin, phoneticScheme()), c.tamil) << c.latin;
+}
+
+// The habits of informal spelling that a spelling by the table may
+// contradict (pongal is பொங்கல் by the table) are the lexicon scheme's
+// rules, where the word list decides; the plain scheme reads the table.
+TEST(PhoneticTest, HabitsThatTheTableContradictsAreTheLexiconSchemes) {
+  const Case cases[] = {
+      // ch inside a word is double; gal is the plural.
+      {"machaan achu magizhchi panchu Chennai", "மச்சான் அச்சு மகிழ்ச்சி பஞ்சு சென்னை",
+       "மசான் அசு மகிழ்சி பஞ்சு சென்னை"},
+      {"avargal ungal gangai", "அவர்கள் உங்கள் கங்கை", "அவர்கல் உங்கல் கங்கை"},
+      {"varugiren", "வருகிறேன்", "வருகிரேன்"},
+      // Clusters and endings that informal spelling writes its own way.
+      {"katchi Saraswathi ippo adutha", "கட்சி சரஸ்வதி இப்போ அடுத்த", "கட்சி சரச்வதி இப்பொ அடுத"},
+      {"kidaithathu padithathu seithathu", "கிடைத்தது படித்தது செய்தது", "கிடைதது படிதது செய்தது"},
+      {"irukkiren varukirathu sollukiraal", "இருக்கிறேன் வருகிறது சொல்லுகிறாள்",
+       "இருக்கிரேன் வருகிரது சொல்லுகிரால்"},
+      {"anbulla ulla nallathu", "அன்புள்ள உள்ள நல்லது", "அன்புல்ல உல்ல நல்லது"},
+      {"edukkanum avanum naanum", "எடுக்கணும் அவனும் நானும்", "எடுக்கனும் அவனும் நானும்"},
+      {"avargala yen Enna", "அவர்களா ஏன் என்ன", "அவர்கல யேன் ஏன்ன"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tamilOf(c.latin, tanglishScheme()), c.tamil) << c.latin;
+    EXPECT_EQ(tamilOf(c.latin, phoneticScheme()), c.plain) << c.latin;
+  }
 }
 
 // What the README shows the phonetic scheme doing, read from the README
@@ -139,7 +164,14 @@ TEST(PhoneticTest, TheReadmesExamplesComeOutAsShown) {
         latin.find_first_of("aeiouAEIOU") == std::string::npos) {
       continue;
     }
-    EXPECT_EQ(tamilOf(latin, phoneticScheme()), readme.substr(at, end - at)) << latin;
+    // The paragraph of the lexicon scheme shows what it reads.
+    const std::size_t paragraph = readme.rfind("\n\n", open);
+    const bool lexicon =
+        readme.substr(paragraph, open - paragraph).find("SCRIVEX_SCHEME=tanglish") !=
+        std::string::npos;
+    EXPECT_EQ(lexicon ? lexiconTamilOf(latin) : tamilOf(latin, phoneticScheme()),
+              readme.substr(at, end - at))
+        << latin;
     ++words;
   }
   EXPECT_GE(words, 20U);

@@ -77,7 +77,10 @@ Rule afterConsonant(Rule r, std::initializer_list<Letter> letters) {
   return r;
 }
 
-Scheme makePhonetic() {
+// The phonetic scheme; with `informal`, also the habits of informal spelling
+// that a spelling by the table may contradict, for the lexicon scheme,
+// where the word list decides what a word is.
+Scheme makePhonetic(bool informal) {
   Scheme s;
   s.name = "phonetic";
   s.title = "the Latin letters most Tamil writers type";
@@ -132,7 +135,7 @@ Scheme makePhonetic() {
   // ch between vowels is said and written double, as in "machan"; a single
   // one there is written s ("pasi").
   for (Rule& ch : r) {
-    if (ch.latin == "ch") {
+    if (informal && ch.latin == "ch") {
       ch = habit(afterConsonant(afterVowel(ch, {C(cCa), C(cCa)}), {C(cCa), C(cCa)}), "machaan",
                  "ch in a word is \u0B9A\u0BCD\u0B9A");
     }
@@ -193,22 +196,30 @@ Scheme makePhonetic() {
                       "e ending a word is long, as no Tamil word ends short"));
   r.push_back(context("en", {V(vEe), C(cNnna)}, W::inWord, B::wordEnd, "varuven",
                       "and so is en ending a word"));
-  r.push_back(context("gal", {C(cKa), V(vA), C(cLla)}, W::inWord, B::anything, "avargal",
-                      "gal, ngal in a word give \u0B95\u0BB3, \u0B99\u0BCD\u0B95\u0BB3"));
-  r.push_back(
-      context("ngal", {C(cNga), C(cKa), V(vA), C(cLla)}, W::inWord, B::anything, "ungal", ""));
-  r.push_back(context("gir", {C(cKa), V(vI), C(cRra)}, W::inWord, B::vowel, "varugiren",
-                      "gir in a word before a vowel gives \u0B95\u0BBF\u0BB1"));
   r.push_back(context("S", {C(cCa)}, W::wordStart, B::vowel, "Sari",
                       "S starting a word, before a vowel, is \u0B9A (^S is \u0BB8)"));
   r.push_back(context("A", {V(vA)}, W::wordStart, B::smallLetter, "Amma",
                       "A, I, U starting a word, before a small letter, are short"));
   r.push_back(context("I", {V(vI)}, W::wordStart, B::smallLetter, "Inge", ""));
   r.push_back(context("U", {V(vU)}, W::wordStart, B::smallLetter, "", ""));
-  // Endings and clusters as informal spelling writes them, each in a form
-  // that spelling by the table never has (d for \u0B9F, a single th, kir
-  // for \u0B95\u0BBF\u0BB1, l for \u0BB3), so that no word spelled by the
-  // table reads otherwise.
+  if (!informal) return s;
+  // The habits of informal spelling, where the word list decides: a table
+  // spelling of some word reads otherwise by each of them (pongal, pEchchu).
+  r.push_back(context("gal", {C(cKa), V(vA), C(cLla)}, W::inWord, B::anything, "avargal",
+                      "gal, ngal in a word give \u0B95\u0BB3, \u0B99\u0BCD\u0B95\u0BB3"));
+  r.push_back(
+      context("ngal", {C(cNga), C(cKa), V(vA), C(cLla)}, W::inWord, B::anything, "ungal", ""));
+  r.push_back(context("gir", {C(cKa), V(vI), C(cRra)}, W::inWord, B::vowel, "varugiren",
+                      "gir in a word before a vowel gives \u0B95\u0BBF\u0BB1"));
+  // With ch doubled inside a word, the table's chch is still ச்ச, and a ch
+  // ending a word stays single: pEchchu, poruLaich.
+  Rule chch = habit(rule("chch", {C(cCa), C(cCa)}), "pEchchu",
+                    "chch is \u0B9A\u0BCD\u0B9A, and ch ending a word \u0B9A\u0BCD");
+  chch.contextual = true;
+  r.push_back(chch);
+  r.push_back(context("ch", {C(cCa)}, W::inWord, B::wordEnd, "poruLaich", ""));
+  // Endings and clusters as informal spelling writes them (d for \u0B9F, a
+  // single th, kir for \u0B95\u0BBF\u0BB1, l for \u0BB3).
   r.push_back(context("tch", {C(cTta), C(cCa)}, W::anywhere, B::anything, "katchi",
                       "tch gives \u0B9F\u0BCD\u0B9A"));
   r.push_back(context("sw", {C(cSa), C(cVa)}, W::anywhere, B::anything, "Saraswathi",
@@ -292,7 +303,7 @@ Scheme makeItrans() {
 }  // namespace
 
 const Scheme& phoneticScheme() {
-  static const Scheme s = makePhonetic();
+  static const Scheme s = makePhonetic(false);
   return s;
 }
 
@@ -303,7 +314,7 @@ const Scheme& itransScheme() {
 
 const Scheme& tanglishScheme() {
   static const Scheme s = [] {
-    Scheme t = makePhonetic();
+    Scheme t = makePhonetic(true);
     t.name = "tanglish";
     t.title = "the phonetic scheme, with a Tamil lexicon for what it leaves open";
     t.lexicon = true;
