@@ -28,9 +28,11 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
+#include "base/utf8.h"
 #include "scrivex/engine.h"
 #include "tamil/font.h"
 
@@ -49,21 +51,7 @@ std::vector<std::u32string> builtinWords() {
                          "உலகம்",  "ஆண்டு", "செய்தி", "நாடு",  "மொழி",  "இந்த", "அவர்கள்"};
   std::vector<std::u32string> out;
   for (const char* w : words) {
-    std::u32string u;
-    for (const char* p = w; *p;) {
-      const auto b = static_cast<unsigned char>(*p);
-      char32_t cp = b & 0x0F;
-      int n = 2;
-      if (b >= 0xE0) {
-        for (int i = 1; i <= n; ++i) cp = (cp << 6) | (static_cast<unsigned char>(p[i]) & 0x3F);
-        p += 3;
-      } else {
-        cp = b;
-        p += 1;
-      }
-      u += cp;
-    }
-    out.push_back(u);
+    out.push_back(eluvir::base::decodeUtf8(w).value());
   }
   return out;
 }
@@ -75,17 +63,12 @@ std::vector<std::u32string> loadWords(bool& fromAspell) {
   if (pipe != nullptr) {
     char line[512];
     while (std::fgets(line, sizeof line, pipe) != nullptr) {
-      std::u32string u;
-      bool tamil = true;
-      for (const char* p = line; *p != '\0' && *p != '\n';) {
-        const auto b = static_cast<unsigned char>(*p);
-        if ((b & 0xF0) != 0xE0 || p[1] == '\0' || p[2] == '\0') {
-          tamil = false;
-          break;
-        }
-        u += static_cast<char32_t>(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
-        p += 3;
-      }
+      std::string_view text(line);
+      if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+      // A word of the Tamil block alone: every letter three bytes long.
+      const std::u32string u = eluvir::base::decodeUtf8(text).value_or(U"");
+      const bool tamil =
+          std::all_of(u.begin(), u.end(), [](char32_t cp) { return cp >= 0x800 && cp <= 0xffff; });
       if (tamil && !u.empty()) out.push_back(u);
     }
     ::pclose(pipe);

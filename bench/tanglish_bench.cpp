@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "corpus.h"
 #include "scrivex/engine.h"
 #include "scrivex/lexicon.h"
@@ -89,13 +90,7 @@ std::string letterByLetter(std::string_view word) {
         {U'ே', "E"},  {U'ை', "ai"}, {U'ொ', "o"}, {U'ோ', "O"}, {U'ௌ', "au"}, {U'்', ""}};
     for (auto [cp, l] : s) signs[cp - 0x0B80] = l;
   }
-  std::vector<char32_t> cps;
-  for (std::size_t i = 0; i < word.size(); i += 3) {
-    const auto b = static_cast<unsigned char>(word[i]);
-    if ((b & 0xF0) != 0xE0 || i + 2 >= word.size()) return "";
-    cps.push_back(static_cast<char32_t>(((b & 0x0F) << 12) | ((word[i + 1] & 0x3F) << 6) |
-                                        (word[i + 2] & 0x3F)));
-  }
+  const std::u32string cps = eluvir::base::decodeUtf8(word).value_or(U"");
   std::string out;
   for (std::size_t i = 0; i < cps.size(); ++i) {
     if (cps[i] < 0x0B80 || cps[i] >= 0x0C00) return "";

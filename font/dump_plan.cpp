@@ -6,8 +6,10 @@
 // to standard output.
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "tamil/font.h"
 #include "tamil/glyph_plan.h"
 
@@ -16,15 +18,10 @@ namespace {
 // The code points of UTF-8 that the plan itself wrote (always valid).
 void printUtf8(std::string_view s) {
   bool first = true;
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    char32_t cp = len == 1 ? b : b & (0x7F >> len);
-    for (std::size_t k = 1; k < len; ++k)
-      cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  const std::u32string points = eluvir::base::decodeUtf8(s).value();
+  for (const char32_t cp : points) {
     std::printf("%s%04X", first ? "" : " ", static_cast<unsigned>(cp));
     first = false;
-    i += len;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "base/utf8.h"
 #include "display/catalogue.h"
 #include "display/display.h"
 #include "display/editor_keys.h"
@@ -906,10 +907,10 @@ namespace {
 
 // Each code point of `word` as an input method sends it, one after the other.
 void typeByCodePoint(ScriptedConsole& console, std::string_view word) {
-  const std::u32string points = tamil::decodeUtf8(word).value();
+  const std::u32string points = base::decodeUtf8(word).value();
   for (char32_t cp : points) {
     std::string one;
-    tamil::appendUtf8(one, cp);
+    base::appendUtf8(one, cp);
     console.typeText(one);
   }
 }

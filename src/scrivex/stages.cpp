@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/utf8.h"
 #include "scrivex/engine.h"
 #include "scrivex/lexicon.h"
 #include "tamil/font.h"
@@ -186,7 +187,7 @@ std::string describe(char32_t cp) {
   std::string out = name;
   if (shown) {
     out += " (";
-    tamil::appendUtf8(out, cp);
+    base::appendUtf8(out, cp);
     out += ")";
   }
   return out;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/utf8.h"
 #include "tamil/font.h"
 
 namespace eluvir::scrivex {
@@ -20,41 +21,28 @@ bool joinsTheOneBefore(char32_t cp) {
          (cp >= 0x0300 && cp <= 0x036F);
 }
 
-// The code point of the whole UTF-8 sequence of n bytes at p.
-char32_t decode(const unsigned char* p, int n) {
-  char32_t cp = n == 2 ? (p[0] & 0x1FU) : n == 3 ? (p[0] & 0x0FU) : (p[0] & 0x07U);
-  for (int k = 1; k < n; ++k) cp = (cp << 6) | (p[k] & 0x3FU);
-  return cp;
+// A character beyond ASCII at the start of `bytes`: its length and code
+// point, or length 0 when none begins there.
+base::Utf8Char characterAt(std::string_view bytes) {
+  const base::Utf8Char c = base::readUtf8(bytes);
+  if (c.kind != base::Utf8Char::Kind::ok || c.codepoint < 0x80) return {base::Utf8Char::Kind::bad};
+  return c;
 }
 
 }  // namespace
 
 int utf8SequenceAt(const unsigned char* p, std::size_t avail) {
-  const unsigned b0 = p[0];
-  int n = 0;
-  // The second byte's range excludes the overlong forms, the surrogates and
-  // what lies beyond U+10FFFF.
-  unsigned lo = 0x80;
-  unsigned hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    n = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    n = 3;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    n = 4;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
+  if (p[0] < 0x80) return 0;
+  const base::Utf8Char c = base::readUtf8({reinterpret_cast<const char*>(p), avail});
+  switch (c.kind) {
+    case base::Utf8Char::Kind::ok:
+      return static_cast<int>(c.length);
+    case base::Utf8Char::Kind::cutShort:
+      return kCutShort;
+    case base::Utf8Char::Kind::bad:
+      break;
   }
-  for (int k = 1; k < n; ++k) {
-    if (static_cast<std::size_t>(k) >= avail) return kCutShort;
-    const unsigned b = p[k];
-    if (k == 1 ? (b < lo || b > hi) : (b & 0xC0U) != 0x80) return 0;
-  }
-  return n;
+  return 0;
 }
 
 std::size_t firstHighByte(std::string_view text) {
@@ -153,10 +141,9 @@ std::size_t syllableCut(std::string_view run) {
     std::size_t start = at - 1;
     while (start > 0 && (p[start] & 0xC0U) == 0x80) --start;
     if (start == 0) break;
-    const int n = utf8SequenceAt(p + start, run.size() - start);
-    if (n > 0) {
+    if (const base::Utf8Char c = characterAt(run.substr(start)); c.length > 0) {
       if (lastWhole == 0) lastWhole = start;
-      if (!joinsTheOneBefore(decode(p + start, n)) && !afterPulli(start)) return start;
+      if (!joinsTheOneBefore(c.codepoint) && !afterPulli(start)) return start;
     }
     at = start;
   }
@@ -164,15 +151,14 @@ std::size_t syllableCut(std::string_view run) {
 }
 
 void RunCoder::append(std::string_view run, std::string& out) {
-  const auto* p = reinterpret_cast<const unsigned char*>(run.data());
   auto flush = [&] {
     if (tamil_.empty()) return;
     out += tamil::unicodeToCodes(tamil_);
     tamil_.clear();
   };
   for (std::size_t i = 0; i < run.size();) {
-    int n = utf8SequenceAt(p + i, run.size() - i);
-    if (n <= 0) {
+    const base::Utf8Char c = characterAt(run.substr(i));
+    if (c.length == 0) {
       // Not a character (runs are made of whole ones): noted like one
       // without a code, never passed on as bytes.
       flush();
@@ -181,9 +167,9 @@ void RunCoder::append(std::string_view run, std::string& out) {
       ++i;
       continue;
     }
-    const char32_t cp = decode(p + i, n);
-    const std::string_view bytes = run.substr(i, static_cast<std::size_t>(n));
-    i += static_cast<std::size_t>(n);
+    const char32_t cp = c.codepoint;
+    const std::string_view bytes = run.substr(i, c.length);
+    i += c.length;
     if (const char* standIn = tamil::asciiStandIn(cp)) {
       // The invisible ones leave a syllable whole.
       if (*standIn != '\0') {
@@ -194,8 +180,7 @@ void RunCoder::append(std::string_view run, std::string& out) {
     }
     bool circleOnSign = false;
     if (cp == kDottedCircle && i < run.size()) {
-      const int m = utf8SequenceAt(p + i, run.size() - i);
-      const char32_t sign = m > 0 ? decode(p + i, m) : 0;
+      const char32_t sign = characterAt(run.substr(i)).codepoint;
       circleOnSign = sign == kSignIi || sign == kVirama;
     }
     if (circleOnSign || tamil::hasCodes(cp)) {

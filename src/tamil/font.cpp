@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/utf8.h"
+
 namespace eluvir::tamil {
 namespace {
 
@@ -258,7 +260,7 @@ Tables buildTables() {
   for (int code = 128; code < 256; ++code) {
     const Glyph g = kLayout[static_cast<std::size_t>(code - 128)];
     const auto c = static_cast<std::uint8_t>(code);
-    for (char32_t cp : glyphCodepoints(g)) appendUtf8(t.glyph[c], cp);
+    for (char32_t cp : glyphCodepoints(g)) base::appendUtf8(t.glyph[c], cp);
     switch (g.kind) {
       case K::vowel:
         t.vowel[g.index] = c;
@@ -298,7 +300,7 @@ Tables buildTables() {
   for (std::size_t i = 0; i < kDigitCp.size(); ++i) mark(kDigitCp[i], t.digit[i]);
   for (std::size_t i = 0; i < kSymbolCp.size(); ++i) mark(kSymbolCp[i], t.symbol[i]);
   mark(kAythamCp, t.aytham);
-  for (const FreeChar& f : kFreeChars) appendUtf8(t.freeChar[f.code], f.cp);
+  for (const FreeChar& f : kFreeChars) base::appendUtf8(t.freeChar[f.code], f.cp);
   for (int code = 0; code < 256; ++code) {
     const auto c = static_cast<std::uint8_t>(code);
     std::string w(1, static_cast<char>(c));
@@ -449,63 +451,11 @@ const unsigned char* convertCodes(const unsigned char* p, const unsigned char* e
   return p;
 }
 
-// Reads one code point of UTF-8 at s[i]; returns its length, 0 when invalid.
-std::size_t decodeUtf8(std::string_view s, std::size_t i, char32_t& cp) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) {
-    cp = b0;
-    return 1;
-  }
-  std::size_t len = 0;
-  char32_t min = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    len = 2;
-    cp = b0 & 0x1F;
-    min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3;
-    cp = b0 & 0x0F;
-    min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4;
-    cp = b0 & 0x07;
-    min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
-
 bool inBlock(char32_t cp) {
   return cp >= 0x0B80 && cp < 0x0C00;
 }
 
 }  // namespace
-
-void appendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 Glyph glyphOf(std::uint8_t code) {
   return code < 128 ? Glyph{} : kLayout[code - 128U];
@@ -590,9 +540,10 @@ std::string unicodeToCodes(std::string_view s) {
   std::vector<std::size_t> at;  // byte offset of each code point
   std::vector<std::size_t> len;
   for (std::size_t i = 0; i < s.size();) {
-    char32_t cp = 0;
-    std::size_t n = decodeUtf8(s, i, cp);
-    if (n == 0) {
+    const base::Utf8Char c = base::readUtf8(s.substr(i));
+    char32_t cp = c.codepoint;
+    std::size_t n = c.length;
+    if (c.kind != base::Utf8Char::Kind::ok) {
       cp = 0xFFFFFFFF;  // not UTF-8: passes through as the byte it is
       n = 1;
     }

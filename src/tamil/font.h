@@ -77,9 +77,6 @@ enum class Sign : std::uint8_t { aa, i, iiAlone, u, uu, e, ee, ai, auLength, pul
 /// True for every code 128..255 that the font defines.
 [[nodiscard]] bool isTamilCode(std::uint8_t code);
 
-/// Appends the UTF-8 bytes of one code point.
-void appendUtf8(std::string& out, char32_t cp);
-
 /// The UTF-8 a lone code shows as, one cell wide; empty for codes the font
 /// leaves free and for 0..127. Zero-width marks that have a cell of their own
 /// (the lone sign ii and the lone pulli) stand on a dotted circle.

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <vector>
 
+#include "base/utf8.h"
+
 namespace eluvir::tamil {
 namespace {
 
@@ -207,7 +209,7 @@ TEST_F(FontTest, HasCodesSaysWhatUnicodeToCodesWrites) {
   for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
     if (cp >= 0xD800 && cp <= 0xDFFF) continue;
     std::string alone;
-    appendUtf8(alone, cp);
+    base::appendUtf8(alone, cp);
     ASSERT_EQ(hasCodes(cp), unicodeToCodes(alone) != alone)
         << std::hex << static_cast<unsigned>(cp);
   }

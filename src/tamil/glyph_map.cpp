@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/utf8.h"
 #include "tamil/font.h"
 
 namespace eluvir::tamil {
@@ -63,40 +64,6 @@ std::string_view trim(std::string_view s) {
 
 }  // namespace
 
-std::optional<std::u32string> decodeUtf8(std::string_view s) {
-  std::u32string out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    int extra;
-    char32_t cp;
-    if (b < 0x80) {
-      extra = 0;
-      cp = b;
-    } else if ((b & 0xe0) == 0xc0) {
-      extra = 1;
-      cp = b & 0x1f;
-    } else if ((b & 0xf0) == 0xe0) {
-      extra = 2;
-      cp = b & 0x0f;
-    } else if ((b & 0xf8) == 0xf0) {
-      extra = 3;
-      cp = b & 0x07;
-    } else {
-      return std::nullopt;
-    }
-    if (i + static_cast<std::size_t>(extra) >= s.size()) return std::nullopt;
-    for (int k = 1; k <= extra; ++k) {
-      const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-      if ((c & 0xc0) != 0x80) return std::nullopt;
-      cp = (cp << 6) | (c & 0x3f);
-    }
-    out += cp;
-    i += static_cast<std::size_t>(extra) + 1;
-  }
-  return out;
-}
-
 GlyphMap GlyphMap::pcCharset() {
   GlyphMap map;
   for (int code = 0; code < 256; ++code) {
@@ -109,7 +76,7 @@ GlyphMap GlyphMap::pcCharset() {
       cp = U'⌂';
     else
       cp = kHighHalf[static_cast<std::size_t>(code - 128)];
-    tamil::appendUtf8(map.glyphs_[static_cast<std::size_t>(code)], cp);
+    base::appendUtf8(map.glyphs_[static_cast<std::size_t>(code)], cp);
   }
   return map;
 }
@@ -175,7 +142,7 @@ std::optional<GlyphMap> GlyphMap::parseFontMap(std::string_view text, std::strin
       if (!printable(static_cast<char32_t>(*cp))) {
         return fail(std::string(point) + " is no printable character");
       }
-      tamil::appendUtf8(glyph, static_cast<char32_t>(*cp));
+      base::appendUtf8(glyph, static_cast<char32_t>(*cp));
     }
     map.glyphs_[*code] = std::move(glyph);
   }

@@ -40,7 +40,4 @@ class GlyphMap {
   std::bitset<256> tamil_;
 };
 
-/// The code points of a UTF-8 string; nullopt when it is not valid UTF-8.
-std::optional<std::u32string> decodeUtf8(std::string_view utf8);
-
 }  // namespace eluvir::tamil

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 
+#include "base/utf8.h"
 #include "support/scratch.h"
 #include "tamil/font.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 std::string utf8(char32_t cp) {
   std::string s;
-  tamil::appendUtf8(s, cp);
+  base::appendUtf8(s, cp);
   return s;
 }
 
@@ -24,7 +25,7 @@ TEST(GlyphMapPc, EveryCodeHasItsOwnCodePage437Form) {
   const GlyphMap map = GlyphMap::pcCharset();
   std::set<std::string> seen;
   for (int code = 1; code < 256; ++code) {
-    const auto points = decodeUtf8(map.glyph(std::uint8_t(code)));
+    const auto points = base::decodeUtf8(map.glyph(std::uint8_t(code)));
     ASSERT_TRUE(points && points->size() == 1) << "code " << code;
     EXPECT_TRUE(seen.insert(std::string(map.glyph(std::uint8_t(code)))).second)
         << "code " << code << " repeats a glyph";

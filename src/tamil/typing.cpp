@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/utf8.h"
 #include "tamil/font.h"
 #include "tamil/glyph_plan.h"
 
@@ -91,7 +92,7 @@ Typing::Typing(const GlyphMap& map, std::string codeset) : map_(map), codeset_(s
   for (int code = 32; code < 256; ++code) {
     const auto c = static_cast<std::uint8_t>(code);
     if (code == 127 || map_.isTamil(c)) continue;
-    const auto points = decodeUtf8(map_.glyph(c));
+    const auto points = base::decodeUtf8(map_.glyph(c));
     // The upper half wins: that is where typed letters beyond ASCII live.
     if (points && points->size() == 1) codeOf_[(*points)[0]] = c;
   }
@@ -110,7 +111,7 @@ Typing::Typing(const GlyphMap& map, std::string codeset) : map_(map), codeset_(s
     }
     for (char32_t cp = kTamilFirst; cp < kTamilEnd; ++cp) {
       std::string alone;
-      tamil::appendUtf8(alone, cp);
+      base::appendUtf8(alone, cp);
       tamilKnown_[cp - kTamilFirst] = tamil::unicodeToCodes(alone) != alone;
     }
   }
@@ -138,24 +139,16 @@ TypedCodes Typing::codesFor(std::string_view before, std::string_view utf8) cons
   points.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
     // One character at a time, so that a malformed byte costs only itself.
-    std::size_t n = 1;
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    if (b >= 0xf0)
-      n = 4;
-    else if (b >= 0xe0)
-      n = 3;
-    else if (b >= 0xc0)
-      n = 2;
-    const auto cp = decodeUtf8(utf8.substr(i, n));
-    if (cp && cp->size() == 1) {
+    const base::Utf8Char c = base::readUtf8(utf8.substr(i));
+    if (c.kind == base::Utf8Char::Kind::ok) {
       // A letter and its accent as two characters are the accented letter.
-      const auto composed = points.empty() ? std::nullopt : composedOf(points.back(), (*cp)[0]);
+      const auto composed = points.empty() ? std::nullopt : composedOf(points.back(), c.codepoint);
       if (composed) {
         points.back() = *composed;
       } else {
-        points.push_back((*cp)[0]);
+        points.push_back(c.codepoint);
       }
-      i += n;
+      i += c.length;
     } else {
       result.refused = true;
       ++i;
@@ -190,7 +183,7 @@ TypedCodes Typing::codesFor(std::string_view before, std::string_view utf8) cons
         cp == kDottedCircle && k + 1 < points.size() && isDependentSign(points[k + 1]);
     if (tamil && (isTamil(cp) || circleOnSign)) {
       if (circleOnSign || tamilKnown_[cp - kTamilFirst]) {
-        tamil::appendUtf8(run, cp);
+        base::appendUtf8(run, cp);
       } else {
         result.refused = true;
       }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/utf8.h"
 #include "tamil/font.h"
 #include "tamil/glyph_plan.h"
 
@@ -12,10 +13,10 @@ namespace {
 // line that holds `line` already, and returns the line.
 std::string typeByCodePoint(const Typing& typing, std::string line, std::string_view word,
                             bool* refused = nullptr) {
-  const std::u32string points = decodeUtf8(word).value();
+  const std::u32string points = base::decodeUtf8(word).value();
   for (char32_t cp : points) {
     std::string one;
-    tamil::appendUtf8(one, cp);
+    base::appendUtf8(one, cp);
     const TypedCodes typed = typing.codesFor(line, one);
     if (refused != nullptr && typed.refused) *refused = true;
     EXPECT_LE(typed.replaced, line.size());
@@ -114,13 +115,13 @@ std::string screenFontText(std::string_view codes) {
   for (std::size_t i = 0; i < codes.size();) {
     char32_t cells[tamil::kMaxSyllableCells];
     if (const std::size_t n = tamil::fontSyllable(codes.substr(i), cells); n > 0) {
-      for (std::size_t k = 0; k < n; ++k) tamil::appendUtf8(out, cells[k]);
+      for (std::size_t k = 0; k < n; ++k) base::appendUtf8(out, cells[k]);
       i += n;
       continue;
     }
     const auto code = static_cast<std::uint8_t>(codes[i++]);
     if (const char32_t cp = tamil::fontGlyph(code)) {
-      tamil::appendUtf8(out, cp);
+      base::appendUtf8(out, cp);
     } else {
       out += static_cast<char>(code);
     }

@@ -10,8 +10,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "tamil/font.h"
-
 namespace eluvir::terminal {
 
 namespace {
@@ -343,41 +341,7 @@ Parsed parseEscape(std::string_view b) {
   return {Unit::LoneEsc};
 }
 
-using Utf8 = InputCharset::Char;
-
-// One UTF-8 character at the start of `b`, or why there is none.
-Utf8 parseUtf8(std::string_view b) {
-  const auto c0 = static_cast<unsigned char>(b[0]);
-  std::size_t n = 0;
-  char32_t cp = 0;
-  unsigned char lo = 0x80, hi = 0xbf;  // the range of the second byte
-  if (c0 >= 0xc2 && c0 <= 0xdf) {
-    n = 2;
-    cp = c0 & 0x1fu;
-  } else if (c0 >= 0xe0 && c0 <= 0xef) {
-    n = 3;
-    cp = c0 & 0x0fu;
-    if (c0 == 0xe0) lo = 0xa0;  // overlong
-    if (c0 == 0xed) hi = 0x9f;  // surrogates
-  } else if (c0 >= 0xf0 && c0 <= 0xf4) {
-    n = 4;
-    cp = c0 & 0x07u;
-    if (c0 == 0xf0) lo = 0x90;  // overlong
-    if (c0 == 0xf4) hi = 0x8f;  // beyond U+10FFFF
-  } else {
-    return {Utf8::Bad, 1};
-  }
-  for (std::size_t i = 1; i < n; ++i) {
-    if (i >= b.size()) return {Utf8::NeedMore};
-    const auto c = static_cast<unsigned char>(b[i]);
-    // The bytes before the offending one are dropped; it starts afresh.
-    if (c < lo || c > hi) return {Utf8::Bad, i};
-    lo = 0x80;
-    hi = 0xbf;
-    cp = (cp << 6) | (c & 0x3fu);
-  }
-  return {Utf8::Ok, n, cp};
-}
+using Utf8 = base::Utf8Char;
 
 bool isUtf8Name(std::string_view codeset) {
   std::string n;
@@ -399,8 +363,8 @@ InputCharset InputCharset::named(const std::string& codeset) {
   return charset;
 }
 
-InputCharset::Char InputCharset::read(std::string_view bytes) const {
-  if (!converter_) return parseUtf8(bytes);
+base::Utf8Char InputCharset::read(std::string_view bytes) const {
+  if (!converter_) return base::readUtf8(bytes);
   const auto cd = static_cast<iconv_t>(converter_.get());
   // The shortest start of the bytes that makes one character.
   for (std::size_t n = 1; n <= std::min<std::size_t>(bytes.size(), 4); ++n) {
@@ -413,15 +377,15 @@ InputCharset::Char InputCharset::read(std::string_view bytes) const {
     std::size_t outLeft = sizeof out;
     const std::size_t done = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
     if (done != static_cast<std::size_t>(-1) && inLeft == 0) {
-      if (outPtr - out < 4) return {Char::Bad, n};  // a shift sequence, no character
+      if (outPtr - out < 4) return {Utf8::Kind::bad, n};  // a shift sequence, no character
       const auto* u = reinterpret_cast<const unsigned char*>(out);
       const char32_t cp = u[0] | (u[1] << 8) | (u[2] << 16) | (static_cast<char32_t>(u[3]) << 24);
-      return {Char::Ok, n, cp};
+      return {Utf8::Kind::ok, n, cp};
     }
-    if (errno == EILSEQ) return {Char::Bad, 1};
+    if (errno == EILSEQ) return {Utf8::Kind::bad, 1};
     // EINVAL: an incomplete character; one byte more may finish it.
   }
-  return bytes.size() < 4 ? Char{Char::NeedMore} : Char{Char::Bad, 1};
+  return bytes.size() < 4 ? Utf8{} : Utf8{Utf8::Kind::bad, 1};
 }
 
 KeyDecoder::KeyDecoder(std::vector<Sequence> table, std::chrono::milliseconds escTimeout,
@@ -536,12 +500,12 @@ void KeyDecoder::decodeFrom(std::string_view& rest, bool timedOut) {
       continue;
     }
     const Utf8 u = charset_.read(rest);
-    if (u.kind == Utf8::NeedMore) {
+    if (u.kind == Utf8::Kind::cutShort) {
       if (!timedOut) return;
       rest = {};
       continue;
     }
-    if (u.kind == Utf8::Ok) emitChar(u.codepoint);
+    if (u.kind == Utf8::Kind::ok) emitChar(u.codepoint);
     rest.remove_prefix(u.length);
   }
 }
@@ -552,12 +516,12 @@ void KeyDecoder::emitChar(char32_t cp) {
   if (cp < 0x80 || (cp >= 0x80 && cp < 0xa0)) return;  // control characters of the set
   if (!keys_.empty()) {
     if (Text* text = std::get_if<Text>(&keys_.back()); text != nullptr && !text->pasted) {
-      tamil::appendUtf8(text->utf8, cp);
+      base::appendUtf8(text->utf8, cp);
       return;
     }
   }
   Text text;
-  tamil::appendUtf8(text.utf8, cp);
+  base::appendUtf8(text.utf8, cp);
   keys_.push_back(std::move(text));
 }
 
@@ -575,8 +539,8 @@ void KeyDecoder::emitPaste() {
       continue;
     }
     const Utf8 u = charset_.read(rest);
-    if (u.kind == Utf8::NeedMore) break;
-    if (u.kind == Utf8::Ok && u.codepoint >= 0xa0) tamil::appendUtf8(text.utf8, u.codepoint);
+    if (u.kind == Utf8::Kind::cutShort) break;
+    if (u.kind == Utf8::Kind::ok && u.codepoint >= 0xa0) base::appendUtf8(text.utf8, u.codepoint);
     rest.remove_prefix(u.length);
   }
   paste_.clear();

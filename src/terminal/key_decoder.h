@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8.h"
 #include "terminal/keys.h"
 
 namespace eluvir::terminal {
@@ -32,13 +33,9 @@ class InputCharset {
   static InputCharset named(const std::string& codeset);
   bool isUtf8() const { return !converter_; }
 
-  /// One character at the start of `bytes` (whose first byte is above 127).
-  struct Char {
-    enum Kind { NeedMore, Bad, Ok } kind;
-    std::size_t length = 0;  // bytes to consume (Ok) or drop (Bad)
-    char32_t codepoint = 0;
-  };
-  Char read(std::string_view bytes) const;
+  /// One character at the start of `bytes` (whose first byte is above 127),
+  /// as the UTF-8 decoder reports one whatever the set.
+  base::Utf8Char read(std::string_view bytes) const;
 
  private:
   std::shared_ptr<void> converter_;  // an iconv descriptor; empty for UTF-8

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/utf8.h"
 #include "tamil/font.h"
 
 namespace eluvir::terminal {
@@ -247,7 +248,7 @@ void Presenter::markDirty(const CellGrid& grid, int row, const RowSlices& slices
 
 void Presenter::appendGlyph(const Cell& cell, char32_t slice) {
   if (slice != 0) {
-    tamil::appendUtf8(out_, slice);
+    base::appendUtf8(out_, slice);
   } else {
     out_ += glyphs_[cell.code].bytes;
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "tamil/font.h"
 #include "tamil/glyph_map.h"
 #include "tamil/glyph_plan.h"
@@ -559,7 +560,7 @@ GlyphTable fontGlyphs(screen_font::TamilDrawing drawing) {
 
 std::string utf8(char32_t cp) {
   std::string s;
-  tamil::appendUtf8(s, cp);
+  base::appendUtf8(s, cp);
   return s;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "base/utf8.h"
 #include "tamil/font.h"
 #include "tamil/glyph_plan.h"
 
@@ -341,7 +342,7 @@ std::optional<std::string> convert(const std::string& utf8, const std::string& c
 
 int displayWidth(std::string_view utf8) {
   static_assert(sizeof(wchar_t) == 4, "code points are wide characters");
-  const auto points = tamil::decodeUtf8(utf8);
+  const auto points = base::decodeUtf8(utf8);
   if (!points) return -1;
   Utf8Locale utf8Locale;
   if (utf8Locale.get() == static_cast<locale_t>(nullptr)) return static_cast<int>(points->size());
@@ -366,7 +367,7 @@ GlyphTable buildGlyphTable(const tamil::GlyphMap& map, const OutputCharset& char
     const auto code = static_cast<std::uint8_t>(c);
     GlyphTable::Entry& entry = table.entries[code];
     const std::string glyph(map.glyph(code));
-    const auto points = tamil::decodeUtf8(glyph).value_or(U"?");
+    const auto points = base::decodeUtf8(glyph).value_or(U"?");
     if (code == 0 || glyph.empty()) {
       entry = {" ", 1, false, false};
       continue;
@@ -380,7 +381,7 @@ GlyphTable buildGlyphTable(const tamil::GlyphMap& map, const OutputCharset& char
     if (charset.utf8 && inFont && map.isTamil(code) && tamil::fontGlyph(code) != 0) {
       // A private-use code point: one column for every terminal.
       std::string bytes;
-      tamil::appendUtf8(bytes, tamil::fontGlyph(code));
+      base::appendUtf8(bytes, tamil::fontGlyph(code));
       entry = {bytes, 1, false, true};
       continue;
     }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "base/utf8.h"
 #include "screen_font/detect.h"
 #include "tamil/font.h"
 #include "tamil/glyph_plan.h"
@@ -154,7 +155,7 @@ TEST(GlyphTableUtf8, FontModeSendsEachTamilCodeAsItsPrivateUseGlyph) {
         continue;
       }
       std::string expected;
-      tamil::appendUtf8(expected, tamil::fontGlyph(c));
+      base::appendUtf8(expected, tamil::fontGlyph(c));
       ASSERT_EQ(table[c].bytes, expected) << code;
       EXPECT_EQ(table[c].width, 1);
       EXPECT_TRUE(table[c].tamil);

@@ -7,13 +7,14 @@
 #include <cstdio>
 #include <string>
 
+#include "base/utf8.h"
 #include "fuzz.h"
 #include "tamil/glyph_map.h"
 
 namespace {
 
+using eluvir::base::decodeUtf8;
 using eluvir::fuzz::shown;
-using eluvir::tamil::decodeUtf8;
 using eluvir::tamil::GlyphMap;
 
 bool printable(char32_t cp) {

@@ -24,6 +24,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/utf8.h"
 #include "fuzz.h"
 #include "tamil/glyph_map.h"
 #include "terminal/key_decoder.h"
@@ -233,7 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // paste keeps its line ends and tabs (and may be empty), never a NUL
       // or a C1 control.
       const Text& text = std::get<Text>(input);
-      const auto points = eluvir::tamil::decodeUtf8(text.utf8);
+      const auto points = eluvir::base::decodeUtf8(text.utf8);
       FUZZ_CHECK(points && (text.pasted || !points->empty()),
                  "a text that is empty or no UTF-8: " + shown(text.utf8));
       for (char32_t cp : *points) {

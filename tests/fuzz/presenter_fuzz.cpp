@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "fuzz.h"
 #include "tamil/font.h"
 #include "tamil/glyph_map.h"
@@ -70,7 +71,7 @@ class Emulator {
     const VTermScreenCell c = cell(row, col);
     std::string out;
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) {
-      eluvir::tamil::appendUtf8(out, static_cast<char32_t>(c.chars[i]));
+      eluvir::base::appendUtf8(out, static_cast<char32_t>(c.chars[i]));
     }
     return out.empty() ? " " : out;
   }
@@ -267,7 +268,7 @@ void expectShows(const Emulator& term, const CellGrid& grid, Cursor cursor, cons
         for (int c = col; c < end; ++c) codes += static_cast<char>(line[c].code);
         d.map.appendTamilRun(codes, expected);
       } else if (slices[static_cast<std::size_t>(col)] != 0) {
-        eluvir::tamil::appendUtf8(expected, slices[static_cast<std::size_t>(col)]);
+        eluvir::base::appendUtf8(expected, slices[static_cast<std::size_t>(col)]);
       } else {
         expected = d.shown[cell.code];
       }

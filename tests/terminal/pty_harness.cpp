@@ -18,6 +18,7 @@
 #include <fstream>
 #include <thread>
 
+#include "base/utf8.h"
 #include "tamil/font.h"
 
 namespace eluvir::terminal_test {
@@ -26,7 +27,7 @@ namespace {
 
 std::string utf8(std::uint32_t cp) {
   std::string s;
-  tamil::appendUtf8(s, static_cast<char32_t>(cp));
+  base::appendUtf8(s, static_cast<char32_t>(cp));
   return s;
 }
 
@@ -192,16 +193,17 @@ void PtySession::sendChar(char32_t c, VTermModifier mod) {
 }
 
 void PtySession::sendText(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    const std::size_t len = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
-    char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1f) : len == 3 ? (b & 0x0f) : (b & 0x07);
-    for (std::size_t k = 1; k < len && i + k < text.size(); ++k) {
-      cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3f);
+  while (!text.empty()) {
+    // What is no UTF-8 goes as the replacement character, as a terminal
+    // would show it.
+    const base::Utf8Char c = base::readUtf8(text);
+    if (c.kind == base::Utf8Char::Kind::ok) {
+      sendChar(c.codepoint);
+      text.remove_prefix(c.length);
+    } else {
+      sendChar(U'\ufffd');
+      text.remove_prefix(c.kind == base::Utf8Char::Kind::bad ? c.length : text.size());
     }
-    sendChar(cp);
-    i += len;
   }
 }
 

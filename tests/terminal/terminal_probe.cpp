@@ -13,12 +13,14 @@
 #include <cstdio>
 #include <string>
 
+#include "base/utf8.h"
 #include "os/break_signal.h"
 #include "probe_layout.h"
 #include "tamil/font.h"
 #include "terminal/terminal_console.h"
 
 using namespace eluvir::terminal;
+namespace base = eluvir::base;
 namespace os = eluvir::os;
 namespace tamil = eluvir::tamil;
 namespace screen_font = eluvir::screen_font;
@@ -94,7 +96,7 @@ int main() {
       // Text shows as its code points, so that the echo is plain ASCII.
       const Text& text = std::get<Text>(*input);
       std::string points;
-      for (char32_t cp : tamil::decodeUtf8(text.utf8).value_or(U"?")) {
+      for (char32_t cp : base::decodeUtf8(text.utf8).value_or(U"?")) {
         char one[16];
         std::snprintf(one, sizeof one, " U+%04X", static_cast<unsigned>(cp));
         points += one;

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "base/utf8.h"
 #include "probe_layout.h"
 #include "pty_harness.h"
 #include "tamil/font.h"
@@ -251,7 +252,7 @@ TEST(TamilRowsDrawnWide, RowGoesOutInOneStreamAndKeepsItsCells) {
 
 std::string utf8(char32_t cp) {
   std::string s;
-  tamil::appendUtf8(s, cp);
+  base::appendUtf8(s, cp);
   return s;
 }
 
