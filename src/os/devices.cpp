@@ -15,6 +15,7 @@
 #include <glob.h>
 #endif
 
+#include "base/fd_io.h"
 #include "os/break_signal.h"
 
 extern char** environ;
@@ -22,23 +23,6 @@ extern char** environ;
 namespace eluvir::os {
 
 namespace {
-
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      // A break ends a write that waits (a printer command that does not
-      // read, a serial line held by flow control); it is acted on elsewhere.
-      if (errno == EINTR && !breakSignalled()) continue;
-      return false;
-    }
-    // A write cut short by a signal returns what it took so far; after a
-    // break the rest would wait again, as long as the reader takes nothing.
-    if (static_cast<std::size_t>(n) < bytes.size() && breakSignalled()) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 /// A device written through a file descriptor; remembers a failed write so
 /// that closing reports it.
@@ -50,7 +34,9 @@ class FdDevice : public Device {
 
   bool write(std::string_view bytes) override {
     if (fd_ < 0) return false;
-    const bool ok = writeAll(fd_, bytes);
+    // A break ends a write that waits (a printer command that does not
+    // read, a serial line held by flow control); it is acted on elsewhere.
+    const bool ok = base::writeAll(fd_, bytes, breakSignalled);
     failed_ = failed_ || !ok;
     return ok;
   }

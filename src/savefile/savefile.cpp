@@ -21,6 +21,8 @@
 #include <random>
 #include <vector>
 
+#include "base/fd_io.h"
+
 namespace eluvir::savefile {
 
 namespace {
@@ -189,53 +191,13 @@ std::string randomSuffix() {
   return s;
 }
 
-[[nodiscard]] bool writeAll(int fd, std::string_view data, bool (*interrupted)()) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno != EINTR) return false;
-      if (interrupted != nullptr && interrupted()) return false;  // errno stays EINTR
-      continue;
-    }
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-[[nodiscard]] bool writeAllAt(int fd, std::string_view data, off_t at) {
-  while (!data.empty()) {
-    const ssize_t n = ::pwrite(fd, data.data(), data.size(), at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-    at += n;
-  }
-  return true;
-}
-
 // Reads the whole of a file from its start; EFBIG past the in-place limit.
 [[nodiscard]] bool readWhole(int fd, std::string& out) {
   out.clear();
-  std::vector<char> chunk(1 << 16);
-  for (;;) {
-    const ssize_t n = ::pread(fd, chunk.data(), chunk.size(), static_cast<off_t>(out.size()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    if (out.size() + static_cast<std::size_t>(n) > kInPlaceLimit) {
-      errno = EFBIG;
-      return false;
-    }
-    out.append(chunk.data(), static_cast<std::size_t>(n));
-  }
+  if (!base::readAllAt(fd, 0, out, kInPlaceLimit + 1)) return false;
+  if (out.size() <= kInPlaceLimit) return true;
+  errno = EFBIG;
+  return false;
 }
 
 // Makes sure the file system has the room for `size` bytes of the file
@@ -467,7 +429,7 @@ bool Writer::write(std::string_view bytes) {
     staged_.append(bytes);
     return true;
   }
-  if (!writeAll(fd_, bytes, options_.interrupted)) {
+  if (!base::writeAll(fd_, bytes, options_.interrupted)) {
     const int error = errno;
     // What was written is of no use now; its room goes back at once.
     if (road_ == Road::replace) release();
@@ -571,7 +533,7 @@ class OldBytesCopy {
   bool tryAt(std::string pattern, const std::string& dir, std::string_view old) {
     const int fd = createLocked(pattern);
     if (fd < 0) return false;
-    if (!writeAllAt(fd, old, 0) || ::fsync(fd) != 0) {
+    if (!base::writeAllAt(fd, old, 0) || ::fsync(fd) != 0) {
       ::unlink(pattern.c_str());
       ::close(fd);
       return false;
@@ -625,12 +587,12 @@ bool Writer::commitInPlace() {
     restoreTime();
     return fail(error);
   }
-  if (writeAllAt(fd_, staged_, 0) && ::ftruncate(fd_, newSize) == 0 && ::fsync(fd_) == 0)
+  if (base::writeAllAt(fd_, staged_, 0) && ::ftruncate(fd_, newSize) == 0 && ::fsync(fd_) == 0)
     return true;
   const int error = errno;
   // The old content goes back over what was written: its own blocks are
   // still there, so this needs no new room.
-  if (writeAllAt(fd_, old, 0) && ::ftruncate(fd_, oldSize) == 0) {
+  if (base::writeAllAt(fd_, old, 0) && ::ftruncate(fd_, oldSize) == 0) {
     restoreTime();
     (void)::fsync(fd_);
   }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/fd_io.h"
 #include "base/utf8.h"
 #include "scrivex/engine.h"
 #include "scrivex/lexicon.h"
@@ -34,18 +35,6 @@ std::size_t lineEndsIn(std::string_view s) {
   }
   for (; i < s.size(); ++i) n += s[i] == '\n' ? 1U : 0U;
   return n;
-}
-
-[[nodiscard]] bool writeAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 // A buffer for one piece of a stream, grown when a piece needs more and
@@ -230,7 +219,7 @@ class MissingReport {
 }  // namespace
 
 void say(int fd, const std::string& line) {
-  (void)writeAll(fd, "scrivex: " + line + "\n");
+  (void)base::writeAll(fd, "scrivex: " + line + "\n");
 }
 
 // ---- Read ----
@@ -260,10 +249,7 @@ bool Reader::isTheFile(const std::string& path) const {
 
 bool Reader::read(int err) {
   if (buffer_.size() < size_ + kPiece) buffer_.resize(size_ + kPiece);
-  ssize_t n = 0;
-  do {
-    n = ::read(fd_, buffer_.data() + size_, kPiece);
-  } while (n < 0 && errno == EINTR);
+  const ssize_t n = base::readSome(fd_, buffer_.data() + size_, kPiece);
   if (n < 0) {
     say(err, "cannot read '" + path_ + "': " + std::strerror(errno));
     return false;
@@ -413,7 +399,7 @@ bool Output::open(bool keepsInput) {
 }
 
 bool Output::write(std::string_view data) {
-  return path_ == "-" ? writeAll(fd_, data) : file_.write(data);
+  return path_ == "-" ? base::writeAll(fd_, data) : file_.write(data);
 }
 
 bool Output::commit() {

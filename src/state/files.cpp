@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/fd_io.h"
 #include "display/display.h"
 #include "display/errors.h"
 #include "os/break_signal.h"
@@ -66,20 +67,6 @@ int openFileForReading(const std::string& name) {
   return fd;
 }
 
-// Reads at most `limit` bytes of an open file, as they are; false when a
-// read fails or a break ends it.
-bool readBytes(int fd, std::size_t limit, std::string& out) {
-  std::vector<char> chunk(1 << 16);
-  while (out.size() < limit) {
-    const ssize_t n = ::read(fd, chunk.data(), std::min(chunk.size(), limit - out.size()));
-    if (n < 0 && errno == EINTR && !os::breakSignalled()) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    out.append(chunk.data(), static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 }  // namespace
 
 bool canOpenForReading(const std::string& name) {
@@ -117,9 +104,8 @@ std::optional<std::string> loadfiletext(const std::string& name) {
     // Ask for no more than may still be taken, as the limit is counted in
     // kept bytes.
     const std::size_t room = kMaxFileText - text.size();
-    const ssize_t n = ::read(fd, chunk.data(), room);
     // A break ends the reading; it is acted on at the next check.
-    if (n < 0 && errno == EINTR && !os::breakSignalled()) continue;
+    const ssize_t n = base::readSome(fd, chunk.data(), room, os::breakSignalled);
     if (n < 0) {
       failed = true;
       break;
@@ -147,7 +133,8 @@ std::optional<WholeText> loadwholetext(const std::string& name) {
   // ended in CR LF.
   std::string bytes;
   const std::size_t limit = 2 * (kMaxFileText + 1);
-  const bool read = readBytes(fd, limit, bytes);
+  // A break ends the reading; it is acted on at the next check.
+  const bool read = base::readAll(fd, bytes, limit, os::breakSignalled);
   ::close(fd);
   if (!read) return std::nullopt;
   WholeText whole;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "base/fd_io.h"
 #include "savefile/savefile.h"
 #include "state/files.h"
 
@@ -163,13 +164,9 @@ std::optional<std::string> rawBytes(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return std::nullopt;
   std::string bytes;
-  char buf[65536];
-  ssize_t n = 0;
-  while ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
-    if (n > 0) bytes.append(buf, static_cast<std::size_t>(n));
-  }
+  const bool read = base::readAll(fd, bytes);
   ::close(fd);
-  if (n < 0) return std::nullopt;
+  if (!read) return std::nullopt;
   return bytes;
 }
 

@@ -8,29 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/fd_io.h"
 #include "os/paths.h"
 
 namespace eluvir::terminal {
-
-namespace {
-
-// The bytes of `fd` up to `limit` and one more, so that a longer file shows
-// (also one that grew since its size was looked at); nullopt when a read fails.
-std::optional<std::string> readAtMost(int fd, std::size_t limit) {
-  std::string text(limit + 1, '\0');
-  std::size_t got = 0;
-  while (got < text.size()) {
-    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  text.resize(got);
-  return text;
-}
-
-}  // namespace
 
 std::optional<tamil::GlyphMap> loadFontMap(const std::string& path, std::string& error) {
   // Opened without waiting (a pipe would wait for a writer) and taken only
@@ -45,15 +26,17 @@ std::optional<tamil::GlyphMap> loadFontMap(const std::string& path, std::string&
   std::string text;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     error = "the font map " + path + " is not a regular file";
-  } else if (std::optional<std::string> read = readAtMost(fd, kMaxFontMapBytes); !read) {
+  } else if (std::string read; !base::readAll(fd, read, kMaxFontMapBytes + 1)) {
+    // One byte more than any map has shows a longer file (also one that
+    // grew since its size was looked at).
     error = "cannot read the font map " + path + ": " + std::strerror(errno);
-  } else if (read->size() > kMaxFontMapBytes) {
+  } else if (read.size() > kMaxFontMapBytes) {
     error = "the font map " + path + " is larger than any font map can be (more than " +
             std::to_string(kMaxFontMapBytes) + " bytes)";
-  } else if (read->empty()) {
+  } else if (read.empty()) {
     error = "the font map " + path + " is empty";
   } else {
-    text = std::move(*read);
+    text = std::move(read);
   }
   ::close(fd);
   if (!error.empty()) return std::nullopt;
