@@ -1,5 +1,6 @@
 #include "screen_font/install.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,12 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 #include <vector>
 
+#include "base/fd_io.h"
 #include "os/paths.h"
+#include "savefile/savefile.h"
 #include "tamil/glyph_plan.h"
 
 namespace eluvir::screen_font {
@@ -46,44 +47,34 @@ std::string absoluteSetting(const EnvironmentLookup& env, const char* name) {
   return value;
 }
 
-// Copies `from` to `to` through a new file beside `to` that replaces it only
-// once it is whole. False with the reason in `error`.
+// Copies `from` to `to`, which savefile replaces only once the new file is
+// whole. False with the reason in `error`.
 bool copyWhole(const fs::path& from, const fs::path& to, std::string& error) {
-  std::ifstream in(from, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (!in || bytes.fail()) {
+  std::string bytes;
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool read = in >= 0 && base::readAll(in, bytes);
+  if (in >= 0) ::close(in);
+  if (!read) {
     error = "cannot read " + from.string();
     return false;
   }
-  std::string temp = (to.parent_path() / ("." + to.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
+  savefile::Options options;
+  options.durable = false;  // a font can be installed again
+  savefile::Writer file;
+  if (!file.open(to.string(), options)) {
     error = "cannot write in " + to.parent_path().string() + ": " + std::strerror(errno);
     return false;
   }
-  const std::string data = bytes.str();
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  const int writeErrno = errno;
-  const bool closed = ::close(fd) == 0;
-  if (done < data.size() || !closed) {
-    error = "cannot write " + to.string() + ": " +
-            std::strerror(done < data.size() ? writeErrno : errno);
-    ::unlink(temp.c_str());
+  if (!file.write(bytes)) {
+    error = "cannot write " + to.string() + ": " + std::strerror(file.error());
     return false;
   }
-  ::chmod(temp.c_str(), 0644);
-  if (std::rename(temp.c_str(), to.c_str()) != 0) {
-    error = "cannot replace " + to.string() + ": " + std::strerror(errno);
-    ::unlink(temp.c_str());
+  if (!file.commit()) {
+    error = "cannot replace " + to.string() + ": " + std::strerror(file.error());
     return false;
   }
+  // Fonts are for every program the user runs, whatever the umask says.
+  (void)::chmod(to.c_str(), 0644);
   return true;
 }
 
