@@ -119,15 +119,16 @@ class KeyDecoder {
   /// True when the console should send kProbe now: an Esc waits to be
   /// decided, the terminal answers probes, and none is on its way.
   bool wantsProbe() const;
+  /// Notes that kProbe has been sent at `now`.
   void probeSent(Clock::time_point now);
   /// True while a probe sent is not answered and the terminal may still do
   /// so; the answer must not reach a child that has the terminal.
-  /// True when all that waits is an Esc that came alone: the next byte
-  /// decides it (see the decoding rules).
-  bool holdsLoneEsc() const { return !pasting_ && pending_.size() == 1 && pending_[0] == '\x1b'; }
   bool awaitingAnswer(Clock::time_point now) const {
     return probeOutstanding_ && now < probeAt_ + escTimeout_;
   }
+  /// True when all that waits is an Esc that came alone: the next byte
+  /// decides it (see the decoding rules).
+  bool holdsLoneEsc() const { return !pasting_ && pending_.size() == 1 && pending_[0] == '\x1b'; }
   /// Whether to probe at all (the terminal can answer a status report).
   void setProbing(bool on) { probing_ = on; }
 
