@@ -346,7 +346,8 @@ class BenchConsole : public terminal::Console {
     if (auto key = onWait()) return *key;
     return std::nullopt;
   }
-  const tamil::Typing& typing() const override { return typing_; }
+  const tamil::GlyphMap& glyphMap() const override { return map_; }
+  const std::string& codeset() const override { return codeset_; }
   bool breakPending() override { return false; }
   void bell() override {}
   void suspend() override {}
@@ -372,7 +373,8 @@ class BenchConsole : public terminal::Console {
   std::vector<double> presentNs_;
   std::size_t least_ = 0;
   std::size_t frames_ = 0;
-  tamil::Typing typing_{tamil::GlyphMap::tamilFont()};
+  tamil::GlyphMap map_ = tamil::GlyphMap::tamilFont();
+  std::string codeset_ = "UTF-8";
   CellGrid grid_{};
   Cursor cursor_{};
 };

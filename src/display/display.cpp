@@ -99,7 +99,7 @@ static_assert(kLineKeymap.sound());
 }  // namespace
 
 Display::Display(terminal::Console& console, os::DeviceOpener* devices)
-    : console_(console), devices_(devices) {}
+    : console_(console), typing_(console.glyphMap(), console.codeset()), devices_(devices) {}
 
 Display::~Display() {
   if (printer_) (void)printer_->close();
@@ -504,7 +504,7 @@ Key Display::waitKey(terminal::Cursor shown) {
 }
 
 tamil::TypedCodes Display::typedCodes(std::string_view before, const Text& text) {
-  tamil::TypedCodes typed = console_.typing().codesFor(before, text.utf8);
+  tamil::TypedCodes typed = typing_.codesFor(before, text.utf8);
   if (typed.refused) refuse();
   return typed;
 }

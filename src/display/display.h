@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tamil/typing.h"
 #include "terminal/cells.h"
 #include "terminal/console.h"
 #include "terminal/keys.h"
@@ -145,6 +146,9 @@ class Display {
   /// Draws the grid on the console now.
   void present();
   terminal::Console& console() { return console_; }
+  /// How text typed on the console becomes codes, and typed codes the
+  /// system's text: by the console's glyph map and character set.
+  const tamil::Typing& typing() const { return typing_; }
 
  private:
   WindowRecord& activeRecord();
@@ -163,6 +167,7 @@ class Display {
   void redrawInput(const std::string& line, std::size_t& shownLength, int& startRow, int startCol);
 
   terminal::Console& console_;
+  tamil::Typing typing_;
   os::DeviceOpener* devices_;
   terminal::CellGrid grid_{};
   terminal::Cursor cursor_{};

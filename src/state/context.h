@@ -26,7 +26,7 @@ struct Context {
   /// get it: the text the user saw typed, in the locale's character set.
   /// Empty, which no file has, when the locale cannot write it.
   std::string systemName(std::string_view typed) {
-    return display.console().typing().systemText(typed).value_or(std::string());
+    return display.typing().systemText(typed).value_or(std::string());
   }
 
   /// The newest colour pair; there is always one after the start.

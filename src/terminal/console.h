@@ -4,10 +4,11 @@
 // and back.
 
 #include <optional>
+#include <string>
 
 #include "os/break_signal.h"
 #include "os/command.h"
-#include "tamil/typing.h"
+#include "tamil/glyph_map.h"
 #include "terminal/cells.h"
 #include "terminal/keys.h"
 
@@ -28,9 +29,13 @@ class Console : public os::TerminalHandover {
   /// a break is noted (then nullopt, and breakPending() is true).
   virtual std::optional<Input> readInput(bool wait) = 0;
 
-  /// How text read from this terminal becomes codes, by the glyph map it
-  /// draws with, and how typed codes go back to the system as text.
-  virtual const tamil::Typing& typing() const = 0;
+  /// The glyph map the terminal draws the cells with: which character each
+  /// code shows as, and so which code a character read from it stands for.
+  virtual const tamil::GlyphMap& glyphMap() const = 0;
+  /// The character set of the terminal's locale (as nl_langinfo(CODESET)
+  /// names it), in which it is written and read and in which typed names go
+  /// to the system.
+  virtual const std::string& codeset() const = 0;
 
   /// True once a break (Ctrl-Break: SIGINT, SIGQUIT, SIGTERM, SIGHUP) has been
   /// noted; it stays true, since a break always ends the run.

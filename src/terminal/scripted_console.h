@@ -41,12 +41,11 @@ class ScriptedConsole : public Console {
   /// removed while the program waits, say), then goes on with the next key.
   ScriptedConsole& then(std::function<void()> action);
 
-  /// The conversion of typed text; the Tamil font in a UTF-8 locale unless set.
-  void setTyping(tamil::Typing typing) { typing_ = std::move(typing); }
-
   void present(const CellGrid& grid, Cursor cursor) override;
   std::optional<Input> readInput(bool wait) override;
-  const tamil::Typing& typing() const override { return typing_; }
+  /// The Tamil font in a UTF-8 locale.
+  const tamil::GlyphMap& glyphMap() const override { return map_; }
+  const std::string& codeset() const override { return codeset_; }
   bool breakPending() override { return cause_ != os::BreakCause::none; }
   os::BreakCause breakCause() override { return cause_; }
   void bell() override { ++bells_; }
@@ -78,7 +77,8 @@ class ScriptedConsole : public Console {
     std::function<void()> action;
   };
   std::deque<Entry> script_;
-  tamil::Typing typing_{tamil::GlyphMap::tamilFont()};
+  tamil::GlyphMap map_ = tamil::GlyphMap::tamilFont();
+  std::string codeset_ = "UTF-8";
   CellGrid grid_{};
   Cursor cursor_{};
   std::vector<CellGrid> atSuspend_;

@@ -163,7 +163,8 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) {
 TerminalConsole::TerminalConsole(tamil::GlyphMap map, const OutputCharset& charset,
                                  TerminalCaps caps, TerminalModes modes, GlyphTable glyphs,
                                  screen_font::TamilDrawing drawing, const termios& saved)
-    : typing_(map, charset.codeset),
+    : map_(std::move(map)),
+      codeset_(charset.codeset),
       modes_(std::move(modes)),
       presenter_(std::move(caps), std::move(glyphs)),
       // Keys are read in the character set the screen is written in.

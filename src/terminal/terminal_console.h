@@ -33,7 +33,8 @@ class TerminalConsole : public Console {
 
   void present(const CellGrid& grid, Cursor cursor) override;
   std::optional<Input> readInput(bool wait) override;
-  const tamil::Typing& typing() const override { return typing_; }
+  const tamil::GlyphMap& glyphMap() const override { return map_; }
+  const std::string& codeset() const override { return codeset_; }
   bool breakPending() override;
   os::BreakCause breakCause() override;
   void bell() override;
@@ -71,7 +72,8 @@ class TerminalConsole : public Console {
   /// takes the window-size request; the old size goes back at the end.
   void askForScreenSize();
 
-  tamil::Typing typing_;
+  tamil::GlyphMap map_;
+  std::string codeset_;
   TerminalModes modes_;
   Presenter presenter_;
   KeyDecoder decoder_;
