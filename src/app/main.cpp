@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/program.h"
-#include "os/break_signal.h"
 #include "os/devices.h"
+#include "os/signals.h"
 #include "screen_font/install.h"
 #include "terminal/terminal_console.h"
 
@@ -70,9 +70,10 @@ int main(int argc, char** argv) {
   }
 
   std::setlocale(LC_ALL, "");
-  // Ctrl-Break is noted from here on; the handling of before comes back when
-  // this goes out of scope, at the very end of the run.
-  const eluvir::os::BreakSignals breakSignals;
+  // Ctrl-Break is noted from here on (os/signals.h says what every signal
+  // does); the handling of before comes back when this goes out of scope,
+  // at the very end of the run.
+  const eluvir::os::RunSignals runSignals;
   std::string error;
   std::unique_ptr<eluvir::terminal::TerminalConsole> console =
       eluvir::terminal::TerminalConsole::open(error);

@@ -1,9 +1,7 @@
 #pragma once
 // Ctrl-Break on a terminal: SIGINT, SIGQUIT, SIGTERM and SIGHUP are noted
-// when they arrive and acted on at the display layer's next check.
-
-#include <array>
-#include <csignal>
+// when they arrive and acted on at the display layer's next check. The
+// handler is installed with the rest of the run's signals (signals.h).
 
 namespace eluvir::os {
 
@@ -13,10 +11,9 @@ namespace eluvir::os {
 /// last two does it keep the edit in progress.
 enum class BreakCause { none, interrupt, hangup, terminate };
 
-/// Installs the break handlers: each of the four signals sets the flag. They
-/// are installed without SA_RESTART, so a blocking poll or read returns with
-/// EINTR and the waiting code gets to check the flag at once.
-void installBreakSignals();
+/// The break handler: notes `sig` as the break it stands for.
+/// Async-signal-safe.
+void noteBreak(int sig) noexcept;
 
 /// True once a break signal has arrived since the start (or the last clear).
 bool breakSignalled();
@@ -27,18 +24,5 @@ BreakCause signalledBreak();
 
 /// Forgets a noted break; for a fresh start, such as the next test.
 void clearBreakSignal();
-
-/// The break handlers for the lifetime of the object: installs them and puts
-/// back the handling that was in force before, as the end of a run does.
-class BreakSignals {
- public:
-  BreakSignals();
-  ~BreakSignals();
-  BreakSignals(const BreakSignals&) = delete;
-  BreakSignals& operator=(const BreakSignals&) = delete;
-
- private:
-  std::array<struct sigaction, 4> previous_{};
-};
 
 }  // namespace eluvir::os

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "os/paths.h"
+#include "os/signals.h"
 
 extern char** environ;
 
@@ -100,50 +101,12 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
   return out;
 }
 
-/// SIGINT and SIGQUIT ignored and SIGCHLD held while the child runs, as
-/// system() does; everything is put back when the object goes.
-class WaitingForChild {
- public:
-  WaitingForChild() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &oldInt_);
-    sigaction(SIGQUIT, &ignore, &oldQuit_);
-    sigset_t chld;
-    sigemptyset(&chld);
-    sigaddset(&chld, SIGCHLD);
-    sigprocmask(SIG_BLOCK, &chld, &oldMask_);
-  }
-  ~WaitingForChild() {
-    sigaction(SIGINT, &oldInt_, nullptr);
-    sigaction(SIGQUIT, &oldQuit_, nullptr);
-    sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
-  }
-  WaitingForChild(const WaitingForChild&) = delete;
-  WaitingForChild& operator=(const WaitingForChild&) = delete;
-  const sigset_t& oldMask() const { return oldMask_; }
-
- private:
-  struct sigaction oldInt_ {};
-  struct sigaction oldQuit_ {};
-  sigset_t oldMask_{};
-};
-
 // Runs in the child between fork and exec: async-signal-safe calls only.
 [[noreturn]] void execChild(const char* interpreter, char* const* argv, char* const* envp,
                             const sigset_t& mask, int reportFd) {
-  struct sigaction dflt {};
-  dflt.sa_handler = SIG_DFL;
-  sigemptyset(&dflt.sa_mask);
-  // Signals the program ignores (SIGINT and SIGQUIT now, SIGPIPE for the
-  // printer pipe) would stay ignored across exec; the child gets the defaults.
-  for (int sig = 1; sig < NSIG; ++sig) {
-    if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &dflt, nullptr);
-  }
-  sigset_t unblocked = mask;
-  sigdelset(&unblocked, SIGCHLD);
-  sigprocmask(SIG_SETMASK, &unblocked, nullptr);
+  // What the program ignores (SIGINT and SIGQUIT now, SIGPIPE for the run)
+  // would stay ignored across exec; the child gets the defaults.
+  defaultSignalsInChild(mask);
   ::execve(interpreter, argv, envp);
   const int err = errno;
   ssize_t ignored = ::write(reportFd, &err, sizeof err);
@@ -186,7 +149,7 @@ CommandOutcome runCommandLine(TerminalHandover& console, const std::string& comm
   console.suspend();
   bool started = false;
   {
-    WaitingForChild waiting;
+    const ChildSignals waiting;
     // Exec failure comes back through this pipe; a successful exec closes it.
     int report[2];
     if (::pipe(report) == 0) {
@@ -197,7 +160,7 @@ CommandOutcome runCommandLine(TerminalHandover& console, const std::string& comm
       const pid_t pid = ::fork();
       if (pid == 0) {
         ::close(report[0]);
-        execChild(interpreter.c_str(), argv.data(), envp.data(), waiting.oldMask(), report[1]);
+        execChild(interpreter.c_str(), argv.data(), envp.data(), waiting.maskBefore(), report[1]);
       }
       ::close(report[1]);
       if (pid > 0) {

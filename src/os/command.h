@@ -34,7 +34,8 @@ std::string interpreterPath();
 /// so the programs installed beside it are found, and SCRIVEX_INPUT=codes
 /// tells the transliterator that the texts it is handed are in the font
 /// code. While the child runs the program ignores SIGINT and SIGQUIT, as
-/// system() does; the child starts with the default handling of every signal.
+/// system() does; the child starts with the default handling of every signal
+/// (signals.h says what each does when).
 /// When `waitStatus` is given, it receives the child's wait status (0: it
 /// exited with status 0) after Ran.
 CommandOutcome runCommandLine(TerminalHandover& console, const std::string& commandLine,

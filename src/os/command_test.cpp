@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "os/break_signal.h"
+#include "os/signals.h"
 #include "support/scratch.h"
 
 namespace eluvir::os {
@@ -189,7 +190,7 @@ TEST_F(CommandRunner, ExitCodeIsNotAFailure) {
 }
 
 TEST_F(CommandRunner, ParentIgnoresInterruptsWhileTheChildGetsDefaults) {
-  BreakSignals breaks;
+  RunSignals signals;
   clearBreakSignal();
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;

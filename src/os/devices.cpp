@@ -17,6 +17,7 @@
 
 #include "base/fd_io.h"
 #include "os/break_signal.h"
+#include "os/signals.h"
 
 extern char** environ;
 
@@ -89,19 +90,9 @@ class FileDevice : public FdDevice {
   }
 };
 
-void ignoreSigpipe() {
-  struct sigaction current {};
-  sigaction(SIGPIPE, nullptr, &current);
-  if (current.sa_handler != SIG_DFL) return;  // someone chose already
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, nullptr);
-}
-
 std::unique_ptr<Device> startPrinter(const std::vector<std::string>& command) {
   if (command.empty()) return nullptr;
-  ignoreSigpipe();
+  ignoreBrokenPipes();
   int fds[2];
   if (::pipe(fds) != 0) return nullptr;
   // Both ends close on exec: the command gets the read end as its standard
@@ -119,9 +110,7 @@ std::unique_ptr<Device> startPrinter(const std::vector<std::string>& command) {
   // whatever the program ignores (SIGPIPE) or holds.
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&defaults, sig);
+  const sigset_t defaults = signalsForSpawnDefaults();
   posix_spawnattr_setsigdefault(&attr, &defaults);
   sigset_t none;
   sigemptyset(&none);

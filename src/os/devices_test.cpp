@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "os/break_signal.h"
+#include "os/signals.h"
 
 namespace eluvir::os {
 namespace {
@@ -121,7 +122,7 @@ TEST_F(SystemDevicesTest, ABreakEndsAWriteThatThePrinterDoesNotTake) {
   const fs::path pidFile = root_ / "pid";
   auto devices =
       systemDevices({{"sh", "-c", "echo $$ > '" + pidFile.string() + "'; exec sleep 30"}, ""});
-  BreakSignals breaks;
+  RunSignals signals;
   clearBreakSignal();
   auto printer = devices->openPrinter();
   ASSERT_NE(printer, nullptr);

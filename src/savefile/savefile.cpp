@@ -83,7 +83,8 @@ void endBySignal(int sig) {
 }
 
 // The signals that end a run, held back while a file is being swapped or
-// rewritten, so that no one of them can stop it half way.
+// rewritten, so that no one of them can stop it half way (the `saving`
+// state of eluvir's signal table, os/signals.cpp).
 class SignalsHeld {
  public:
   SignalsHeld() {

@@ -7,21 +7,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 #include "os/break_signal.h"
+#include "os/signals.h"
 #include "terminal/font_map_file.h"
 
 namespace eluvir::terminal {
 
 namespace {
-
-constexpr std::array<int, 9> kFatalSignals = {SIGSEGV, SIGABRT, SIGBUS,  SIGFPE, SIGILL,
-                                              SIGINT,  SIGQUIT, SIGTERM, SIGHUP};
-// The first five always get the restoring handler; the break signals only
-// when nobody handles them yet (then they would end the run at once).
-constexpr std::size_t kCrashSignals = 5;
 
 // What a dying program needs to put the terminal back. A signal handler
 // receives no context, so this has to be reachable from a global; the
@@ -69,29 +65,11 @@ extern "C" void noteResize(int) {}
 volatile std::sig_atomic_t stopAsked = 0;
 volatile std::sig_atomic_t continued = 0;
 
-// Stops the process as SIGTSTP's default action does, and returns once it
-// is continued (at once where the default does not stop: in an orphaned
-// process group). Async-signal-safe.
-void stopByDefault() {
-  struct sigaction dflt {};
-  struct sigaction ours {};
-  dflt.sa_handler = SIG_DFL;
-  sigemptyset(&dflt.sa_mask);
-  sigaction(SIGTSTP, &dflt, &ours);
-  sigset_t tstp, before;
-  sigemptyset(&tstp);
-  sigaddset(&tstp, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &tstp, &before);
-  raise(SIGTSTP);
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  sigaction(SIGTSTP, &ours, nullptr);
-}
-
 extern "C" void noteStop(int) {
   if (emergency.armed) {
     stopAsked = 1;
   } else {
-    stopByDefault();
+    os::stopAsByDefault();
   }
 }
 
@@ -224,35 +202,7 @@ void TerminalConsole::leaveProgramModes() {
 }
 
 void TerminalConsole::installHandlers() {
-  struct sigaction winch {};
-  winch.sa_handler = noteResize;
-  sigemptyset(&winch.sa_mask);
-  winch.sa_flags = 0;  // no SA_RESTART: a wait for a key is cut short
-  sigaction(SIGWINCH, &winch, &previousWinch_);
-
-  // Stopping is handled only where it would stop the program anyway: a
-  // SIGTSTP that the shell had ignored stays ignored.
-  struct sigaction job {};
-  sigemptyset(&job.sa_mask);
-  job.sa_flags = 0;
-  sigaction(SIGTSTP, nullptr, &previousStop_);
-  if (previousStop_.sa_handler == SIG_DFL) {
-    job.sa_handler = noteStop;
-    sigaction(SIGTSTP, &job, nullptr);
-  }
-  job.sa_handler = noteContinue;
-  sigaction(SIGCONT, &job, &previousContinue_);
-
-  struct sigaction fatal {};
-  fatal.sa_handler = restoreAndReraise;
-  sigemptyset(&fatal.sa_mask);
-  fatal.sa_flags = SA_RESETHAND | SA_NODEFER;
-  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
-    sigaction(kFatalSignals[i], nullptr, &previousFatal_[i]);
-    if (i < kCrashSignals || previousFatal_[i].sa_handler == SIG_DFL) {
-      sigaction(kFatalSignals[i], &fatal, nullptr);
-    }
-  }
+  signals_.install(os::ConsoleHandlers{noteResize, noteStop, noteContinue, restoreAndReraise});
   if (!emergency.atExitRegistered) {
     emergency.atExitRegistered = true;
     std::atexit(restoreAtExit);
@@ -260,17 +210,7 @@ void TerminalConsole::installHandlers() {
 }
 
 void TerminalConsole::restoreHandlers() {
-  sigaction(SIGWINCH, &previousWinch_, nullptr);
-  sigaction(SIGTSTP, &previousStop_, nullptr);
-  sigaction(SIGCONT, &previousContinue_, nullptr);
-  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
-    struct sigaction current {};
-    sigaction(kFatalSignals[i], nullptr, &current);
-    // Only our own handler goes; one installed since (the break handlers) stays.
-    if (current.sa_handler == restoreAndReraise || current.sa_handler == SIG_DFL) {
-      sigaction(kFatalSignals[i], &previousFatal_[i], nullptr);
-    }
-  }
+  signals_.restore();
 }
 
 void TerminalConsole::write(std::string_view bytes) {
@@ -322,7 +262,7 @@ void TerminalConsole::stopAndContinue() {
         write(presenter_.present(grid_, Cursor{kScreenRows - 1, 0, true}));
       leaveProgramModes();
     }
-    stopByDefault();
+    os::stopAsByDefault();
     continued = 1;  // also where the stop did not happen (an orphaned group)
   }
   if (continued) {
@@ -362,11 +302,8 @@ void TerminalConsole::pollTerminal(bool wait) {
   // The signals that end or redraw a wait are held back between looking at
   // them and starting the wait, and let through only during it, so none of
   // them can slip in between and leave the wait blocked.
-  sigset_t held, previous;
-  sigemptyset(&held);
-  for (int sig : {SIGWINCH, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT}) {
-    sigaddset(&held, sig);
-  }
+  const sigset_t held = os::signalsThatEndAWait();
+  sigset_t previous;
   sigprocmask(SIG_BLOCK, &held, &previous);
   if (stopAsked || continued) {
     sigprocmask(SIG_SETMASK, &previous, nullptr);

@@ -6,10 +6,10 @@
 
 #include <termios.h>
 
-#include <csignal>
 #include <memory>
 #include <string>
 
+#include "os/signals.h"
 #include "tamil/glyph_map.h"
 #include "terminal/console.h"
 #include "terminal/key_decoder.h"
@@ -89,10 +89,7 @@ class TerminalConsole : public Console {
   bool hungUp_ = false;
   bool breakKey_ = false;                // Ctrl-\ was pressed: the break a terminal has no key for
   int rowsBefore_ = 0, colsBefore_ = 0;  // the size before the program asked for 80x25
-  struct sigaction previousWinch_ {};
-  struct sigaction previousStop_ {};
-  struct sigaction previousContinue_ {};
-  std::array<struct sigaction, 9> previousFatal_{};
+  os::ConsoleSignals signals_;           // what the signals do while the console has the terminal
 };
 
 }  // namespace eluvir::terminal

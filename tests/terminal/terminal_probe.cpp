@@ -14,7 +14,7 @@
 #include <string>
 
 #include "base/utf8.h"
-#include "os/break_signal.h"
+#include "os/signals.h"
 #include "probe_layout.h"
 #include "tamil/font.h"
 #include "terminal/terminal_console.h"
@@ -70,7 +70,7 @@ CellGrid layout() {
 }  // namespace
 
 int main() {
-  os::BreakSignals breaks;
+  os::RunSignals signals;
   std::string error;
   auto console = TerminalConsole::open(error);
   if (!console) {
