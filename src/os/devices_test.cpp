@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <pthread.h>
-#include <chrono>
+#include <sys/stat.h>
+
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -119,27 +121,35 @@ TEST_F(SystemDevicesTest, ABreakEndsAWriteThatThePrinterDoesNotTake) {
   // A printer command that reads nothing: the pipe fills and the write
   // waits, until a break comes; neither the write nor the close waits for
   // the command after it.
-  const fs::path pidFile = root_ / "pid";
+  const fs::path started = root_ / "started";
+  ASSERT_EQ(::mkfifo(started.c_str(), 0600), 0);
   auto devices =
-      systemDevices({{"sh", "-c", "echo $$ > '" + pidFile.string() + "'; exec sleep 30"}, ""});
+      systemDevices({{"sh", "-c", "echo $$ > '" + started.string() + "'; exec sleep 30"}, ""});
   RunSignals signals;
   clearBreakSignal();
   auto printer = devices->openPrinter();
   ASSERT_NE(printer, nullptr);
-  for (int i = 0; i < 500 && read(pidFile).empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // The command's process id comes through a FIFO, read once it is written.
+  const pid_t command = static_cast<pid_t>(std::stol("0" + read(started)));
+  ASSERT_GT(command, 0);
+  // A break that comes before the write waits is only noted, and the write
+  // would wait on; so the breaks go on until the write has returned, and one
+  // of them finds it waiting, however the two threads are scheduled.
   const pthread_t writer = ::pthread_self();
-  std::thread breaker([writer] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ::pthread_kill(writer, SIGINT);
+  std::atomic<bool> returned{false};
+  std::thread breaker([writer, &returned] {
+    while (!returned.load()) {
+      ::pthread_kill(writer, SIGINT);
+      std::this_thread::yield();
+    }
   });
-  EXPECT_FALSE(printer->write(std::string(1 << 20, 'x')));
+  const bool written = printer->write(std::string(1 << 20, 'x'));
+  returned = true;
   breaker.join();
+  EXPECT_FALSE(written);
   EXPECT_TRUE(breakSignalled());
   EXPECT_FALSE(printer->close());
   clearBreakSignal();
-  const pid_t command = static_cast<pid_t>(std::stol("0" + read(pidFile)));
-  ASSERT_GT(command, 0);
   // The command is our child: until it is reaped, even its zombie answers a
   // kill, so ask whether it has ended instead.
   int status = 0;
