@@ -53,6 +53,8 @@ constexpr char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file size limit fails and is reported, from here on.
+  eluvir::os::installOptionSignals();
   if (argc > 1) {
     if (std::strcmp(argv[1], "--help") == 0 && argc == 2) {
       std::fputs(kUsage, stdout);

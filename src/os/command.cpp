@@ -104,8 +104,8 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 // Runs in the child between fork and exec: async-signal-safe calls only.
 [[noreturn]] void execChild(const char* interpreter, char* const* argv, char* const* envp,
                             const sigset_t& mask, int reportFd) {
-  // What the program ignores (SIGINT and SIGQUIT now, SIGPIPE for the run)
-  // would stay ignored across exec; the child gets the defaults.
+  // What the program ignores (SIGINT and SIGQUIT now, SIGPIPE and SIGXFSZ
+  // for the run) would stay ignored across exec; the child gets the defaults.
   defaultSignalsInChild(mask);
   ::execve(interpreter, argv, envp);
   const int err = errno;

@@ -26,8 +26,14 @@ using enum SignalAct;
 // - child: runCommandLine (command.cpp) through ChildSignals; the child
 //   itself gets every signal at its default (defaultSignalsInChild, and for
 //   the printer command, spawned, signalsForSpawnDefaults).
-// - scrivex: savefile's removeTemporariesOnSignals(), called by
-//   scrivex/main.cpp.
+// - scrivex: scrivex/main.cpp, which calls savefile's
+//   removeTemporariesOnSignals() for the break signals.
+//
+// SIGXFSZ is ignored everywhere: a write past the file size limit (ulimit
+// -f) then fails with EFBIG and takes the road of every failed write (the
+// text kept in an emergency file, the message, the exit status), where the
+// signal's default would end the program at once, the terminal raw and
+// nothing said.
 //
 // SIGKILL and SIGSTOP cannot be caught: after kill -9 the terminal stays in
 // the program's modes and the edit is lost; a stop is learnt of at the
@@ -44,6 +50,7 @@ constexpr SignalRule kSignalRules[] = {
   {SIGCONT,   "SIGCONT",   {byDefault, byDefault, redrawnOnContinue,  redrawnOnContinue,  redrawnOnContinue,  byDefault}},
   {SIGCHLD,   "SIGCHLD",   {byDefault, byDefault, byDefault,          byDefault,          held,               byDefault}},
   {SIGPIPE,   "SIGPIPE",   {byDefault, ignored,   ignored,            ignored,            ignored,            byDefault}},
+  {SIGXFSZ,   "SIGXFSZ",   {ignored,   ignored,   ignored,            ignored,            ignored,            ignored}},
   {SIGSEGV,   "SIGSEGV",   {byDefault, byDefault, restoreThenCrash,   restoreThenCrash,   byDefault,          byDefault}},
   {SIGBUS,    "SIGBUS",    {byDefault, byDefault, restoreThenCrash,   restoreThenCrash,   byDefault,          byDefault}},
   {SIGFPE,    "SIGFPE",    {byDefault, byDefault, restoreThenCrash,   restoreThenCrash,   byDefault,          byDefault}},

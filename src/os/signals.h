@@ -62,12 +62,14 @@ std::span<const SignalRule> signalRules();
 /// keeps its default action everywhere).
 const SignalRule* signalRule(int signal);
 
-/// The `options` column, for the rest of the process.
+/// The `options` column for the rest of the process: SIGXFSZ ignored, so
+/// that a write past the file size limit fails with EFBIG and is reported.
 void installOptionSignals();
 
 /// The `running` column for the object's lifetime: the break signals noted
 /// (without SA_RESTART, so that a blocking call returns with EINTR and the
-/// waiting code checks the break at once), SIGPIPE and SIGXFSZ ignored. What
+/// waiting code checks the break at once), SIGPIPE and SIGXFSZ ignored (a
+/// write to a closed pipe or past the file size limit fails instead). What
 /// was in force before comes back when it goes, at the very end of a run.
 class RunSignals {
  public:

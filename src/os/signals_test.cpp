@@ -1,11 +1,16 @@
 #include "os/signals.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/select.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <set>
+#include <string>
 
 #include "os/break_signal.h"
 
@@ -107,6 +112,39 @@ TEST_F(SignalsTest, TheRunsHandlersCutBlockingCallsShortAndGoAtItsEnd) {
   }
   EXPECT_EQ(actionOf(SIGHUP).sa_handler, SIG_IGN);
   EXPECT_EQ(actionOf(SIGPIPE).sa_handler, pipeBefore.sa_handler);
+}
+
+// A write past the file size limit fails with EFBIG, in a child process
+// whose limit ends with it, with the options' handling and with the run's.
+TEST(FileSizeLimit, AWritePastItFailsInsteadOfEndingTheProgram) {
+  char dir[] = "/tmp/eluvir-signals-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string file = std::string(dir) + "/limited";
+  for (const bool run : {false, true}) {
+    SCOPED_TRACE(run ? "run" : "options");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::optional<RunSignals> signals;
+      if (run) {
+        signals.emplace();
+      } else {
+        installOptionSignals();
+      }
+      const rlimit limit{16, 16};
+      const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (fd < 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+      const char bytes[32] = {};
+      const bool partly = ::write(fd, bytes, sizeof bytes) == 16;
+      const bool refused = ::write(fd, bytes, sizeof bytes) < 0 && errno == EFBIG;
+      ::_exit(partly && refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  ::unlink(file.c_str());
+  ::rmdir(dir);
 }
 
 extern "C" void redraw(int) {}

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -318,6 +319,45 @@ TEST(BuiltTreeTest, ProgramTableAndFontMapSitTogether) {
   EXPECT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(tamil::codesToNfc(readFile(work / "backup.tam")), "வணக்கம்\r\n");
   fs::remove_all(work);
+}
+
+// The built scrivex under a file size limit (ulimit -f) below its output:
+// the write fails with EFBIG and scrivex says so and fails, where SIGXFSZ
+// used to end it without a word; the earlier output stays.
+TEST(BuiltProgramTest, AFileSizeLimitFailsTheOutputWithAMessage) {
+  const char* build = std::getenv("ELUVIR_BUILD_DIR");
+  if (build == nullptr) GTEST_SKIP() << "ELUVIR_BUILD_DIR not set";
+  const std::string program = (fs::path(build) / "scrivex").string();
+  testing_support::ScratchDir work("scrivex-limited");
+  std::string input;
+  for (int i = 0; i < 100; ++i) input += "O kO kO\r\n";  // two bytes more a line in the font code
+  writeFile(work / "in.doc", input);
+  writeFile(work / "out.tam", "earlier");
+  int messages[2];
+  ASSERT_EQ(::pipe(messages), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const rlimit limit{1000, 1000};
+    ::dup2(messages[1], 2);
+    ::close(messages[0]);
+    ::close(messages[1]);
+    if (::chdir(work.path().c_str()) == 0 && ::setrlimit(RLIMIT_FSIZE, &limit) == 0)
+      ::execl(program.c_str(), "scrivex", "in.doc", "out.tam", nullptr);
+    ::_exit(127);
+  }
+  ::close(messages[1]);
+  std::string said;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(messages[0], buffer, sizeof buffer)) > 0;)
+    said.append(buffer, static_cast<std::size_t>(n));
+  ::close(messages[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(said, "scrivex: cannot write 'out.tam': File too large\n");
+  EXPECT_EQ(testing_support::namesIn(work.path()), (std::vector<std::string>{"in.doc", "out.tam"}));
+  EXPECT_EQ(readFile(work / "out.tam"), "earlier");
 }
 
 // The built scrivex killed in the middle of a conversion (its input is a

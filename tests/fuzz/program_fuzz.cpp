@@ -6,11 +6,15 @@
 // - no stray file: every name with a dot in it is backup.doc, backup.tam
 //   or an emergency file (the keys cannot type a dot or a slash, so the
 //   program made every such name, and a run stays in its directory);
-// - no part of a text: under a file size limit (SIGXFSZ ignored, so a write
-//   past it fails as on a full disk), a file that changed and is exactly as
-//   long as the limit allows is the start of a longer text cut off by it,
-//   unless it is the full form of a text the program holds. The document is
-//   either its old bytes or a whole new text, never a part.
+// - no part of a text: under a file size limit, with the signals handled as
+//   eluvir's run handles them (os::RunSignals: a write past the limit fails
+//   as on a full disk; a SIGXFSZ that ended the program would end this run
+//   with it), a file that changed and is exactly as long as the limit
+//   allows is the start of a longer text cut off by it, unless it is the
+//   full form of a text the program holds. The document is either its old
+//   bytes or a whole new text, never a part;
+// - no transliterator ended by a signal: scrivex, which gets the limit too,
+//   fails a write past it with a message and its status.
 // A run ended by Ctrl-Break writes nothing after the wait that noticed it;
 // one ended by a hang-up or a termination writes emergency files only.
 //
@@ -18,12 +22,15 @@
 // place of anonymous ones, the document's length), the document's bytes,
 // then one key per byte.
 
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -31,6 +38,9 @@
 #include "app/program.h"
 #include "fuzz.h"
 #include "fuzz_keys.h"
+#include "os/break_signal.h"
+#include "os/command.h"
+#include "os/signals.h"
 #include "savefile/savefile.h"
 #include "support/scratch.h"
 #include "terminal/scripted_console.h"
@@ -214,10 +224,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (int i = 0; i < 3; ++i) console.pressBreak();
 
+  // As eluvir's main does around its run.
+  std::optional<os::RunSignals> signals(std::in_place);
   std::optional<testing_support::FileSizeLimit> limit;
   if ((choices & 1) != 0) {
     run.limit = 16'384 + limitByte * 64u;
-    limit.emplace(run.limit);
+    limit.emplace(run.limit, testing_support::LimitSignal::asItIs);
     fuzz::beforeFailure = noLimit;
   }
   // The road with a named new file beside the target, which a crash or a
@@ -236,13 +248,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                              ? Writes::rescuesOnly
                              : Writes::any;
   run.check(ctx, "after the run", allowed);
+  // How the end of the run words a child's end: by a signal, or by a status
+  // above 128, as a shell reports a command that a signal ended.
+  const auto wording = [](int waitStatus) {
+    const std::string words = os::describeWaitStatus(waitStatus);
+    return words.substr(0, words.rfind(' ') + 1);
+  };
+  const std::string bySignal = wording(SIGKILL), byStatus = wording(0);
   for (const state::Loss& loss : ctx.losses) {
     if (!loss.kept.path.empty()) {
       FUZZ_CHECK(fs::is_regular_file(loss.kept.path),
                  "the emergency file " + loss.kept.path + " is not there");
     }
+    const std::size_t status = loss.event.find(byStatus);
+    FUZZ_CHECK(loss.event.find(bySignal) == std::string::npos &&
+                   (status == std::string::npos ||
+                    std::atoi(loss.event.c_str() + status + byStatus.size()) <= 128),
+               "the transliterator was ended by a signal: " + loss.event);
   }
   limit.reset();
+  signals.reset();
+  os::clearBreakSignal();
   fuzz::beforeFailure = nullptr;
   savefile::useAnonymousTemporaries(true);
   if (std::getenv("ELUVIR_FUZZ_SHOW") != nullptr) {

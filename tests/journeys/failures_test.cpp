@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 
 #include <string>
 
@@ -112,6 +113,55 @@ TEST(Terminate, DuringTheEditKeepsTheEditAndSaysWhere) {
                                 "eluvir: eluvir was told to end (SIGTERM); the text of doc.txt "
                                 "is in doc.txt.eluvir-rescue-1\r\n"))
       << j.screen();
+}
+
+// The terminal is in the shell's modes again.
+bool cookedAgain(const Journey& j) {
+  termios modes{};
+  return j.terminal().terminalModes(modes) && (modes.c_lflag & ICANON) && (modes.c_lflag & ECHO) &&
+         (modes.c_lflag & ISIG) && (modes.c_iflag & ICRNL);
+}
+
+// Under a file size limit (ulimit -f) the hand-off's writes fail with EFBIG
+// as on a full disk, in eluvir and in scrivex, and take the road of every
+// failed write; SIGXFSZ used to end the program at once, the terminal raw,
+// nothing kept and nothing said.
+TEST(FileSizeLimit, BelowTheEditedTextFailsTheHandOffAndSaysWhy) {
+  const ScratchDir state;
+  Journey j(
+      Journey::Options{.env = {{"XDG_STATE_HOME", state.path().string()}}, .fileSizeLimit = 8});
+  ASSERT_TRUE(editing(j));  // "kept naaL\r\n": 11 bytes, where an emergency file fails too
+  j.esc();
+  EXPECT_EQ(j.exitCode(), 3);
+  EXPECT_TRUE(cookedAgain(j));
+  EXPECT_EQ(j.files().read("doc.txt"), "naaL\r\n");
+  EXPECT_FALSE(j.files().exists("backup.doc"));
+  EXPECT_TRUE(saysOnTheTerminal(j,
+                                "eluvir: the transliteration failed (backup.doc could not be "
+                                "written: File too large); the text of doc.txt is "))
+      << j.terminal().output();
+}
+
+TEST(FileSizeLimit, BelowTheTransliterationKeepsTheTextAndScrivexSaysWhy) {
+  // Each "O kO kO" line grows by two bytes in the font code: backup.doc
+  // fits under the limit, backup.tam does not.
+  std::string grows;
+  for (int i = 0; i < 100; ++i) grows += "O kO kO\r\n";
+  Journey j(Journey::Options{.fileSizeLimit = 1000});
+  j.files().write("grow.txt", grows);
+  ASSERT_TRUE(j.start());
+  ASSERT_TRUE(j.open("grow.txt")) << j.screen();
+  j.type("x");
+  ASSERT_TRUE(j.waitFor(2, 1, "xO kO kO")) << j.screen();
+  j.esc();
+  EXPECT_EQ(j.exitCode(), 3);
+  EXPECT_TRUE(cookedAgain(j));
+  EXPECT_EQ(j.files().read("grow.txt.eluvir-rescue-1"), "x" + grows);
+  EXPECT_FALSE(j.files().exists("backup.tam"));
+  EXPECT_TRUE(saysOnTheTerminal(j, "scrivex: cannot write 'backup.tam': File too large"))
+      << j.terminal().output();
+  EXPECT_TRUE(saysOnTheTerminal(j, "the text of grow.txt is in grow.txt.eluvir-rescue-1\r\n"))
+      << j.terminal().output();
 }
 
 // A font map that is no font map ends the program before it draws anything,

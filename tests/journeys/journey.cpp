@@ -79,7 +79,7 @@ CellAttributes lookOf(std::uint8_t attr, int colours) {
 Journey::Journey(Options options)
     : options_(std::move(options)),
       session_(PtySession::Options{options_.terminal.term, options_.locale, options_.rows,
-                                   options_.cols, options_.jobControl}) {}
+                                   options_.cols, options_.jobControl, options_.fileSizeLimit}) {}
 
 bool Journey::start(const std::string& program, const std::string& dir) {
   return session_.start(program, {}, options_.env, dir.empty() ? scratch_.path().string() : dir);

@@ -93,6 +93,7 @@ class Journey {
     PtySession::Env env{};
     std::string locale = "C.UTF-8";
     bool jobControl = false;  // run as a shell's job (see PtySession::Options)
+    long fileSizeLimit = 0;   // bytes a written file may hold, as ulimit -f; 0: none
   };
   explicit Journey(Options options);
   Journey() : Journey(Options{}) {}

@@ -121,28 +121,37 @@ class CurrentDir {
   std::filesystem::path old_;
 };
 
+/// What a FileSizeLimit does with SIGXFSZ: ignores it while it lasts, as
+/// the programs do (for a test of a piece that runs without their signal
+/// handling), or leaves it to the handling in force (for a test of that).
+enum class LimitSignal { ignored, asItIs };
+
 /// A limit on the size of the files this process writes, for as long as it
 /// lives: a write past it fails with EFBIG as a write to a full disk fails
-/// with ENOSPC (SIGXFSZ is ignored meanwhile, so the write reports it).
+/// with ENOSPC, where SIGXFSZ is ignored.
 class FileSizeLimit {
  public:
-  explicit FileSizeLimit(rlim_t bytes) {
+  explicit FileSizeLimit(rlim_t bytes, LimitSignal signal = LimitSignal::ignored)
+      : ignores_(signal == LimitSignal::ignored) {
     ::getrlimit(RLIMIT_FSIZE, &old_);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGXFSZ, &ignore, &oldAction_);
+    if (ignores_) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      ::sigaction(SIGXFSZ, &ignore, &oldAction_);
+    }
     struct rlimit limit = old_;
     limit.rlim_cur = bytes;
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("setrlimit failed");
   }
   ~FileSizeLimit() {
     ::setrlimit(RLIMIT_FSIZE, &old_);
-    ::sigaction(SIGXFSZ, &oldAction_, nullptr);
+    if (ignores_) ::sigaction(SIGXFSZ, &oldAction_, nullptr);
   }
   FileSizeLimit(const FileSizeLimit&) = delete;
   FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
  private:
+  bool ignores_;
   struct rlimit old_ {};
   struct sigaction oldAction_ {};
 };

@@ -9,6 +9,7 @@
 #endif
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -127,6 +128,11 @@ bool PtySession::start(const std::string& program, const std::vector<std::string
   if (pid < 0) return false;
   if (pid == 0) {
     if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
+    if (options_.fileSizeLimit > 0) {
+      const rlimit limit{static_cast<rlim_t>(options_.fileSizeLimit),
+                         static_cast<rlim_t>(options_.fileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     if (options_.jobControl) {
       close(pidPipe[0]);
       runAsJob(program.c_str(), cargv.data(), cenv.data(), pidPipe[1]);

@@ -58,6 +58,9 @@ class PtySession {
     /// (A session leader's group is orphaned, and the system ignores a stop
     /// there.)
     bool jobControl = false;
+    /// The most bytes a file the program writes may hold (RLIMIT_FSIZE, as
+    /// `ulimit -f` sets it); 0 for no limit of the session's own.
+    long fileSizeLimit = 0;
   };
   using Env = std::vector<std::pair<std::string, std::string>>;
 
