@@ -25,10 +25,11 @@ enum class SignalAct : std::uint8_t {
                       // the terminal back in the shell's modes
   stopNow,            // the process stops at once: no terminal modes of its own to put back
   redrawnOnContinue,  // the program's terminal modes come back and the screen is drawn anew
-  restoreThenCrash,   // a fault of the program's own: the terminal is put back, then the
-                      // default action; installed even over an ignoring
-  restoreThenEnd,     // sent from outside: the terminal is put back, then the default action;
-                      // one already ignored or handled when the console starts stays so
+  restoreThenCrash,   // a fault of the program's own (a bad address, an abort): the terminal
+                      // is put back, then the default action; installed even over an ignoring
+  restoreThenEnd,     // another signal whose default ends the program: the terminal is put
+                      // back, then the default action; one already ignored or handled when
+                      // the console starts stays so
   held,               // blocked for the state's length, acted on as the next state says
   removeTemporaries,  // its temporary files removed, then the default action; one ignored
                       // when the program starts stays ignored

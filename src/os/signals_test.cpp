@@ -155,6 +155,7 @@ constexpr ConsoleHandlers kHandlers{redraw, stop, continued, dying};
 
 TEST_F(SignalsTest, TheConsolesHandlersAndThoseTheyLeaveAlone) {
   const Disposition ignoredStop(SIGTSTP, SIG_IGN);
+  const Disposition ignoredAlarm(SIGALRM, SIG_IGN);
   const struct sigaction winchBefore = actionOf(SIGWINCH);
   const RunSignals run;
   {
@@ -169,9 +170,12 @@ TEST_F(SignalsTest, TheConsolesHandlersAndThoseTheyLeaveAlone) {
       EXPECT_EQ(now.sa_flags & (SA_RESETHAND | SA_NODEFER), SA_RESETHAND | SA_NODEFER) << sig;
     }
     EXPECT_EQ(actionOf(SIGINT).sa_handler, &noteBreak) << "the run notes it";
+    EXPECT_EQ(actionOf(SIGXCPU).sa_handler, &dying) << "it would end the program";
+    EXPECT_EQ(actionOf(SIGALRM).sa_handler, SIG_IGN) << "it would not";
   }
   EXPECT_EQ(actionOf(SIGWINCH).sa_handler, winchBefore.sa_handler);
   EXPECT_EQ(actionOf(SIGSEGV).sa_handler, SIG_DFL);
+  EXPECT_EQ(actionOf(SIGXCPU).sa_handler, SIG_DFL);
 }
 
 TEST_F(SignalsTest, AConsoleWithoutTheRunsHandlersRestoresTheTerminalOnABreak) {

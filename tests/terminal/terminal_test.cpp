@@ -412,7 +412,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignals,
                                            EndSignal{"Segfault", SIGSEGV, false},
                                            EndSignal{"Abort", SIGABRT, false},
                                            EndSignal{"BusError", SIGBUS, false},
-                                           EndSignal{"FloatingPoint", SIGFPE, false}),
+                                           EndSignal{"FloatingPoint", SIGFPE, false},
+                                           EndSignal{"CpuTimeLimit", SIGXCPU, false},
+                                           EndSignal{"User1", SIGUSR1, false}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(TerminalChild, ResumeRepaintsTheWholeGrid) {
