@@ -157,6 +157,7 @@ TEST_F(SignalsTest, TheConsolesHandlersAndThoseTheyLeaveAlone) {
   const Disposition ignoredStop(SIGTSTP, SIG_IGN);
   const Disposition ignoredAlarm(SIGALRM, SIG_IGN);
   const struct sigaction winchBefore = actionOf(SIGWINCH);
+  const struct sigaction segvBefore = actionOf(SIGSEGV);  // a sanitizer's, or the default
   const RunSignals run;
   {
     ConsoleSignals console;
@@ -174,7 +175,7 @@ TEST_F(SignalsTest, TheConsolesHandlersAndThoseTheyLeaveAlone) {
     EXPECT_EQ(actionOf(SIGALRM).sa_handler, SIG_IGN) << "it would not";
   }
   EXPECT_EQ(actionOf(SIGWINCH).sa_handler, winchBefore.sa_handler);
-  EXPECT_EQ(actionOf(SIGSEGV).sa_handler, SIG_DFL);
+  EXPECT_EQ(actionOf(SIGSEGV).sa_handler, segvBefore.sa_handler);
   EXPECT_EQ(actionOf(SIGXCPU).sa_handler, SIG_DFL);
 }
 
