@@ -90,15 +90,21 @@ TEST_F(SystemDevicesTest, PrinterCommandFailingFailsTheClose) {
 }
 
 TEST_F(SystemDevicesTest, PrinterCommandStartsWithDefaultSignalHandling) {
-  // The program ignores SIGPIPE from the first printer on; the command must not inherit that.
-  const fs::path survived = root_ / "survived";
-  for (int round = 0; round < 2; ++round) {
-    auto devices =
-        systemDevices({{"sh", "-c", "kill -PIPE $$; echo > '" + survived.string() + "'"}, ""});
-    auto printer = devices->openPrinter();
-    ASSERT_NE(printer, nullptr);
-    EXPECT_FALSE(printer->close());
-    EXPECT_FALSE(fs::exists(survived));
+  // The run ignores SIGPIPE and SIGXFSZ (and opening a printer SIGPIPE); the
+  // command must not inherit that.
+  const RunSignals signals;
+  for (const char* sig : {"PIPE", "XFSZ"}) {
+    SCOPED_TRACE(sig);
+    const fs::path survived = root_ / (std::string("survived-") + sig);
+    for (int round = 0; round < 2; ++round) {
+      auto devices = systemDevices(
+          {{"sh", "-c", std::string("kill -") + sig + " $$; echo > '" + survived.string() + "'"},
+           ""});
+      auto printer = devices->openPrinter();
+      ASSERT_NE(printer, nullptr);
+      EXPECT_FALSE(printer->close());
+      EXPECT_FALSE(fs::exists(survived));
+    }
   }
 }
 
