@@ -1,7 +1,5 @@
 #include "os/signals.h"
 
-#include <algorithm>
-
 #include "os/break_signal.h"
 
 namespace eluvir::os {
@@ -110,12 +108,6 @@ void putBack(int sig, std::array<struct sigaction, NSIG>& previous,
 
 std::span<const SignalRule> signalRules() {
   return kSignalRules;
-}
-
-const SignalRule* signalRule(int signal) {
-  const auto found = std::find_if(std::begin(kSignalRules), std::end(kSignalRules),
-                                  [signal](const SignalRule& r) { return r.signal == signal; });
-  return found == std::end(kSignalRules) ? nullptr : &*found;
 }
 
 void installOptionSignals() {

@@ -59,10 +59,6 @@ struct SignalRule {
 /// The table, one row a signal, in the order of the header's states.
 std::span<const SignalRule> signalRules();
 
-/// The rule for `signal`; nullptr for a signal the table does not name (it
-/// keeps its default action everywhere).
-const SignalRule* signalRule(int signal);
-
 /// The `options` column for the rest of the process: SIGXFSZ ignored, so
 /// that a write past the file size limit fails with EFBIG and is reported.
 void installOptionSignals();

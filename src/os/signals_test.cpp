@@ -51,9 +51,7 @@ TEST(SignalTable, NamesEachSignalOnce) {
   std::set<int> seen;
   for (const SignalRule& rule : signalRules()) {
     EXPECT_TRUE(seen.insert(rule.signal).second) << rule.name;
-    EXPECT_EQ(signalRule(rule.signal), &rule) << rule.name;
   }
-  EXPECT_EQ(signalRule(SIGURG), nullptr);
 }
 
 TEST_F(SignalsTest, TheRunNotesEachBreakSignalAndSurvivesIt) {
