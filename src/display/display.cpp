@@ -94,7 +94,7 @@ constexpr Binding<LineCommand> kLineBindings[] = {
 };
 constexpr BindingGroup<LineCommand> kLineGroups[] = {{"", kLineBindings}};
 constexpr Keymap<LineCommand> kLineKeymap{kLinePrefixes, kLineGroups};
-static_assert(kLineKeymap.sound());
+ELUVIR_KEYMAP_ASSERT(kLineKeymap.sound());
 
 }  // namespace
 

@@ -198,14 +198,14 @@ inline constexpr BindingGroup<Action> kGroups[] = {
     {"", kEndKeys, "Ctrl-\\          break: end the run"},
 };
 inline constexpr EditorKeymap kKeymap{kPrefixes, kGroups};
-static_assert(kKeymap.sound());
+ELUVIR_KEYMAP_ASSERT(kKeymap.sound());
 
 inline constexpr std::string_view kHelpTitle = "Editor keys. Press any key to go on editing.";
 inline constexpr std::size_t kHelpColumn = 42;
 // The help window is the full screen width; its lines are cut one short of
 // the 78-column inside, so every line must fit in 77: an entry one cell in
 // from its column, the left column's entries short of the right column.
-static_assert([] {
+ELUVIR_KEYMAP_ASSERT([] {
   for (std::size_t i = 0; i < std::size(kGroups); ++i) {
     const std::size_t room = i % 2 == 0 ? kHelpColumn - 1 : 77 - kHelpColumn - 1;
     bool fits = kGroups[i].heading.size() <= room && kGroups[i].note.size() <= room;
@@ -218,7 +218,7 @@ static_assert([] {
 
 // And the lines must fit the framed help window, which is at most the
 // screen's height: a line past its inside would not be shown.
-static_assert([] {
+ELUVIR_KEYMAP_ASSERT([] {
   std::size_t lines = 0;
   for (std::size_t pair = 0; pair < std::size(kGroups); pair += 2) {
     std::size_t rows = 0;

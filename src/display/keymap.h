@@ -17,6 +17,16 @@
 
 #include "terminal/keys.h"
 
+// A keymap's checks are asserted when it is compiled. Under the
+// undefined-behaviour sanitizer GCC cannot evaluate them there (its null
+// checks of references are no constant expressions), so that build leaves
+// them to the ordinary one, which every run of the tests has too.
+#if defined(ELUVIR_SANITIZED)
+#define ELUVIR_KEYMAP_ASSERT(...) static_assert(true)
+#else
+#define ELUVIR_KEYMAP_ASSERT(...) static_assert(__VA_ARGS__)
+#endif
+
 namespace eluvir::display {
 
 /// The letter a key after a prefix stands for: Ctrl-letter, the capital and

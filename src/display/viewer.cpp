@@ -79,7 +79,7 @@ constexpr Binding<Action> kBindings[] = {
 };
 constexpr BindingGroup<Action> kGroups[] = {{"", kBindings}};
 constexpr Keymap<Action> kKeymap{kPrefixes, kGroups};
-static_assert(kKeymap.sound());
+ELUVIR_KEYMAP_ASSERT(kKeymap.sound());
 
 /// What a key does while the window is being resized or moved.
 enum class ShapeCommand { Done, Resize, Move, Left, Right, Up, Down };
@@ -97,7 +97,7 @@ constexpr Binding<ShapeCommand> kShapeBindings[] = {
 };
 constexpr BindingGroup<ShapeCommand> kShapeGroups[] = {{"", kShapeBindings}};
 constexpr Keymap<ShapeCommand> kShapeKeymap{{}, kShapeGroups};
-static_assert(kShapeKeymap.sound());
+ELUVIR_KEYMAP_ASSERT(kShapeKeymap.sound());
 
 /// One read-only view in the active window.
 class Viewer {

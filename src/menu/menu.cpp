@@ -31,7 +31,7 @@ constexpr Binding<Choice> kMenuKeys[] = {
 };
 constexpr display::BindingGroup<Choice> kMenuGroups[] = {{"", kMenuKeys}};
 constexpr display::Keymap<Choice> kMenuKeymap{{}, kMenuGroups};
-static_assert(kMenuKeymap.sound());
+ELUVIR_KEYMAP_ASSERT(kMenuKeymap.sound());
 
 // Steps 7 and after of the menu text, for the name `name`.
 void writeMenuText(Context& ctx, const std::string& name) {
