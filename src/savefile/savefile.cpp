@@ -337,13 +337,31 @@ bool Writer::open(const std::string& name, Options options) {
     errno = ENOENT;
     return false;
   }
+  struct stat here {};
+  const bool standing = ::lstat(name.c_str(), &here) == 0;
+  if (options.createOnly && standing) {
+    errno = EEXIST;
+    return false;
+  }
+  // A link someone else put at the name leads where they chose: it is
+  // refused, or replaced itself, but never followed.
+  replacesLink_ = options.links != Links::follow && standing && S_ISLNK(here.st_mode) &&
+                  here.st_uid != ::geteuid();
+  if (replacesLink_ && options.links == Links::refuseForeign) {
+    errno = ELOOP;
+    return false;
+  }
   struct stat st {};
-  const bool found = ::stat(name.c_str(), &st) == 0;
-  if (!found && errno != ENOENT) return false;
+  const bool found = !replacesLink_ && ::stat(name.c_str(), &st) == 0;
+  if (!found && !replacesLink_ && errno != ENOENT) return false;
+  if (options.expect && (!found || FileId{st.st_dev, st.st_ino} != *options.expect)) {
+    errno = ESTALE;
+    return false;
+  }
   target_ = name;
   char resolved[PATH_MAX];
   if (found && ::realpath(name.c_str(), resolved) != nullptr) target_ = resolved;
-  if (!found) target_ = linkDestination(name);
+  if (!found && !replacesLink_) target_ = linkDestination(name);
   if (found && S_ISDIR(st.st_mode)) {
     errno = EISDIR;
     return false;
@@ -362,6 +380,20 @@ bool Writer::open(const std::string& name, Options options) {
   if (found && ((st.st_mode & S_IWUSR) == 0 || ::access(target_.c_str(), W_OK) != 0)) {
     errno = EACCES;
     return false;
+  }
+  if (found && options.ownMode) {
+    // The file must end up the user's own: another user's file is replaced,
+    // never rewritten, and so is one with other names where they may not
+    // keep it.
+    const bool own = st.st_uid == ::geteuid();
+    if (st.st_nlink > 1 && !options.singleName) {
+      if (own) return openInPlace();
+      errno = EPERM;
+      return false;
+    }
+    if (openReplacing(nullptr)) return true;
+    if (!own || st.st_nlink > 1) return false;
+    return openInPlace();
   }
   // A file with other names keeps them only when written in place.
   if (found && st.st_nlink > 1) return openInPlace();
@@ -397,7 +429,8 @@ bool Writer::openReplacing(const struct stat* old) {
       (void)::fchmod(fd_, 0666 & ~mask);
     }
   }
-  if (old != nullptr && !takeOver(target_, *old, fd_)) {
+  if (options_.ownMode ? ::fchmod(fd_, *options_.ownMode & 07777) != 0
+                       : old != nullptr && !takeOver(target_, *old, fd_)) {
     abandon();
     return false;
   }
@@ -406,14 +439,32 @@ bool Writer::openReplacing(const struct stat* old) {
 }
 
 bool Writer::openInPlace() {
-  // Without waiting: what stands there now may have become a pipe.
-  fd_ = ::open(target_.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  // Without waiting: what stands there now may have become a pipe. The
+  // target is where the links were followed to; a link put there since is
+  // not followed where the caller guards against links.
+  const int noFollow = options_.links != Links::follow ? O_NOFOLLOW : 0;
+  fd_ = ::open(target_.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | noFollow);
   if (fd_ < 0) return false;
   struct stat st {};
   const int flags = ::fcntl(fd_, F_GETFL);
   if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
       ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     const int error = S_ISREG(st.st_mode) ? errno : ENOTSUP;
+    abandon();
+    errno = error;
+    return false;
+  }
+  // What was checked by name holds for the file opened.
+  int error = 0;
+  if (options_.expect && FileId{st.st_dev, st.st_ino} != *options_.expect) {
+    error = ESTALE;
+  } else if (options_.ownMode &&
+             (st.st_uid != ::geteuid() || (options_.singleName && st.st_nlink > 1))) {
+    error = EPERM;
+  } else if (options_.ownMode && ::fchmod(fd_, *options_.ownMode & 07777) != 0) {
+    error = errno;
+  }
+  if (error != 0) {
     abandon();
     errno = error;
     return false;
@@ -494,12 +545,16 @@ bool Writer::commitReplacing() {
   // The lock stays on the named file until it has taken the target's place.
   const UniqueFd lock(::dup(fd));
   if (::close(fd) != 0) return fail(errno);
-  // Whatever now stands at the target must still be a file to replace.
-  struct stat st {};
-  if (::stat(target_.c_str(), &st) == 0 ? !S_ISREG(st.st_mode) : errno != ENOENT)
-    return fail(EEXIST);
+  if (!stillTheTarget()) return fail(errno);
   if (options_.reached != nullptr) options_.reached(Stage::renaming);
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(errno);
+  if (options_.createOnly) {
+    // A second name, made only where there is none: nothing that came
+    // meanwhile is replaced.
+    if (::link(temporary_.c_str(), target_.c_str()) != 0) return fail(errno);
+    ::unlink(temporary_.c_str());
+  } else if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    return fail(errno);
+  }
   forgetName(slot_);
   temporary_.clear();
   if (options_.durable) syncDirectory(directoryOf(target_));
@@ -550,6 +605,25 @@ class OldBytesCopy {
 };
 
 }  // namespace
+
+// Whatever now stands at the target must still be a file to replace, and
+// the one expected; false with errno set when not.
+bool Writer::stillTheTarget() {
+  struct stat st {};
+  // A link being replaced is looked at, not followed.
+  const bool there =
+      (replacesLink_ ? ::lstat(target_.c_str(), &st) : ::stat(target_.c_str(), &st)) == 0;
+  if (!there && errno != ENOENT) return false;
+  if (options_.expect && (!there || FileId{st.st_dev, st.st_ino} != *options_.expect)) {
+    errno = ESTALE;
+    return false;
+  }
+  if (there && !(S_ISREG(st.st_mode) || (replacesLink_ && S_ISLNK(st.st_mode)))) {
+    errno = EEXIST;
+    return false;
+  }
+  return true;
+}
 
 bool Writer::commitInPlace() {
   // Reading the old content, rewriting and perhaps restoring go through to
@@ -674,6 +748,11 @@ std::string fittingName(const std::string& dir, std::string base, std::size_t su
   while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
   base.resize(cut);
   return base;
+}
+
+bool isForeignLink(const std::string& name) {
+  struct stat st {};
+  return ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid != ::geteuid();
 }
 
 void removeTemporaries() noexcept {

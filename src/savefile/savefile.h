@@ -15,8 +15,16 @@
 //   the new size is reserved, and the target is rewritten. Any failure puts
 //   the old content back and fails the write.
 // A file its owner may not write is refused, also for root.
+//
+// A name that others may change under the writer (a fixed name in a shared
+// directory, a document a link was put in place of) is written with the
+// rules of Options: whose links are followed, whose file the result is and
+// with which mode, and which file the name must still lead to.
+
+#include <sys/types.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +42,29 @@ inline constexpr std::size_t kInPlaceLimit = std::size_t{64} << 20;
 
 /// The moments of a commit that Options::reached tells of.
 enum class Stage { rewriting, renaming };
+
+/// Which file a name leads to: the device and inode number of a file.
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+/// What a symbolic link at the name is to the writer.
+enum class Links {
+  /// The file it names is written (or created, when it leads nowhere yet).
+  follow,
+  /// Followed only when it is the user's own (the effective user owns the
+  /// link); a link of another user is refused with ELOOP.
+  refuseForeign,
+  /// Followed only when it is the user's own; a link of another user is
+  /// itself replaced by the new file, and what it names is never touched.
+  replaceForeign,
+};
+
+/// True when `name` is a symbolic link that another user than the effective
+/// one owns: one put there by someone else.
+bool isForeignLink(const std::string& name);
 
 /// What the caller allows.
 struct Options {
@@ -58,6 +89,29 @@ struct Options {
   /// rewrite begins; a replacing write's new file has a name and the rename
   /// comes next.
   void (*reached)(Stage) = nullptr;
+
+  /// How a symbolic link at the name is taken.
+  Links links = Links::follow;
+  /// Set to permission bits, for a copy of a text whose permissions it must
+  /// not widen: the file written is the user's own with exactly these bits.
+  /// An existing file is replaced without taking over its owner, group or
+  /// attributes, and written in place (where it must be: other names, a
+  /// directory closed to new files) only when it is the user's own; else
+  /// the open fails.
+  std::optional<mode_t> ownMode;
+  /// With ownMode: a file with other names is replaced too, never written in
+  /// place, and its other names keep the old content. For a fixed name in a
+  /// shared directory, where a hard link put there leads to someone's file.
+  bool singleName = false;
+  /// Set: the file written must be this one (the file a document was read
+  /// from). When the name leads to another file, or to none, at the open or
+  /// just before the commit, the write fails with ESTALE and nothing is
+  /// touched.
+  std::optional<FileId> expect;
+  /// Only a new file is made: when anything stands at the name (a link that
+  /// leads nowhere among them), at the open or at the commit, the write fails
+  /// with EEXIST and it is left alone.
+  bool createOnly = false;
 };
 
 /// One write of a whole file: open, write the bytes, commit. Until the
@@ -70,11 +124,10 @@ class Writer {
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
-  /// Gets ready to write `name` (a symbolic link is followed: the file it
-  /// names is written, or created when it leads nowhere yet). False, with
-  /// errno set, when refused: a directory, a file that may not be written,
-  /// a missing directory, or a file that is not regular without
-  /// Options::direct.
+  /// Gets ready to write `name` (a symbolic link is taken as Options::links
+  /// says). False, with errno set, when refused: a directory, a file that
+  /// may not be written, a missing directory, a file that is not regular
+  /// without Options::direct, or what the other options refuse.
   [[nodiscard]] bool open(const std::string& name, Options options = {});
   /// Adds bytes. A failure is kept: every later write and the commit fail.
   [[nodiscard]] bool write(std::string_view bytes);
@@ -92,6 +145,7 @@ class Writer {
  private:
   [[nodiscard]] bool fail(int error);
   [[nodiscard]] bool openReplacing(const struct stat* old);
+  [[nodiscard]] bool stillTheTarget();
   [[nodiscard]] bool openInPlace();
   [[nodiscard]] bool commitReplacing();
   [[nodiscard]] bool commitInPlace();
@@ -103,6 +157,7 @@ class Writer {
   int fd_ = -1;
   int error_ = 0;
   std::string target_;          // the file written: the name, or where its links lead
+  bool replacesLink_ = false;   // target_ is a link of another user's, replaced itself
   std::string temporary_;       // a named new file beside it, while there is one
   int slot_ = -1;               // its place among the names removed on a signal
   bool anonymous_ = false;      // the new file has no name until the commit

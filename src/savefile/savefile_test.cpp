@@ -150,6 +150,185 @@ TEST(Writer, RefusesWhatItMayNotWrite) {
   EXPECT_TRUE(w.write("x") && w.commit());
 }
 
+// --- Names others may change under the writer ----------------------------------
+
+constexpr uid_t kOtherUser = 65534;
+
+// A symbolic link at `link` to `to`, owned by another user (root is needed
+// to give it away).
+bool plantLink(const fs::path& to, const fs::path& link) {
+  fs::create_symlink(to, link);
+  return ::lchown(link.c_str(), kOtherUser, kOtherUser) == 0;
+}
+
+mode_t modeOf(const fs::path& file) {
+  struct stat st {};
+  ::lstat(file.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+// A link another user put at the name never leads the write to the file it
+// names: it is refused, or replaced itself; the user's own link is followed.
+TEST(Writer, ALinkOfAnotherUserIsRefusedOrReplacedNeverFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's link needs root to make";
+  struct Case {
+    Links links;
+    bool opens;
+  };
+  for (const Case c : {Case{Links::refuseForeign, false}, Case{Links::replaceForeign, true}}) {
+    testing_support::ScratchDir dir("links");
+    writeBytes(dir / "victim", "victim's");
+    ASSERT_TRUE(plantLink(dir / "victim", dir / "backup.doc"));
+    Options rules;
+    rules.links = c.links;
+    Writer w;
+    const bool opened = w.open((dir / "backup.doc").string(), rules);
+    EXPECT_EQ(opened, c.opens);
+    if (!opened) {
+      EXPECT_EQ(errno, ELOOP);
+    }
+    if (opened) {
+      EXPECT_TRUE(w.write("text") && w.commit());
+      EXPECT_FALSE(fs::is_symlink(dir / "backup.doc"));
+      EXPECT_EQ(readBytes(dir / "backup.doc"), "text");
+    }
+    EXPECT_EQ(readBytes(dir / "victim"), "victim's");
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"backup.doc", "victim"}));
+  }
+  // The user's own link is theirs to point anywhere.
+  testing_support::ScratchDir dir("ownlink");
+  writeBytes(dir / "real", "old");
+  fs::create_symlink(dir / "real", dir / "link");
+  Options rules;
+  rules.links = Links::refuseForeign;
+  Writer w;
+  ASSERT_TRUE(w.open((dir / "link").string(), rules));
+  ASSERT_TRUE(w.write("new") && w.commit());
+  EXPECT_TRUE(fs::is_symlink(dir / "link"));
+  EXPECT_EQ(readBytes(dir / "real"), "new");
+}
+
+// ownMode: the file written is the user's own with exactly that mode,
+// whatever stood there; a hard link put there keeps what it had.
+TEST(Writer, AnOwnModeFileIsTheUsersOwnWithThatMode) {
+  struct Case {
+    const char* name;
+    bool otherUsers;  // the old file belongs to another user
+    bool otherName;   // the old file has a second name
+    bool singleName;
+    Road road;
+  };
+  const Case cases[] = {
+      {"new", false, false, false, Road::replace},
+      {"own", false, false, false, Road::replace},
+      {"another user's", true, false, false, Road::replace},
+      {"hard-linked, single name", false, true, true, Road::replace},
+      {"hard-linked, own", false, true, false, Road::inPlace},
+  };
+  for (const Case& c : cases) {
+    if (c.otherUsers && ::geteuid() != 0) continue;
+    testing_support::ScratchDir dir("ownmode");
+    const fs::path file = dir / "out";
+    if (std::string(c.name) != "new") {
+      writeBytes(file, "old");
+      ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+      if (c.otherUsers) {
+        ASSERT_EQ(::chown(file.c_str(), kOtherUser, kOtherUser), 0);
+      }
+      if (c.otherName) fs::create_hard_link(file, dir / "elsewhere");
+    }
+    Options rules;
+    rules.ownMode = 0600;
+    rules.singleName = c.singleName;
+    Writer w;
+    ASSERT_TRUE(w.open(file.string(), rules)) << c.name;
+    EXPECT_EQ(w.road(), c.road) << c.name;
+    ASSERT_TRUE(w.write("new") && w.commit()) << c.name;
+    struct stat st {};
+    ::stat(file.c_str(), &st);
+    EXPECT_EQ(readBytes(file), "new") << c.name;
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << c.name;
+    EXPECT_EQ(st.st_uid, ::geteuid()) << c.name;
+    if (c.otherName) {
+      EXPECT_EQ(readBytes(dir / "elsewhere"), c.singleName ? "old" : "new") << c.name;
+    }
+  }
+  // Another user's file that must be written in place is refused.
+  if (::geteuid() != 0) return;
+  testing_support::ScratchDir dir("ownmode-refused");
+  writeBytes(dir / "out", "old");
+  fs::create_hard_link(dir / "out", dir / "elsewhere");
+  ASSERT_EQ(::chown((dir / "out").c_str(), kOtherUser, kOtherUser), 0);
+  ASSERT_EQ(::chmod((dir / "out").c_str(), 0666), 0);
+  Options rules;
+  rules.ownMode = 0600;
+  Writer w;
+  EXPECT_FALSE(w.open((dir / "out").string(), rules));
+  EXPECT_EQ(errno, EPERM);
+  EXPECT_EQ(readBytes(dir / "out"), "old");
+  EXPECT_EQ(modeOf(dir / "out"), 0666u);
+}
+
+// expect and createOnly hold at the open and again at the commit: what came
+// in between is never replaced.
+TEST(Writer, TheExpectedFileAndANewFileAreCheckedAtTheOpenAndTheCommit) {
+  testing_support::ScratchDir dir("expect");
+  const fs::path doc = dir / "doc";
+  writeBytes(doc, "loaded");
+  struct stat st {};
+  ::stat(doc.c_str(), &st);
+  const FileId loaded{st.st_dev, st.st_ino};
+  Options expect;
+  expect.expect = loaded;
+  Options create;
+  create.createOnly = true;
+
+  {  // Still the file loaded: written.
+    Writer w;
+    ASSERT_TRUE(w.open(doc.string(), expect));
+    ASSERT_TRUE(w.write("saved") && w.commit());
+    EXPECT_EQ(readBytes(doc), "saved");
+  }
+  ::stat(doc.c_str(), &st);
+  expect.expect = FileId{st.st_dev, st.st_ino};
+  {  // Another file put in its place before the save.
+    writeBytes(dir / "other", "other's");
+    fs::rename(dir / "other", doc);
+    Writer w;
+    EXPECT_FALSE(w.open(doc.string(), expect));
+    EXPECT_EQ(errno, ESTALE);
+    EXPECT_EQ(readBytes(doc), "other's");
+  }
+  ::stat(doc.c_str(), &st);
+  expect.expect = FileId{st.st_dev, st.st_ino};
+  {  // ... and during it.
+    Writer w;
+    ASSERT_TRUE(w.open(doc.string(), expect));
+    ASSERT_TRUE(w.write("mine"));
+    writeBytes(dir / "other", "swapped in");
+    fs::rename(dir / "other", doc);
+    EXPECT_FALSE(w.commit());
+    EXPECT_EQ(errno, ESTALE);
+    EXPECT_EQ(readBytes(doc), "swapped in");
+  }
+  {  // A new file only where there is none, at the open and at the commit.
+    Writer w;
+    EXPECT_FALSE(w.open(doc.string(), create));
+    EXPECT_EQ(errno, EEXIST);
+    fs::create_symlink(dir / "nowhere", dir / "dangling");
+    EXPECT_FALSE(w.open((dir / "dangling").string(), create));
+    EXPECT_EQ(errno, EEXIST);
+    ASSERT_TRUE(w.open((dir / "new").string(), create));
+    ASSERT_TRUE(w.write("mine"));
+    writeBytes(dir / "new", "came meanwhile");
+    EXPECT_FALSE(w.commit());
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(readBytes(dir / "new"), "came meanwhile");
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+  }
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"dangling", "doc", "new"}));
+}
+
 #ifdef __linux__
 std::optional<std::string> attribute(const fs::path& file, const char* name) {
   char value[256];
