@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "savefile/savefile.h"
 #include "scrivex/stages.h"
 #include "scrivex/table.h"
 #include "tamil/font.h"
@@ -86,10 +87,12 @@ int convert(const Options& o, const Scheme& scheme, const CommandIo& io) {
   if (!in.open(io.err)) return 1;
   Output out(o.files[1], io.out);
   auto cannotWrite = [&out, &io] {
-    say(io.err, "cannot write '" + out.path() + "': " + std::strerror(errno));
+    const bool foreign = errno == ELOOP && savefile::isForeignLink(out.path());
+    say(io.err, "cannot write '" + out.path() + "': " +
+                    (foreign ? "it is a symbolic link of another user's" : std::strerror(errno)));
     return 1;
   };
-  if (!out.open(in.isTheFile(o.files[1]))) return cannotWrite();
+  if (!out.open(in.isTheFile(o.files[1]), in.fileMode())) return cannotWrite();
   Converter converter(o.mode, scheme, o.files[0], io.err);
   // The input's bytes above 127: font codes, or UTF-8 (see unicode_input.h),
   // decided from the input unless the caller said which.

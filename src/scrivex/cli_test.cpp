@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -205,6 +206,30 @@ TEST_F(CommandTest, OutputsAreReplacedAsTheEditorSavesDocuments) {
   writeFile(path("in.doc"), "thamizh");
   ASSERT_EQ(run({path("in.doc"), path("real.tam")}), 0);
   EXPECT_EQ(tamil::codesToNfc(readFile(path("other.tam"))), "தமிழ்");
+}
+
+// The output beside a document may stand in a directory others write: a
+// link put there by another user is not written through, and the output is
+// no more readable than its input.
+TEST_F(CommandTest, AnOutputIsNeverWrittenThroughAnotherUsersLinkNorWiderThanItsInput) {
+  writeFile(path("in.doc"), "naan");
+  ASSERT_EQ(::chmod(path("in.doc").c_str(), 0600), 0);
+  writeFile(path("backup.tam"), "earlier, for all to read");
+  ASSERT_EQ(::chmod(path("backup.tam").c_str(), 0644), 0);
+  ASSERT_EQ(run({path("in.doc"), path("backup.tam")}), 0) << err_;
+  struct stat st {};
+  ASSERT_EQ(::stat(path("backup.tam").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(tamil::codesToNfc(readFile(path("backup.tam"))), "நான்");
+
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's link needs root to make";
+  writeFile(path("victim"), "victim's");
+  fs::create_symlink(path("victim"), path("planted.tam"));
+  ASSERT_EQ(::lchown(path("planted.tam").c_str(), 65534, 65534), 0);
+  EXPECT_EQ(run({path("in.doc"), path("planted.tam")}), 1);
+  EXPECT_NE(err_.find("it is a symbolic link of another user's"), std::string::npos) << err_;
+  EXPECT_EQ(readFile(path("victim")), "victim's");
+  EXPECT_TRUE(fs::is_symlink(path("planted.tam")));
 }
 
 // `scrivex F F`: all of F is read before F is replaced, whether F is

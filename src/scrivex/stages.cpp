@@ -387,10 +387,21 @@ void Converter::sayTotal() const {
 
 // ---- Write ----
 
-bool Output::open(bool keepsInput) {
+std::optional<mode_t> Reader::fileMode() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return st.st_mode & 0777;
+}
+
+bool Output::open(bool keepsInput, std::optional<mode_t> inputMode) {
   if (path_ == "-") return true;
   savefile::Options options;
   options.direct = true;  // a device or a pipe named as the output is written as it comes
+  // The output may stand in a directory others write (backup.tam beside
+  // a document): a link someone else put there is not followed, and the
+  // text is no more readable in the output than in its input.
+  options.links = savefile::Links::refuseForeign;
+  if (inputMode) options.ownMode = *inputMode | S_IRUSR | S_IWUSR;
   // An output is made again by running scrivex again, so it need not wait
   // for the disk; but one that takes the place of its own input is all
   // that is left of the input, and is on disk before the old one goes.

@@ -46,6 +46,9 @@ class Reader {
   /// Whether the input is the regular file that `path` names (an output
   /// there replaces what is read).
   [[nodiscard]] bool isTheFile(const std::string& path) const;
+  /// The permission bits of an input that is a regular file, which the
+  /// output must not widen; nullopt for a pipe, a terminal or a device.
+  [[nodiscard]] std::optional<mode_t> fileMode() const;
 
   /// Reads the next piece after the unread text; false, with the message
   /// said on `err`, when the input cannot be read.
@@ -122,7 +125,9 @@ class Output {
   Output(std::string path, int stdoutFd) : path_(std::move(path)), fd_(stdoutFd) {}
 
   /// `keepsInput`: the output replaces the file the input is read from.
-  [[nodiscard]] bool open(bool keepsInput = false);
+  /// `inputMode`: the permission bits of an input that is a regular file.
+  /// A link another user owns at the path is refused (ELOOP).
+  [[nodiscard]] bool open(bool keepsInput = false, std::optional<mode_t> inputMode = {});
   [[nodiscard]] bool write(std::string_view data);
   [[nodiscard]] bool commit();
   [[nodiscard]] const std::string& path() const { return path_; }
