@@ -30,13 +30,6 @@ std::string lowered(std::string_view name) {
   return out;
 }
 
-// The DOS device names, in any letter case. They win over a file of the same
-// name, as on DOS.
-bool isDeviceName(std::string_view name) {
-  const std::string n = lowered(name);
-  return n == "con" || n == "prn" || n == "lpt1" || n == "com1";
-}
-
 // DOS refused names with wildcard characters; so does this program, rather
 // than create a file that a shell would take for a pattern. Control
 // characters (a tab, a line end typed into the name) are refused the same
@@ -67,7 +60,81 @@ int openFileForReading(const std::string& name) {
   return fd;
 }
 
+// FNV-1a, 64 bits: enough to tell another writer's bytes from the ones read.
+constexpr std::uint64_t kHashStart = 14'695'981'039'346'656'037ULL;
+std::uint64_t hashOn(std::uint64_t hash, std::string_view bytes) {
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1'099'511'628'211ULL;
+  }
+  return hash;
+}
+
+// The stamp of an open file, before its bytes are hashed.
+FileStamp stampOpen(int fd) {
+  FileStamp stamp;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return stamp;
+  stamp.file = true;
+  stamp.id = savefile::FileId{st.st_dev, st.st_ino};
+  stamp.size = st.st_size;
+#ifdef __APPLE__
+  stamp.modifiedSec = st.st_mtimespec.tv_sec;
+  stamp.modifiedNsec = st.st_mtimespec.tv_nsec;
+#else
+  stamp.modifiedSec = st.st_mtim.tv_sec;
+  stamp.modifiedNsec = st.st_mtim.tv_nsec;
+#endif
+  stamp.mode = st.st_mode & 0777;
+  return stamp;
+}
+
+// The most a stamp taken after a save hashes: all a document can hold.
+constexpr std::size_t kMostHashed = 2 * (kMaxFileText + 1);
+
 }  // namespace
+
+// The DOS device names win over a file of the same name, as on DOS.
+bool isDeviceName(std::string_view name) {
+  const std::string n = lowered(name);
+  return n == "con" || n == "prn" || n == "lpt1" || n == "com1";
+}
+
+namespace {
+
+// The stamp of the file at `name`, its first `limit` bytes hashed.
+FileStamp stampReading(const std::string& name, std::size_t limit) {
+  if (isDeviceName(name)) return FileStamp{};
+  const int fd = openFileForReading(name);
+  if (fd < 0) return FileStamp{};
+  FileStamp stamp = stampOpen(fd);
+  std::string bytes;
+  if (!base::readAll(fd, bytes, limit, os::breakSignalled)) stamp.file = false;
+  ::close(fd);
+  stamp.hash = hashOn(kHashStart, bytes);
+  stamp.hashed = bytes.size();
+  return stamp;
+}
+
+}  // namespace
+
+FileStamp stampOf(const std::string& name) {
+  return stampReading(name, kMostHashed);
+}
+
+Since changedSince(const std::string& name, const FileStamp& stamp) {
+  if (!stamp.file) return Since::unchanged;
+  struct stat here {};
+  if (::lstat(name.c_str(), &here) != 0) return errno == ENOENT ? Since::gone : Since::changed;
+  // The same file, unless its bytes say otherwise: a writer within the same
+  // tick of the clock, or one that set the time back, leaves time and size.
+  const FileStamp now = stampReading(name, stamp.hashed);
+  const bool same = now.file && now.id == stamp.id && now.size == stamp.size &&
+                    now.modifiedSec == stamp.modifiedSec &&
+                    now.modifiedNsec == stamp.modifiedNsec && now.hashed == stamp.hashed &&
+                    now.hash == stamp.hash;
+  return same ? Since::unchanged : Since::changed;
+}
 
 bool canOpenForReading(const std::string& name) {
   if (isDeviceName(name)) return true;
@@ -83,10 +150,11 @@ bool exists(const std::string& name) {
   return !name.empty() && ::stat(name.c_str(), &st) == 0;
 }
 
-std::optional<std::string> loadfiletext(const std::string& name) {
+std::optional<std::string> loadfiletext(const std::string& name, FileStamp* stamp) {
   // A device opens for reading and has nothing to read here: the printer and
   // the serial port give nothing back, and the console's keys belong to the
   // screens.
+  if (stamp != nullptr) *stamp = FileStamp{};
   if (isDeviceName(name)) return std::string();
   const int fd = openFileForReading(name);
   if (fd < 0) return std::nullopt;
@@ -95,6 +163,8 @@ std::optional<std::string> loadfiletext(const std::string& name) {
     ::close(fd);
     return std::nullopt;
   }
+  FileStamp read = stampOpen(fd);
+  read.hash = kHashStart;
   std::string text;
   text.reserve(std::min<std::size_t>(kMaxFileText,
                                      st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0));
@@ -113,6 +183,8 @@ std::optional<std::string> loadfiletext(const std::string& name) {
     // Only a read of nothing is the end: a read of nothing but CRs keeps
     // nothing, and the text goes on after it.
     if (n == 0) break;
+    read.hash = hashOn(read.hash, std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+    read.hashed += static_cast<std::size_t>(n);
     for (ssize_t i = 0; i < n; ++i) {
       if (chunk[static_cast<std::size_t>(i)] != '\r')
         text.push_back(chunk[static_cast<std::size_t>(i)]);
@@ -120,23 +192,28 @@ std::optional<std::string> loadfiletext(const std::string& name) {
   }
   ::close(fd);
   if (failed) return std::nullopt;
+  if (stamp != nullptr) *stamp = read;
   const std::size_t cut = text.find_first_of(std::string_view("\x1a\0", 2));
   if (cut != std::string::npos) text.resize(cut);
   return text;
 }
 
-std::optional<WholeText> loadwholetext(const std::string& name) {
+std::optional<WholeText> loadwholetext(const std::string& name, FileStamp* stamp) {
+  if (stamp != nullptr) *stamp = FileStamp{};
   if (isDeviceName(name)) return WholeText{};
   const int fd = openFileForReading(name);
   if (fd < 0) return std::nullopt;
   // Room for the most text taken, and one byte more, even if every line
   // ended in CR LF.
   std::string bytes;
-  const std::size_t limit = 2 * (kMaxFileText + 1);
+  const std::size_t limit = kMostHashed;
+  FileStamp taken = stampOpen(fd);
   // A break ends the reading; it is acted on at the next check.
   const bool read = base::readAll(fd, bytes, limit, os::breakSignalled);
   ::close(fd);
   if (!read) return std::nullopt;
+  taken.hash = hashOn(kHashStart, bytes);
+  taken.hashed = bytes.size();
   WholeText whole;
   bool crlf = false;
   bool lf = false;
@@ -154,6 +231,7 @@ std::optional<WholeText> loadwholetext(const std::string& name) {
     whole.text.push_back(c);
   }
   whole.ends = lf && !crlf ? LineEnds::lf : LineEnds::crlf;
+  if (stamp != nullptr) *stamp = taken;
   return whole;
 }
 
@@ -174,7 +252,7 @@ Files::Files(display::Display& display, os::DeviceOpener* devices)
 
 Files::~Files() = default;
 
-bool Files::createfile(const std::string& name) {
+bool Files::createfile(const std::string& name, savefile::Options rules) {
   if (open_) throw display::RunTimeError(1010);
   auto file = std::make_unique<OpenFile>();
   const std::string device = lowered(name);
@@ -190,10 +268,9 @@ bool Files::createfile(const std::string& name) {
     // Only a regular file is a document: a terminal, a pipe or another device
     // (/dev/null, which would take the text and keep nothing, among them) is
     // refused as a directory is, and nothing waits for a reader.
-    savefile::Options options;
-    options.interrupted = os::breakSignalled;
-    options.keepDir = rescueDirectory();
-    if (!file->writer.open(name, options)) return false;
+    rules.interrupted = os::breakSignalled;
+    rules.keepDir = rescueDirectory();
+    if (!file->writer.open(name, rules)) return false;
     file->kind = OpenFile::Kind::file;
   }
   open_ = std::move(file);
@@ -267,8 +344,9 @@ bool Files::closefilehandle() {
   return ok;
 }
 
-bool Files::writeTextFile(const std::string& name, std::string_view text, LineEnds ends) {
-  if (!createfile(name)) return false;
+bool Files::writeTextFile(const std::string& name, std::string_view text, LineEnds ends,
+                          savefile::Options rules) {
+  if (!createfile(name, rules)) return false;
   open_->crlf = ends == LineEnds::crlf;
   selectoutput(Output::files);
   const bool written = writetext(text);

@@ -9,10 +9,13 @@
 // refused, as a DOS read-only file is.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "savefile/savefile.h"
 
 namespace eluvir::display {
 class Display;
@@ -47,12 +50,41 @@ struct WholeText {
   LineEnds ends = LineEnds::crlf;
 };
 
+/// A file as it was read or written: which file it was, its size, time and
+/// mode, and a hash of its bytes, so that a later save can tell whether
+/// another program (or a second run) changed it meanwhile.
+struct FileStamp {
+  bool file = false;  // a regular file was read; false for a device name or none
+  savefile::FileId id;
+  std::int64_t size = 0;
+  std::int64_t modifiedSec = 0;
+  std::int64_t modifiedNsec = 0;
+  std::uint32_t mode = 0;  // the permission bits
+  std::uint64_t hash = 0;  // of the first `hashed` bytes
+  std::size_t hashed = 0;
+};
+
+/// What became of a file since its stamp was taken.
+enum class Since {
+  unchanged,  // the same file with the same bytes (or no file was stamped)
+  changed,    // other bytes, another file, a link or something else in its place
+  gone,       // nothing stands at the name any more
+};
+
+/// Compares the file at `name` with `stamp`, reading it again.
+Since changedSince(const std::string& name, const FileStamp& stamp);
+
+/// The stamp of the file at `name` as it is now; `file` is false when no
+/// regular file can be read there.
+FileStamp stampOf(const std::string& name);
+
 /// Reads a whole file the way the document is read: every byte 13 dropped,
 /// cut at the first byte 26 and at the first byte 0, at most kMaxFileText
 /// bytes. nullopt when it cannot be opened, is not a regular file (a
 /// directory, a terminal, a pipe, another device), or a read fails or is
-/// broken off. The DOS device names read as the empty text.
-std::optional<std::string> loadfiletext(const std::string& name);
+/// broken off. The DOS device names read as the empty text. `stamp`, when
+/// given, gets the stamp of the file read.
+std::optional<std::string> loadfiletext(const std::string& name, FileStamp* stamp = nullptr);
 
 /// Reads a file for an edit that may write it back over the whole file: only
 /// one that such an edit gives back as it was. nullopt when it cannot be
@@ -61,7 +93,11 @@ std::optional<std::string> loadfiletext(const std::string& name);
 /// kMaxFileText bytes of text gives only its first kMaxFileText + 1 bytes,
 /// more than any edit takes. `ends` is LineEnds::lf when every line ends in
 /// LF alone, else CR LF. The DOS device names read as the empty text.
-std::optional<WholeText> loadwholetext(const std::string& name);
+/// `stamp`, when given, gets the stamp of the file read.
+std::optional<WholeText> loadwholetext(const std::string& name, FileStamp* stamp = nullptr);
+
+/// True when `name` is one of the DOS device names, in any letter case.
+bool isDeviceName(std::string_view name);
 
 /// True when `name` names a regular file that can be opened for reading, or
 /// is one of the DOS device names; a directory, a terminal, a pipe and any
@@ -83,9 +119,9 @@ class Files {
 
   /// Opens `name` for writing under `files`. Fails when it cannot be created
   /// (bad name, missing directory, read-only file, no printer, something
-  /// there that is not a regular file nor a DOS device name); run-time
-  /// error 1010 when `files` is already open.
-  [[nodiscard]] bool createfile(const std::string& name);
+  /// there that is not a regular file nor a DOS device name, or what
+  /// `rules` refuse); run-time error 1010 when `files` is already open.
+  [[nodiscard]] bool createfile(const std::string& name, savefile::Options rules = {});
   /// Makes `files` or `screen` the current output; run-time error 1012 when
   /// `files` is not open.
   void selectoutput(Output output);
@@ -100,9 +136,10 @@ class Files {
   /// The fixed writing sequence of the program: createfile, selectoutput
   /// files, writetext, closefilehandle, selectoutput screen. When a step
   /// fails, `files` is closed and the output is `screen` again. Lines end in
-  /// CR LF, or in LF alone for a file that had them so.
+  /// CR LF, or in LF alone for a file that had them so. `rules` say what
+  /// may stand at the name and whose file the result is (savefile::Options).
   [[nodiscard]] bool writeTextFile(const std::string& name, std::string_view text,
-                                   LineEnds ends = LineEnds::crlf);
+                                   LineEnds ends = LineEnds::crlf, savefile::Options rules = {});
 
   /// The end of a run: whatever `files` still holds is written out and closed.
   void closeAll();

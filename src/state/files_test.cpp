@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "display/display.h"
@@ -96,6 +97,70 @@ INSTANTIATE_TEST_SUITE_P(
                              std::string(65'000, 'x') + std::string(1'000, '\r') + "end",
                              std::string(65'000, 'x') + "end"}),
     [](const testing::TestParamInfo<LoadCase>& p) { return p.param.name; });
+
+// A stamp taken at the load tells a later save whether another writer
+// changed the file: by its bytes even when size and time were kept.
+TEST_F(FilesTest, AStampTellsWhatBecameOfTheFileSinceItWasRead) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> meanwhile;
+    Since since;
+  };
+  const auto keepTime = [](const fs::path& file, const std::string& bytes) {
+    struct stat st {};
+    ::stat(file.c_str(), &st);
+    writeBytes(file, bytes);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+  };
+  const Case cases[] = {
+      {"left alone", [](const fs::path&) {}, Since::unchanged},
+      {"read again", [](const fs::path& f) { (void)loadfiletext(f.string()); }, Since::unchanged},
+      {"rewritten", [](const fs::path& f) { writeBytes(f, "abc\r\nmore\r\n"); }, Since::changed},
+      {"rewritten, same size and time", [&](const fs::path& f) { keepTime(f, "xyz\r\n"); },
+       Since::changed},
+      {"replaced by a rename",
+       [](const fs::path& f) {
+         writeBytes(f.string() + ".new", "abc\r\n");
+         fs::rename(f.string() + ".new", f);
+       },
+       Since::changed},
+      {"a link to another file",
+       [](const fs::path& f) {
+         writeBytes(f.string() + ".other", "abc\r\n");
+         fs::remove(f);
+         fs::create_symlink(f.string() + ".other", f);
+       },
+       Since::changed},
+      {"a pipe",
+       [](const fs::path& f) {
+         fs::remove(f);
+         ::mkfifo(f.c_str(), 0600);
+       },
+       Since::changed},
+      {"removed", [](const fs::path& f) { fs::remove(f); }, Since::gone},
+  };
+  for (const Case& c : cases) {
+    const fs::path file = dir / "doc.txt";
+    std::error_code ec;
+    fs::remove(file, ec);
+    writeBytes(file, "abc\r\n");
+    FileStamp stamp;
+    ASSERT_EQ(loadfiletext(file.string(), &stamp), "abc\n");
+    EXPECT_TRUE(stamp.file);
+    c.meanwhile(file);
+    EXPECT_EQ(changedSince(file.string(), stamp), c.since) << c.name;
+    // A stamp taken after a save is as good as one taken at the load.
+    if (c.since == Since::unchanged) {
+      EXPECT_EQ(changedSince(file.string(), stampOf(file.string())), Since::unchanged) << c.name;
+    }
+  }
+  // A device name has no file to change.
+  FileStamp device;
+  ASSERT_TRUE(loadfiletext("prn", &device));
+  EXPECT_FALSE(device.file);
+  EXPECT_EQ(changedSince("prn", device), Since::unchanged);
+}
 
 TEST_F(FilesTest, DeviceNamesReadAsEmptyTextsEvenOverAFile) {
   for (const char* name : {"prn", "LPT1", "Com1", "con"}) {

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "base/fd_io.h"
 #include "savefile/savefile.h"
@@ -36,11 +38,12 @@ std::string onDisk(std::string_view text, LineEnds ends) {
 // The suffix an emergency file's name adds to its document's, at its longest.
 const std::string kRescueSuffix = ".eluvir-rescue-" + std::to_string(kMaxRescueFiles);
 
-// Writes `bytes` to a new file at `path` and makes sure they are on disk.
-// The file is created exclusively, so nothing there before is touched; a
-// file made here that cannot be written whole is removed again. nullopt on
-// success, else the errno of the failure (EEXIST when the name is taken).
-std::optional<int> writeNew(const std::string& path, const std::string& bytes) {
+// Makes a new file at `path`, fills it with `fill` (false when a write
+// fails) and makes sure its bytes are on disk. The file is created
+// exclusively, so nothing there before is touched; a file made here that
+// cannot be written whole is removed again. nullopt on success, else the
+// errno of the failure (EEXIST when the name is taken).
+std::optional<int> writeNew(const std::string& path, const std::function<bool(std::FILE*)>& fill) {
   const int fd =
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
   if (fd < 0) return errno;
@@ -52,8 +55,8 @@ std::optional<int> writeNew(const std::string& path, const std::string& bytes) {
     return err;
   }
   int err = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0 ||
-      ::fsync(fd) != 0) {
+  errno = 0;
+  if (!fill(file) || std::fflush(file) != 0 || ::fsync(fd) != 0) {
     err = errno != 0 ? errno : EIO;
   }
   if (std::fclose(file) != 0 && err == 0) err = errno != 0 ? errno : EIO;
@@ -62,16 +65,21 @@ std::optional<int> writeNew(const std::string& path, const std::string& bytes) {
   return err;
 }
 
-// Tries the names "<base>.eluvir-rescue-<n>" in `dir` (ending in '/', or
-// empty for the current directory); the path written, or the errno of the
-// first failure that is not a taken name.
-std::string tryDirectory(const std::string& dir, const std::string& base, const std::string& bytes,
-                         int& err) {
+bool put(std::FILE* file, std::string_view bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+}
+
+// Tries the names "<base><tag><n>" in `dir` (ending in '/', or empty for the
+// current directory); the path written, or the errno of the first failure
+// that is not a taken name.
+std::string tryDirectory(const std::string& dir, const std::string& base, const std::string& tag,
+                         const std::function<bool(std::FILE*)>& fill, int& err) {
   // A long document name (80 Tamil letters are 240 bytes) is cut to leave room.
-  const std::string name = savefile::fittingName(dir, base, kRescueSuffix.size());
+  const std::string longest = tag + std::to_string(kMaxRescueFiles);
+  const std::string name = savefile::fittingName(dir, base, longest.size());
   for (int n = 1; n <= kMaxRescueFiles; ++n) {
-    const std::string path = dir + name + ".eluvir-rescue-" + std::to_string(n);
-    const std::optional<int> failed = writeNew(path, bytes);
+    const std::string path = dir + name + tag + std::to_string(n);
+    const std::optional<int> failed = writeNew(path, fill);
     if (!failed) {
       savefile::syncDirectory(dir);
       return path;
@@ -83,6 +91,12 @@ std::string tryDirectory(const std::string& dir, const std::string& base, const 
   }
   err = EEXIST;
   return {};
+}
+
+std::string tryDirectory(const std::string& dir, const std::string& base, const std::string& bytes,
+                         int& err) {
+  return tryDirectory(
+      dir, base, ".eluvir-rescue-", [&](std::FILE* file) { return put(file, bytes); }, err);
 }
 
 bool sameName(const std::string& name, const char* device) {
@@ -136,6 +150,35 @@ Kept keepText(const std::string& document, std::string_view text, const std::str
     why += "; in the current directory: " + std::string(std::strerror(err));
   }
   return Kept{{}, why};
+}
+
+Kept keepOtherVersion(const std::string& document) {
+  const int from = ::open(document.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat st {};
+  if (from < 0 || ::fstat(from, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = errno;
+    if (from >= 0) ::close(from);
+    if (from < 0 && err == ENOENT) return Kept{};  // nothing, or a link to nothing
+    return Kept{{}, from < 0 ? std::strerror(err) : "it is not a regular file"};
+  }
+  const std::size_t slash = document.rfind('/');
+  const std::string base = slash == std::string::npos ? document : document.substr(slash + 1);
+  const std::string beside =
+      slash == std::string::npos ? std::string() : document.substr(0, slash + 1);
+  const auto copy = [&](std::FILE* to) {
+    for (off_t at = 0;;) {
+      std::string chunk;
+      if (!base::readAllAt(from, at, chunk, std::size_t{1} << 16)) return false;
+      if (chunk.empty()) return true;
+      if (!put(to, chunk)) return false;
+      at += static_cast<off_t>(chunk.size());
+    }
+  };
+  int err = 0;
+  std::string path = tryDirectory(beside, base, ".eluvir-other-", copy, err);
+  ::close(from);
+  if (path.empty()) return Kept{{}, std::strerror(err)};
+  return Kept{path, {}};
 }
 
 Loss keepUnsaved(std::string event, const std::string& document, std::string_view text,
@@ -235,6 +278,8 @@ std::string describe(const Loss& loss) {
 std::string whyNotSaved(const std::string& name, int savedErrno) {
   if (sameName(name, "prn") || sameName(name, "lpt1")) return "no printer";
   if (sameName(name, "com1")) return "no serial port";
+  if (savefile::isForeignLink(name)) return "it is a symbolic link of another user's";
+  if (savedErrno == ESTALE) return "it was replaced during the save";
   struct stat st {};
   if (::stat(name.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return "it is a directory";

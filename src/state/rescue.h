@@ -40,6 +40,14 @@ struct Kept {
 Kept keepText(const std::string& document, std::string_view text,
               const std::string& fallbackDir = rescueDirectory(), LineEnds ends = LineEnds::crlf);
 
+/// Copies what the file at `document` holds now to a new file beside it,
+/// "<document>.eluvir-other-<n>" with the smallest free n (its owner's only,
+/// on disk before this returns), so that a save over a file another program
+/// changed loses nothing of that program's version. An empty path and no
+/// error when nothing readable stands there (no file, a link that leads
+/// nowhere): there is nothing to keep.
+Kept keepOtherVersion(const std::string& document);
+
 /// One text that did not reach its file, as the end of the run reports it.
 struct Loss {
   std::string event;       // what failed: "doc.txt was not saved (read-only)"
@@ -74,8 +82,9 @@ void recoverInterruptedSaves(const std::string& document, std::vector<Loss>& los
 std::string describe(const Loss& loss);
 
 /// Why a save of `name` failed, in a few words: "read-only", "no printer",
-/// "no serial port", "it is a directory", "it is not a regular file", or the
-/// system's text for `savedErrno` (the errno the failed write left).
+/// "no serial port", "it is a directory", "it is not a regular file", "it is
+/// a symbolic link of another user's", "it was replaced during the save", or
+/// the system's text for `savedErrno` (the errno the failed write left).
 std::string whyNotSaved(const std::string& name, int savedErrno);
 
 }  // namespace eluvir::state
