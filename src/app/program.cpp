@@ -145,9 +145,11 @@ bool openfile(Context& ctx) {
   // A save of this document that a kill or a power loss cut short has left
   // a copy: kept as an emergency file, and the end of the run says where.
   state::recoverInterruptedSaves(ctx.systemName(*name), ctx.losses);
-  std::optional<std::string> text = state::loadfiletext(ctx.systemName(*name));
+  state::FileStamp stamp;
+  std::optional<std::string> text = state::loadfiletext(ctx.systemName(*name), &stamp);
   if (!text) return false;
   ctx.facts.filecontents.add(std::move(*text));
+  ctx.loaded = stamp;
   d.blankwindow();
   (void)d.dropwindow();
   return true;

@@ -1140,5 +1140,191 @@ TEST_F(Run, ATextTooLargeForTheEditorIsError2005) {
   EXPECT_EQ(row(22).substr(0, 19), "Program interrupted");
 }
 
+// --- Files others may change during the run ---------------------------------------
+
+constexpr uid_t kOtherUser = 65534;
+
+// A link to `to` at `link`, put there by another user.
+void plantLink(const fs::path& to, const fs::path& link) {
+  fs::create_symlink(to, link);
+  ASSERT_EQ(::lchown(link.c_str(), kOtherUser, kOtherUser), 0);
+}
+
+mode_t modeOf(const fs::path& file) {
+  struct stat st {};
+  ::lstat(file.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+// Another user who may write the current directory links backup.doc to a
+// victim's file: the hand-off refuses the link and keeps the edit, and the
+// victim's file is untouched.
+TEST_F(Run, APlantedBackupDocLinkIsNotWrittenThrough) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's link needs root to make";
+  writeBytes(dir / "victim", "victim's");
+  plantLink(dir / "victim", dir / "backup.doc");
+  writeBytes(dir / "doc.txt", "abc");
+  line("doc.txt");
+  console.type("x").type(charKey(kEsc));
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_EQ(readBytes(dir / "victim"), "victim's");
+  EXPECT_TRUE(fs::is_symlink(dir / "backup.doc"));
+  ASSERT_EQ(ctx.losses.size(), 1u);
+  EXPECT_EQ(describe(ctx.losses[0]),
+            "the transliteration failed (backup.doc could not be written: it is a symbolic link "
+            "of another user's); the text of doc.txt is in doc.txt.eluvir-rescue-1");
+  EXPECT_EQ(readBytes(dir / "doc.txt.eluvir-rescue-1"), "xabc");
+}
+
+// backup.doc holds the document's text: it gets the document's mode, also
+// over a backup.doc of an earlier run that everyone could read.
+TEST_F(Run, BackupDocGetsTheDocumentsMode) {
+  writeBytes(dir / "doc.txt", "private");
+  ASSERT_EQ(::chmod((dir / "doc.txt").c_str(), 0600), 0);
+  writeBytes(dir / "backup.doc", "an earlier text");
+  ASSERT_EQ(::chmod((dir / "backup.doc").c_str(), 0644), 0);
+  line("doc.txt");
+  key(kEsc).key(kEsc).key('q');
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_EQ(readBytes(dir / "backup.doc"), "private");
+  EXPECT_EQ(modeOf(dir / "backup.doc"), 0600u);
+}
+
+// A backup.tam that another user linked to a victim's file is not read: the
+// view does not show the victim's text, and the run says why it failed.
+TEST_F(Run, APlantedBackupTamLinkIsNotRead) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's link needs root to make";
+  // A transliterator that writes nothing, as when it refuses the link.
+  writeBytes(dir / "bin" / "scrivex", "#!/bin/sh\nexit 1\n");
+  writeBytes(dir / "victim", "SECRET");
+  plantLink(dir / "victim", dir / "backup.tam");
+  writeBytes(dir / "doc.txt", "abc");
+  line("doc.txt");
+  console.type("x").type(charKey(kEsc));
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_EQ(console.screenText().find("SECRET"), std::string::npos);
+  ASSERT_EQ(ctx.losses.size(), 1u);
+  EXPECT_EQ(describe(ctx.losses[0]),
+            "the transliteration failed (backup.tam is a symbolic link of another user's and was "
+            "not read); the text of doc.txt is in doc.txt.eluvir-rescue-1");
+}
+
+// Another program writes the document during the edit: the save asks on the
+// message line, and nothing of either version is lost whatever the answer.
+struct ChangeCase {
+  std::string name;
+  std::string answer;  // the keys that answer the question
+  std::string document;
+  std::string other;    // doc.txt.eluvir-other-1, "" for none
+  std::string rescued;  // doc.txt.eluvir-rescue-1, "" for none
+  std::string told;     // what the end of the run says
+  friend void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ChangedDocument : public Run, public testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(ChangedDocument, IsSavedOnlyAsTheUserSays) {
+  const ChangeCase& c = GetParam();
+  writeBytes(dir / "doc.txt", "abc");
+  line("doc.txt");
+  console.type("x").type(charKey(kEsc));
+  key(kEsc);
+  console.then([&] { writeBytes(dir / "doc.txt", "theirs"); });
+  key('s');
+  std::string asked;
+  console.then([&] { asked = row(24); });
+  console.type(c.answer);
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_EQ(asked, padded("doc.txt changed on disk.  O:overwrite  K:keep both  Esc:cancel", 80));
+  EXPECT_TRUE(noticeShown());
+  EXPECT_EQ(console.keysLeft(), 0u);
+  EXPECT_EQ(readBytes(dir / "doc.txt"), c.document);
+  EXPECT_EQ(fs::exists(dir / "doc.txt.eluvir-other-1"), !c.other.empty());
+  if (!c.other.empty()) {
+    EXPECT_EQ(readBytes(dir / "doc.txt.eluvir-other-1"), c.other);
+  }
+  EXPECT_EQ(fs::exists(dir / "doc.txt.eluvir-rescue-1"), !c.rescued.empty());
+  if (!c.rescued.empty()) {
+    EXPECT_EQ(readBytes(dir / "doc.txt.eluvir-rescue-1"), c.rescued);
+  }
+  std::string told;
+  for (const state::Loss& loss : ctx.losses) told += describe(loss);
+  EXPECT_EQ(told, c.told);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ChangedDocument,
+    testing::Values(
+        ChangeCase{"Overwrite", "o", "xabc", "", "", ""},
+        // A key that answers nothing rings the bell, and the question stays.
+        ChangeCase{"KeepBoth", "zK", "xabc", "theirs", "",
+                   "doc.txt had changed on disk; that version is in doc.txt.eluvir-other-1"},
+        ChangeCase{"Cancel", "", "theirs", "", "xabc",
+                   "doc.txt was not saved (it changed on disk since it was read, and the save was "
+                   "cancelled); the text of doc.txt is in doc.txt.eluvir-rescue-1"}),
+    [](const testing::TestParamInfo<ChangeCase>& p) { return p.param.name; });
+
+// A file the run saved itself is no other writer's: the next save does not ask.
+TEST_F(Run, ASecondSaveOfTheSameDocumentDoesNotAsk) {
+  writeBytes(dir / "doc.txt", "abc");
+  line("doc.txt");
+  key(kEsc).key(kEsc).key('v');
+  key(kEsc).key('1').key(kEsc);  // the split screen saves after its edit
+  key('m');
+  key('s');
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_EQ(console.keysLeft(), 0u);
+  EXPECT_TRUE(ctx.losses.empty());
+  EXPECT_EQ(readBytes(dir / "doc.txt"), "1abc");
+}
+
+// The document swapped for another user's link during the edit: the save
+// asks, and an overwrite replaces the link with the document's text in the
+// document's mode; the file it led to is untouched.
+TEST_F(Run, ADocumentSwappedForALinkIsNotSavedThroughIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's link needs root to make";
+  writeBytes(dir / "victim", "victim's");
+  writeBytes(dir / "doc.txt", "abc");
+  ASSERT_EQ(::chmod((dir / "doc.txt").c_str(), 0600), 0);
+  line("doc.txt");
+  console.type("x").type(charKey(kEsc));
+  key(kEsc);
+  console.then([&] {
+    fs::remove(dir / "doc.txt");
+    plantLink(dir / "victim", dir / "doc.txt");
+  });
+  key('s');
+  std::string asked;
+  console.then([&] { asked = row(24); });
+  key('o');
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_EQ(asked.substr(0, 25), "doc.txt changed on disk. ");
+  EXPECT_EQ(readBytes(dir / "victim"), "victim's");
+  EXPECT_FALSE(fs::is_symlink(dir / "doc.txt"));
+  EXPECT_EQ(readBytes(dir / "doc.txt"), "xabc");
+  EXPECT_EQ(modeOf(dir / "doc.txt"), 0600u);
+  EXPECT_TRUE(ctx.losses.empty());
+}
+
+// A file edited with F8 that another program changed meanwhile is asked
+// about the same way when it is written back.
+TEST_F(Run, F8KeepsTheOtherVersionOfAFileChangedDuringItsEdit) {
+  writeBytes(dir / "doc.txt", "abc");
+  writeBytes(dir / "notes.txt", "notes");
+  line("doc.txt");
+  ext(sc::kF8).line("notes.txt");
+  console.type("!");
+  console.then([&] { writeBytes(dir / "notes.txt", "their notes"); });
+  key(kEsc);
+  key('k');
+  key(kEsc).key(kEsc).key('q');
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_EQ(readBytes(dir / "notes.txt"), "!notes");
+  EXPECT_EQ(readBytes(dir / "notes.txt.eluvir-other-1"), "their notes");
+  ASSERT_EQ(ctx.losses.size(), 1u);
+  EXPECT_EQ(describe(ctx.losses[0]),
+            "notes.txt had changed on disk; that version is in notes.txt.eluvir-other-1");
+}
+
 }  // namespace
 }  // namespace eluvir::app

@@ -625,7 +625,7 @@ void Editor::externalEdit() {
   (void)display_.dropwindow();
   // A file left unchanged is not written, not even its time.
   if (edited == before) return;
-  if (!files_->saveOther(*name, OtherFile{edited, loaded->lfLines}))
+  if (!files_->saveOther(*name, OtherFile{edited, loaded->lfLines, loaded->stamp}))
     message("Cannot write " + *name);
 }
 

@@ -36,6 +36,9 @@ inline constexpr const char* kEditorKeyLine =
 struct OtherFile {
   std::string text;
   bool lfLines = false;
+  /// The loader's own note of the file as it was read, handed back with the
+  /// edit so that the save can tell whether another writer changed it.
+  int stamp = -1;
 };
 
 /// What the editor needs of the file system for F8, F9 and Ctrl-K W; the state layer implements

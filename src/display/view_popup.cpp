@@ -84,6 +84,44 @@ terminal::Key askKey(Display& display, const PopupPlace& place, std::string_view
   return key;
 }
 
+terminal::Key askOnMessageLine(Display& display, std::string_view question,
+                               std::string_view answers) {
+  const terminal::Key esc = terminal::charKey(terminal::ctl::kEsc);
+  if (!roomForWindow(display)) return esc;
+  const WindowRecord* line = display.find(kMessageLine);
+  const int attr = line != nullptr ? line->textAttr : 15;
+  // A window of its own on the row: it is seen whatever covers the row, and
+  // dropping it puts the row back.
+  display.createwindow(kPromptWindow, attr, 0, "", terminal::kScreenRows - 1, 0, 1,
+                       terminal::kScreenCols);
+  display.writetext(question.substr(0, terminal::kScreenCols - 1));
+  terminal::Key key = esc;
+  for (;;) {
+    key = display.waitKeyAtCursor();
+    if (key.extended()) {
+      display.refuse();
+      continue;
+    }
+    std::uint8_t letter = key.ch;
+    if (letter >= 1 && letter <= 26) letter = static_cast<std::uint8_t>('a' + letter - 1);
+    if (letter >= 'A' && letter <= 'Z') letter = static_cast<std::uint8_t>(letter + ('a' - 'A'));
+    if (key.ch == terminal::ctl::kEsc) break;
+    if (answers.find(static_cast<char>(letter)) != std::string_view::npos) {
+      key = terminal::charKey(letter);
+      break;
+    }
+    display.refuse();
+  }
+  (void)display.dropwindow();
+  return key;
+}
+
+std::string fitName(std::string_view name, std::size_t room) {
+  if (name.size() <= room) return std::string(name);
+  if (room <= 3) return std::string(name.substr(name.size() - room));
+  return "..." + std::string(name.substr(name.size() - (room - 3)));
+}
+
 void showMessage(Display& display, const PopupPlace& place, std::string_view message) {
   if (!roomForWindow(display)) return;
   openPopup(display, kPromptWindow, place, "", kPopupHeight);

@@ -43,6 +43,16 @@ PopupPlace placeOverActive(const Display& display, int avoidRow);
 /// Shows `question` and returns the key that answers it (Esc when no window
 /// can be made).
 terminal::Key askKey(Display& display, const PopupPlace& place, std::string_view question);
+/// Asks `question` on the message line (screen row 24), over whatever window
+/// covers that row, and gives the answer: one of the letters `answers`
+/// (small letters; typed small, capital or as Ctrl-letter), or Esc. Any
+/// other key rings the bell and the question stays. Esc when no window can
+/// be made. The row shows what it showed before once it is answered.
+terminal::Key askOnMessageLine(Display& display, std::string_view question,
+                               std::string_view answers);
+/// `name` cut from the left to at most `room` cells ("..." and its end), for
+/// a one-line question or message about it.
+std::string fitName(std::string_view name, std::size_t room);
 /// Shows `message` until a key is pressed; the key is used up.
 void showMessage(Display& display, const PopupPlace& place, std::string_view message);
 /// A framed list of lines, shown until a key is pressed; the key is used up.

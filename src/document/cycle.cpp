@@ -1,11 +1,16 @@
 #include "document/cycle.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <vector>
 
 #include "display/editor.h"
 #include "display/errors.h"
+#include "display/view_popup.h"
 #include "display/viewer.h"
 #include "os/command.h"
+#include "savefile/savefile.h"
 #include "state/files.h"
 
 namespace eluvir::document {
@@ -14,10 +19,116 @@ namespace {
 
 namespace cat = display::catalogue;
 
+// What the user chose for a file that another writer changed since it was read.
+enum class Choice { overwrite, keepBoth, cancel };
+
+Choice askAboutChange(display::Display& d, const std::string& shown) {
+  constexpr std::string_view kChoices = " changed on disk.  O:overwrite  K:keep both  Esc:cancel ";
+  const std::string question =
+      display::fitName(shown, terminal::kScreenCols - 1 - kChoices.size()) + std::string(kChoices);
+  switch (display::askOnMessageLine(d, question, "ok").ch) {
+    case 'o':
+      return Choice::overwrite;
+    case 'k':
+      return Choice::keepBoth;
+    default:
+      return Choice::cancel;
+  }
+}
+
+// Writes `text` back to `file` (typed as `shown`), the file read as
+// `stamp`: over it when it is as it was read, or anew when it has gone;
+// when another writer changed it meanwhile, or put something else in its
+// place, only as the user says on the message line, and never through a
+// link of another user's. True when written, and `stamp` is then the file
+// written. False with errno set when not; `why` then says why in a few
+// words when it was not for the write itself (the user said no, or the
+// other version could not be kept).
+bool writeBack(Context& ctx, const std::string& shown, const std::string& file,
+               std::string_view text, state::LineEnds ends, state::FileStamp& stamp,
+               std::string& why) {
+  savefile::Options rules;
+  switch (state::changedSince(file, stamp)) {
+    case state::Since::unchanged:
+      // Still the file read: the write goes to no other (a swap during the
+      // save fails it).
+      if (stamp.file) rules.expect = stamp.id;
+      break;
+    case state::Since::gone:
+      // Nothing of another version to lose: the text is written anew, with
+      // the mode the file had, and nothing that came meanwhile is replaced.
+      rules.createOnly = true;
+      rules.ownMode = stamp.mode | S_IRUSR | S_IWUSR;
+      break;
+    case state::Since::changed: {
+      // A pipe, a directory or a device in the file's place is no version of
+      // it: the write refuses it without a question.
+      struct stat there {};
+      if (::lstat(file.c_str(), &there) == 0 && !S_ISLNK(there.st_mode) &&
+          !S_ISREG(there.st_mode)) {
+        break;
+      }
+      const Choice choice = askAboutChange(ctx.display, shown);
+      if (choice == Choice::cancel) {
+        why = "it changed on disk since it was read, and the save was cancelled";
+        errno = 0;
+        return false;
+      }
+      if (choice == Choice::keepBoth) {
+        const state::Kept other = state::keepOtherVersion(file);
+        if (!other.error.empty()) {
+          why = "it changed on disk since it was read, and that version could not be kept (" +
+                other.error + ")";
+          errno = 0;
+          return false;
+        }
+        if (!other.path.empty()) {
+          state::Loss notice;
+          notice.event = file + " had changed on disk; that version is in " + other.path;
+          notice.noticeOnly = true;
+          ctx.losses.push_back(std::move(notice));
+        }
+      }
+      // A link someone else put in the document's place is replaced, never
+      // written through; the new file gets the document's mode.
+      rules.links = savefile::Links::replaceForeign;
+      if (savefile::isForeignLink(file)) rules.ownMode = stamp.mode | S_IRUSR | S_IWUSR;
+      break;
+    }
+  }
+  errno = 0;
+  if (!ctx.files.writeTextFile(file, text, ends, rules)) return false;
+  stamp = state::stampOf(file);
+  return true;
+}
+
+// The mode of the hand-off's files: the document's, so that its text is
+// never readable by more users in them than in the document; and always
+// the user's own to write again at the next hand-off.
+mode_t handOffMode(const Context& ctx) {
+  if (ctx.loaded.file) return ctx.loaded.mode | S_IRUSR | S_IWUSR;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// backup.tam as the viewers read it: never through a link someone else put
+// there. nullopt, with the reason in `why`, when it cannot be read.
+std::optional<std::string> readBackupTam(std::string& why) {
+  if (savefile::isForeignLink(kBackupTam)) {
+    why = std::string(kBackupTam) + " is a symbolic link of another user's and was not read";
+    return std::nullopt;
+  }
+  std::optional<std::string> view = state::loadfiletext(kBackupTam);
+  if (!view) why = "there is no backup.tam to show (the transliterator wrote none)";
+  return view;
+}
+
 // F8, F9 and Ctrl-K W of the editor read and write other files with the
 // program's own reading rules and safe writing sequence; a file edited with
-// F8 is taken only when it comes back as it was, line ends included.
-// The names are typed ones, as the opening screen's.
+// F8 is taken only when it comes back as it was, line ends included, and is
+// written back over the file read only as the user says when another writer
+// changed it meanwhile. The names are typed ones, as the opening screen's.
 class DocumentFiles : public display::EditorFiles {
  public:
   explicit DocumentFiles(Context& ctx) : ctx_(ctx) {}
@@ -25,35 +136,42 @@ class DocumentFiles : public display::EditorFiles {
     return state::loadfiletext(ctx_.systemName(name));
   }
   std::optional<display::OtherFile> loadOther(const std::string& name) override {
-    std::optional<state::WholeText> whole = state::loadwholetext(ctx_.systemName(name));
+    state::FileStamp stamp;
+    std::optional<state::WholeText> whole = state::loadwholetext(ctx_.systemName(name), &stamp);
     if (!whole) return std::nullopt;
-    return display::OtherFile{std::move(whole->text), whole->ends == state::LineEnds::lf};
+    stamps_.push_back(stamp);
+    return display::OtherFile{std::move(whole->text), whole->ends == state::LineEnds::lf,
+                              static_cast<int>(stamps_.size() - 1)};
   }
   bool save(const std::string& name, const std::string& text) override {
     return ctx_.files.writeTextFile(ctx_.systemName(name), text);
   }
   bool saveOther(const std::string& name, const display::OtherFile& file) override {
     const std::string target = ctx_.systemName(name);
-    errno = 0;
-    if (ctx_.files.writeTextFile(target, file.text,
-                                 file.lfLines ? state::LineEnds::lf : state::LineEnds::crlf)) {
+    state::FileStamp unknown;
+    state::FileStamp& stamp =
+        file.stamp >= 0 && static_cast<std::size_t>(file.stamp) < stamps_.size()
+            ? stamps_[static_cast<std::size_t>(file.stamp)]
+            : unknown;
+    std::string why;
+    if (writeBack(ctx_, name, target, file.text,
+                  file.lfLines ? state::LineEnds::lf : state::LineEnds::crlf, stamp, why)) {
       return true;
     }
     // The edit leaves with its window: like a failed save of the document,
     // it is kept in an emergency file, and the end of the run says where.
     const int err = errno;
+    if (why.empty()) why = state::whyNotSaved(target, err);
     ctx_.losses.push_back(state::keepUnsaved(
-        target + " was not saved (" + state::whyNotSaved(target, err) + ")", target, file.text,
-        state::rescueDirectory(), file.lfLines ? state::LineEnds::lf : state::LineEnds::crlf));
+        target + " was not saved (" + why + ")", target, file.text, state::rescueDirectory(),
+        file.lfLines ? state::LineEnds::lf : state::LineEnds::crlf));
     return false;
   }
 
  private:
   Context& ctx_;
+  std::vector<state::FileStamp> stamps_;  // of the files loaded with F8, by OtherFile::stamp
 };
-
-// What a backup.tam that cannot be read is put down to.
-constexpr char kNoBackupTam[] = "there is no backup.tam to show (the transliterator wrote none)";
 
 std::string editNewestText(Context& ctx) {
   const std::string* text = ctx.facts.filecontents.newest();
@@ -116,22 +234,29 @@ bool savedocument(Context& ctx) {
   const std::string* name = ctx.facts.filename.newest();
   if (text == nullptr || name == nullptr) return false;
   const std::string file = ctx.systemName(*name);
-  errno = 0;
-  if (ctx.files.writeTextFile(file, *text)) return true;
+  std::string why;
+  if (writeBack(ctx, *name, file, *text, state::LineEnds::crlf, ctx.loaded, why)) return true;
   const int err = errno;
   // The run goes on as after any failed save, but a save that did not happen
   // is never passed over in silence: the text is kept in an emergency file
   // now, and the end of the run says so.
-  ctx.losses.push_back(state::keepUnsaved(
-      file + " was not saved (" + state::whyNotSaved(file, err) + ")", file, *text));
+  if (why.empty()) why = state::whyNotSaved(file, err);
+  ctx.losses.push_back(state::keepUnsaved(file + " was not saved (" + why + ")", file, *text));
   return false;
 }
 
 bool transliterate(Context& ctx) {
   const std::string* text = ctx.facts.filecontents.newest();
   if (text == nullptr) return false;
+  // backup.doc stands in a directory others may write: a link put there is
+  // not followed unless it is the user's own, and the file is the user's
+  // own with the document's mode.
+  savefile::Options rules;
+  rules.links = savefile::Links::refuseForeign;
+  rules.ownMode = handOffMode(ctx);
+  rules.singleName = true;
   errno = 0;
-  if (!ctx.files.writeTextFile(kBackupDoc, *text)) {
+  if (!ctx.files.writeTextFile(kBackupDoc, *text, state::LineEnds::crlf, rules)) {
     const std::string why = state::whyNotSaved(kBackupDoc, errno);
     keepAfterFailure(ctx, "the transliteration failed (" + std::string(kBackupDoc) +
                               " could not be written: " + why + ")");
@@ -147,7 +272,7 @@ bool transliterate(Context& ctx) {
   // transliterator that failed left the backup.tam of an earlier text, and a
   // view of that must not pass for this text's. (Without any backup.tam the
   // reader of it says so.) Told once a run, at its end.
-  if (status != 0 && state::canOpenForReading(kBackupTam)) {
+  if (status != 0 && !savefile::isForeignLink(kBackupTam) && state::canOpenForReading(kBackupTam)) {
     state::Loss notice;
     notice.event = "the transliteration failed (\"" + std::string(kTransliteratorCommand) + "\" " +
                    os::describeWaitStatus(status) + "), so " + kBackupTam +
@@ -178,9 +303,10 @@ bool rundoscommand(Context& ctx, const std::string& commandLine, int* waitStatus
 
 bool showtamil(Context& ctx) {
   if (!transliterate(ctx)) return false;
-  std::optional<std::string> view = state::loadfiletext(kBackupTam);
+  std::string why;
+  std::optional<std::string> view = readBackupTam(why);
   if (!view) {
-    keepAfterFailure(ctx, "the transliteration failed (" + std::string(kNoBackupTam) + ")");
+    keepAfterFailure(ctx, "the transliteration failed (" + why + ")");
     return false;
   }
   ctx.display.ringbell();
@@ -201,9 +327,10 @@ bool browsetamil(Context& ctx) {
   // table, so that any number of passes fits in it.
   ctx.display.forgetCoveredWindows(cat::kBrowse.number);
   ctx.display.activatewindow(cat::kBrowse.number);
-  std::optional<std::string> view = state::loadfiletext(kBackupTam);
+  std::string why;
+  std::optional<std::string> view = readBackupTam(why);
   if (!view) {
-    keepAfterFailure(ctx, "the split screen failed (" + std::string(kNoBackupTam) + ")");
+    keepAfterFailure(ctx, "the split screen failed (" + why + ")");
     return false;
   }
   ctx.display.ringbell();

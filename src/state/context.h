@@ -19,6 +19,9 @@ struct Context {
   display::Display display;
   FactStore facts;
   Files files;
+  /// The newest document's file as it was read or last saved: a save tells
+  /// by it whether another writer changed the file meanwhile.
+  FileStamp loaded;
   /// Texts that did not reach their files, reported when the run has ended.
   std::vector<Loss> losses;
 
