@@ -1326,5 +1326,34 @@ TEST_F(Run, F8KeepsTheOtherVersionOfAFileChangedDuringItsEdit) {
             "notes.txt had changed on disk; that version is in notes.txt.eluvir-other-1");
 }
 
+// Ctrl-K W never writes over the document, by whatever name it is given,
+// and asks before it replaces another file.
+TEST_F(Run, CtrlKWNeverReplacesTheDocumentAndAsksBeforeReplacingAFile) {
+  writeBytes(dir / "doc.txt", "abc");
+  writeBytes(dir / "old.txt", "old");
+  line("doc.txt");
+  key(terminal::ctl::kCtrlK).key('t').key(terminal::ctl::kCtrlK).key('w').line("./doc.txt");
+  bool refused = false;
+  console.then([&] {
+    refused = console.screenText().find("Cannot write ./doc.txt: it is being edited") !=
+              std::string::npos;
+  });
+  key(' ');
+  key(terminal::ctl::kCtrlK).key('w').line("old.txt");
+  bool asked = false;
+  console.then([&] {
+    asked = console.screenText().find("old.txt exists. Replace it?") != std::string::npos;
+  });
+  key('n');
+  key(terminal::ctl::kCtrlK).key('w').line("new.txt");
+  key(kEsc).key(kEsc).key('q');
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_TRUE(refused);
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(readBytes(dir / "doc.txt"), "abc");
+  EXPECT_EQ(readBytes(dir / "old.txt"), "old");
+  EXPECT_EQ(readBytes(dir / "new.txt"), "abc");
+}
+
 }  // namespace
 }  // namespace eluvir::app

@@ -31,6 +31,8 @@ struct EditSession {
   std::string search;
   std::string replacement;
   std::map<std::string, std::string> blocks;
+  /// The files open with F8, outermost first: Ctrl-K W never writes over them.
+  std::vector<std::string> editing;
 };
 
 /// One full-screen edit in the active window.
@@ -519,7 +521,25 @@ void Editor::writeBlock() {
   if (files_ == nullptr) return message("No files can be written here");
   const std::optional<std::string> name = prompt("Write block to file: ");
   if (!name || name->empty()) return;
-  if (!files_->save(*name, std::string(buffer_.blockText()))) message("Cannot write " + *name);
+  // The popup's one row holds the question with the name cut to fit.
+  constexpr std::size_t kNameRoom = 28;
+  bool replace = false;
+  switch (files_->blockTarget(*name, session_.editing)) {
+    case BlockTarget::beingEdited:
+      return message("Cannot write " + fitName(*name, kNameRoom) + ": it is being edited");
+    case BlockTarget::file:
+      if (prefixLetter(askKey(display_, place(),
+                              fitName(*name, kNameRoom) + " exists. Replace it?  Y:yes  N:no ")) !=
+          'y') {
+        return;
+      }
+      replace = true;
+      break;
+    case BlockTarget::none:
+      break;
+  }
+  if (!files_->save(*name, std::string(buffer_.blockText()), replace))
+    message("Cannot write " + *name);
 }
 
 void Editor::readFile() {
@@ -621,7 +641,9 @@ void Editor::externalEdit() {
                         w.width);
   const std::string before = loaded->text;
   Editor other(display_, files_, session_, std::move(loaded->text), *name, loaded->lfLines);
+  session_.editing.push_back(*name);
   const std::string edited = other.run();
+  session_.editing.pop_back();
   (void)display_.dropwindow();
   // A file left unchanged is not written, not even its time.
   if (edited == before) return;

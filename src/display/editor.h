@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace eluvir::display {
 
@@ -41,6 +42,13 @@ struct OtherFile {
   int stamp = -1;
 };
 
+/// What the name given to Ctrl-K W leads to.
+enum class BlockTarget {
+  none,         // nothing yet: the block makes a new file
+  file,         // a file, which the block would replace
+  beingEdited,  // a file being edited: the document, or one open with F8
+};
+
 /// What the editor needs of the file system for F8, F9 and Ctrl-K W; the state layer implements
 /// it with the program's safe writing sequence. Each may fail (return nullopt/false): the editor
 /// then says so in a one-line message and goes on editing.
@@ -53,8 +61,13 @@ class EditorFiles {
   /// ends no line), for the edit is written back over all of it. A file too large for the
   /// editor gives more text than the editor takes.
   virtual std::optional<OtherFile> loadOther(const std::string& name) = 0;
-  /// Ctrl-K W: a new text, lines ended in CR LF.
-  [[nodiscard]] virtual bool save(const std::string& name, const std::string& text) = 0;
+  /// Ctrl-K W: what `name` leads to; `editing` names the files open with F8.
+  virtual BlockTarget blockTarget(const std::string& name,
+                                  const std::vector<std::string>& editing) = 0;
+  /// Ctrl-K W: a new text, lines ended in CR LF. Without `replace`, only
+  /// where nothing stands yet: a file that came meanwhile is not replaced.
+  [[nodiscard]] virtual bool save(const std::string& name, const std::string& text,
+                                  bool replace) = 0;
   /// F8: the edited file back, with its own line ends.
   [[nodiscard]] virtual bool saveOther(const std::string& name, const OtherFile& file) = 0;
 };

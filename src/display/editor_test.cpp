@@ -732,6 +732,7 @@ class FakeFiles : public EditorFiles {
   std::set<std::string> lfLines;
   std::set<std::string> savedWithLf;
   std::string unwritable;
+  std::string document;  // the name of the text being edited
   std::optional<std::string> load(const std::string& name) override {
     const auto it = files.find(name);
     if (it == files.end()) return std::nullopt;
@@ -742,15 +743,22 @@ class FakeFiles : public EditorFiles {
     if (!text) return std::nullopt;
     return OtherFile{*text, lfLines.count(name) > 0};
   }
-  bool save(const std::string& name, const std::string& text) override {
+  BlockTarget blockTarget(const std::string& name,
+                          const std::vector<std::string>& editing) override {
+    if (name == document || std::find(editing.begin(), editing.end(), name) != editing.end())
+      return BlockTarget::beingEdited;
+    return files.count(name) > 0 ? BlockTarget::file : BlockTarget::none;
+  }
+  bool save(const std::string& name, const std::string& text, bool replace) override {
     if (name == unwritable) return false;
+    if (!replace && files.count(name) > 0) return false;
     saved[name] = text;
     files[name] = text;
     savedWithLf.erase(name);
     return true;
   }
   bool saveOther(const std::string& name, const OtherFile& file) override {
-    if (!save(name, file.text)) return false;
+    if (!save(name, file.text, true)) return false;
     if (file.lfLines) savedWithLf.insert(name);
     return true;
   }
@@ -895,6 +903,47 @@ TEST(EditFiles, CtrlKWWritesTheBlock) {
   screen.keys("out\r").keys({kEsc});
   EXPECT_EQ(screen.edit("abc\nd", &files), "abc\nd");
   EXPECT_EQ(files.saved.at("out"), "bc");
+}
+
+// Ctrl-K W asks before it replaces a file, and never writes over a file
+// being edited: the document, or one open with F8 around this edit.
+TEST(EditFiles, CtrlKWAsksBeforeReplacingAndNeverWritesOverAFileBeingEdited) {
+  struct Case {
+    const char* target;
+    std::string answer;  // keys after the name
+    const char* said;    // on the screen after the name, before the answer
+    const char* after;   // the target's text afterwards
+  };
+  const Case cases[] = {
+      {"out", "", nullptr, "hello"},
+      {"old", "n", "old exists. Replace it?  Y:yes  N:no", "kept"},
+      {"old", "\x1b", "old exists. Replace it?  Y:yes  N:no", "kept"},
+      {"old", "Y", "old exists. Replace it?  Y:yes  N:no", "hello"},
+      {"doc", " ", "Cannot write doc: it is being edited", "the document"},
+      {"notes", " ", "Cannot write notes: it is being edited", "hello"},
+  };
+  for (const Case& c : cases) {
+    FakeFiles files;
+    files.document = "doc";
+    files.files["doc"] = "the document";
+    files.files["old"] = "kept";
+    files.files["notes"] = "hello";
+    EditScreen screen;
+    // The block, the word "hello", is written from inside the edit of
+    // notes, opened with F8.
+    screen.keys({key(sc::kF8)}).keys("notes\r");
+    screen.keys({ctrl('k'), charKey('t'), ctrl('k'), charKey('w')})
+        .keys(std::string(c.target) + "\r");
+    bool said = c.said == nullptr;
+    if (c.said != nullptr) {
+      screen.console.then(
+          [&] { said = screen.console.screenText().find(c.said) != std::string::npos; });
+    }
+    screen.keys(c.answer).keys({kEsc, kEsc});
+    EXPECT_EQ(screen.edit("b", &files), "b") << c.target << c.answer;
+    EXPECT_TRUE(said) << c.target << c.answer;
+    EXPECT_EQ(files.files.at(c.target), c.after) << c.target << c.answer;
+  }
 }
 
 }  // namespace

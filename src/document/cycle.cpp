@@ -143,8 +143,30 @@ class DocumentFiles : public display::EditorFiles {
     return display::OtherFile{std::move(whole->text), whole->ends == state::LineEnds::lf,
                               static_cast<int>(stamps_.size() - 1)};
   }
-  bool save(const std::string& name, const std::string& text) override {
-    return ctx_.files.writeTextFile(ctx_.systemName(name), text);
+  display::BlockTarget blockTarget(const std::string& name,
+                                   const std::vector<std::string>& editing) override {
+    const std::string file = ctx_.systemName(name);
+    if (file.empty() || state::isDeviceName(file) || !state::exists(file))
+      return display::BlockTarget::none;
+    const state::FileStamp there = state::stampOf(file);
+    if (there.file) {
+      std::vector<savefile::FileId> open;
+      if (ctx_.loaded.file) open.push_back(ctx_.loaded.id);
+      for (const std::string& other : editing) {
+        const state::FileStamp stamp = state::stampOf(ctx_.systemName(other));
+        if (stamp.file) open.push_back(stamp.id);
+      }
+      for (const savefile::FileId& id : open) {
+        if (id == there.id) return display::BlockTarget::beingEdited;
+      }
+    }
+    return display::BlockTarget::file;
+  }
+  bool save(const std::string& name, const std::string& text, bool replace) override {
+    savefile::Options rules;
+    rules.links = savefile::Links::refuseForeign;
+    rules.createOnly = !replace;
+    return ctx_.files.writeTextFile(ctx_.systemName(name), text, state::LineEnds::crlf, rules);
   }
   bool saveOther(const std::string& name, const display::OtherFile& file) override {
     const std::string target = ctx_.systemName(name);

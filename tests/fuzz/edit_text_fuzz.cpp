@@ -50,13 +50,17 @@ class MemoryFiles : public display::EditorFiles {
     if (!text) return std::nullopt;
     return display::OtherFile{*text, name == "a"};
   }
-  bool save(const std::string& name, const std::string& text) override {
+  display::BlockTarget blockTarget(const std::string& name,
+                                   const std::vector<std::string>&) override {
+    return files.count(name) > 0 ? display::BlockTarget::file : display::BlockTarget::none;
+  }
+  bool save(const std::string& name, const std::string& text, bool) override {
     if (name == "ro") return false;  // a file that cannot be written
     files[name] = text;
     return true;
   }
   bool saveOther(const std::string& name, const display::OtherFile& file) override {
-    return save(name, file.text);
+    return save(name, file.text, true);
   }
 };
 
