@@ -12,12 +12,13 @@
 #include "os/devices.h"
 #include "os/signals.h"
 #include "screen_font/install.h"
+#include "terminal/drawing_setup.h"
 #include "terminal/terminal_console.h"
 
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: eluvir [--help | --version | --install-font]\n"
+    "Usage: eluvir [--help | --version | --install-font | --setup-drawing]\n"
     "\n"
     "ELUVIR is a bilingual Tamil-English word processor and viewer for the\n"
     "terminal. It asks for the name of a document, lets you edit it full screen\n"
@@ -31,6 +32,12 @@ constexpr char kUsage[] =
     "font cache, for terminals that do not find the fonts installed with the\n"
     "program.\n"
     "\n"
+    "--setup-drawing shows a Tamil line in each way ELUVIR can draw Tamil and\n"
+    "keeps the one you pick for this kind of terminal (in\n"
+    "$XDG_CONFIG_HOME/eluvir/drawing); the first run in a terminal where the\n"
+    "choice can only be guessed (tmux, screen, rxvt-unicode, ssh, sudo) asks\n"
+    "the same.\n"
+    "\n"
     "Files: the document you name; backup.doc and backup.tam in the current\n"
     "directory (the hand-off to the transliterator); table.tam, read from the\n"
     "current directory or the program's data directory.\n"
@@ -39,7 +46,8 @@ constexpr char kUsage[] =
     "(default /bin/sh); ELUVIR_FONT=cp437 shows the plain PC character set\n"
     "instead of the Tamil font; ELUVIR_TAMIL=font, runs or glyphs chooses how\n"
     "Tamil is drawn (font: the ELUVIR screen font, chosen by itself where it is\n"
-    "installed; runs and glyphs: Unicode Tamil in another font); ESCDELAY is how\n"
+    "installed; runs and glyphs: Unicode Tamil in another font), before the\n"
+    "choice kept by --setup-drawing; ESCDELAY is how\n"
     "long a lone Esc waits, in milliseconds, on a terminal that answers no status\n"
     "report.\n"
     "\n"
@@ -60,6 +68,10 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     }
+    if (std::strcmp(argv[1], "--setup-drawing") == 0 && argc == 2) {
+      std::setlocale(LC_ALL, "");
+      return eluvir::terminal::setupDrawing(stdout, stderr);
+    }
     if (std::strcmp(argv[1], "--install-font") == 0 && argc == 2) {
       return eluvir::screen_font::installFontCommand(stdout, stderr);
     }
@@ -76,6 +88,8 @@ int main(int argc, char** argv) {
   // does); the handling of before comes back when this goes out of scope,
   // at the very end of the run.
   const eluvir::os::RunSignals runSignals;
+  // Where how Tamil is drawn can only be guessed, the first run here asks.
+  eluvir::terminal::setupDrawingIfUnsure(stdout, stderr);
   std::string error;
   std::unique_ptr<eluvir::terminal::TerminalConsole> console =
       eluvir::terminal::TerminalConsole::open(error);

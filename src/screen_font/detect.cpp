@@ -9,6 +9,10 @@
 #include <initializer_list>
 #include <iterator>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #if defined(__linux__)
@@ -185,46 +189,172 @@ bool xresourcesNameScreenFont(std::string_view resources) {
   return anySettingLine(resources, '!', faceNameLineNamesFont);
 }
 
-bool xtermTakesScreenFont() {
-#if defined(__linux__)
-  // Up the chain of parents to the first xterm: its own options decide.
-  pid_t pid = ::getppid();
-  for (int depth = 0; depth < 16 && pid > 1; ++depth) {
-    const std::string proc = "/proc/" + std::to_string(pid);
-    const std::string cmdline = fileText(proc + "/cmdline");
-    std::vector<std::string> args;
-    for (std::size_t at = 0; at < cmdline.size();) {
-      const std::size_t nul = cmdline.find('\0', at);
-      const std::size_t end = nul == std::string::npos ? cmdline.size() : nul;
-      args.emplace_back(cmdline, at, end - at);
-      at = end + 1;
+namespace {
+
+// The words of a process's command line; empty when it cannot be read.
+std::vector<std::string> commandLineOf(pid_t pid) {
+  const std::string cmdline = fileText("/proc/" + std::to_string(pid) + "/cmdline");
+  std::vector<std::string> args;
+  for (std::size_t at = 0; at < cmdline.size();) {
+    const std::size_t nul = cmdline.find('\0', at);
+    const std::size_t end = nul == std::string::npos ? cmdline.size() : nul;
+    args.emplace_back(cmdline, at, end - at);
+    at = end + 1;
+  }
+  return args;
+}
+
+// A process's parent; 0 when it cannot be told.
+pid_t parentOf(pid_t pid) {
+  // The field after the name (in parentheses) and the state in /proc/<pid>/stat.
+  const std::string stat = fileText("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  int parent = 0;
+  char state = 0;
+  if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) return 0;
+  return parent;
+}
+
+// What a short command prints, read within half a second; nullopt when it
+// cannot run, fails or takes longer. Its input is /dev/null, its errors go.
+std::optional<std::string> commandOutput(const std::vector<std::string>& argv) {
+  int out[2];
+  if (::pipe(out) != 0) return std::nullopt;
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      ::dup2(null, STDIN_FILENO);
+      ::dup2(null, STDERR_FILENO);
     }
+    ::dup2(out[1], STDOUT_FILENO);
+    ::close(out[0]);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  if (pid < 0) {
+    ::close(out[0]);
+    return std::nullopt;
+  }
+  std::string text;
+  bool timedOut = false;
+  for (;;) {
+    struct pollfd p {
+      out[0], POLLIN, 0
+    };
+    const int ready = ::poll(&p, 1, 500);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      timedOut = true;
+      break;
+    }
+    char buf[4096];
+    const ssize_t n = ::read(out[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(out[0]);
+  if (timedOut) ::kill(pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return text;
+}
+
+// Where the walk up to the terminal starts: inside tmux the parents end at
+// its server, so the walk starts at the client attached to this pane, which
+// runs in the terminal.
+pid_t walkStart() {
+  if (std::getenv("TMUX") != nullptr) {
+    if (const auto pid = commandOutput({"tmux", "display-message", "-p", "#{client_pid}"})) {
+      const int client = std::atoi(pid->c_str());
+      if (client > 1) return client;
+    }
+  }
+  return ::getppid();
+}
+
+// The command line of the first process up the chain of parents whose
+// program's name passes `isTerminal`; empty when none does.
+template <typename Test>
+std::vector<std::string> terminalCommandLine(Test isTerminal) {
+#if defined(__linux__)
+  pid_t pid = walkStart();
+  for (int depth = 0; depth < 16 && pid > 1; ++depth) {
+    std::vector<std::string> args = commandLineOf(pid);
     if (!args.empty()) {
       const std::size_t slash = args[0].rfind('/');
       const std::string name = slash == std::string::npos ? args[0] : args[0].substr(slash + 1);
-      if (name.find("xterm") != std::string::npos && name != "xterm-kitty") {
-        if (xtermArgsNameScreenFont(args)) return true;
-        break;
-      }
+      if (isTerminal(name)) return args;
     }
-    // The parent's parent: the field after the name (in parentheses) and
-    // the state in /proc/<pid>/stat.
-    const std::string stat = fileText(proc + "/stat");
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) break;
-    int parent = 0;
-    char state = 0;
-    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) break;
-    pid = parent;
+    pid = parentOf(pid);
   }
+#else
+  (void)isTerminal;
 #endif
+  return {};
+}
+
+// The X resources in force: what the X server holds (xrdb -query), where
+// xrdb can tell; else the user's resource files, which the session usually
+// loads. A resource file that names the font but was never loaded gives
+// xterm nothing.
+bool resourcesNameScreenFont(bool (*names)(std::string_view)) {
+  if (std::getenv("DISPLAY") != nullptr) {
+    if (const auto loaded = commandOutput({"xrdb", "-query"})) return names(*loaded);
+  }
   std::vector<std::string> files = inHome({".Xresources", ".Xdefaults"});
   if (const char* env = std::getenv("XENVIRONMENT"); env != nullptr && *env != '\0')
     files.push_back(env);
   for (const std::string& name : files) {
-    if (xresourcesNameScreenFont(fileText(name))) return true;
+    if (names(fileText(name))) return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool xtermTakesScreenFont() {
+  const std::vector<std::string> args = terminalCommandLine([](const std::string& name) {
+    return name.find("xterm") != std::string::npos && name != "xterm-kitty";
+  });
+  if (!args.empty() && xtermArgsNameScreenFont(args)) return true;
+  return resourcesNameScreenFont(xresourcesNameScreenFont);
+}
+
+bool rxvtArgsNameScreenFont(const std::vector<std::string>& args) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "-e") break;
+    if (args[i] == "-fn" && i + 1 < args.size()) return namesScreenFont(args[i + 1]);
+    if (args[i] == "-xrm" && i + 1 < args.size() && rxvtResourcesNameScreenFont(args[i + 1]))
+      return true;
+  }
+  return false;
+}
+
+bool rxvtResourcesNameScreenFont(std::string_view resources) {
+  return anySettingLine(resources, '!', [](std::string_view line) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return false;
+    const std::string key = lowered(line.substr(0, colon));
+    const bool font = key.size() >= 5 && (key.compare(key.size() - 5, 5, ".font") == 0 ||
+                                          key.compare(key.size() - 5, 5, "*font") == 0);
+    return font && key.find("rxvt") != std::string::npos && namesScreenFont(line.substr(colon + 1));
+  });
+}
+
+bool rxvtTakesScreenFont() {
+  const std::vector<std::string> args = terminalCommandLine(
+      [](const std::string& name) { return name.find("rxvt") != std::string::npos; });
+  if (!args.empty() && rxvtArgsNameScreenFont(args)) return true;
+  return resourcesNameScreenFont(rxvtResourcesNameScreenFont);
 }
 
 }  // namespace eluvir::screen_font

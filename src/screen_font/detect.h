@@ -42,9 +42,23 @@ namespace eluvir::screen_font {
 
 /// True when the xterm this program runs in draws with the screen font, as
 /// far as can be told from here: the command line of the xterm among this
-/// process's ancestors, else the user's resource files (~/.Xresources,
-/// ~/.Xdefaults, $XENVIRONMENT). xterm takes no private-use character from a
-/// font it was not given.
+/// process's ancestors (inside tmux, the ancestors of the tmux client of this
+/// pane), else the X resources the X server holds (xrdb -query; without
+/// xrdb, the user's resource files ~/.Xresources, ~/.Xdefaults,
+/// $XENVIRONMENT). xterm takes no private-use character from a font it was
+/// not given.
 [[nodiscard]] bool xtermTakesScreenFont();
+
+/// True when rxvt-unicode's command line gives it the screen font as its
+/// font: -fn "xft:Eluvir Mono", or a font resource in -xrm.
+[[nodiscard]] bool rxvtArgsNameScreenFont(const std::vector<std::string>& args);
+
+/// True when X resources give rxvt-unicode's font (URxvt.font, URxvt*font)
+/// a family of the screen font.
+[[nodiscard]] bool rxvtResourcesNameScreenFont(std::string_view resources);
+
+/// The same as xtermTakesScreenFont for rxvt-unicode, which shows boxes for
+/// a private-use character of a font it was not given.
+[[nodiscard]] bool rxvtTakesScreenFont();
 
 }  // namespace eluvir::screen_font

@@ -2,11 +2,140 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
+
+#include "savefile/savefile.h"
 
 #include "screen_font/detect.h"
 
 namespace eluvir::screen_font {
+
+namespace {
+
+std::optional<TamilDrawing> drawingNamed(std::string_view name) {
+  if (name == "runs") return TamilDrawing::runs;
+  if (name == "glyphs") return TamilDrawing::glyphs;
+  if (name == "font") return TamilDrawing::font;
+  return std::nullopt;
+}
+
+// The choices file's lines.
+std::vector<std::string> linesOf(const std::string& file) {
+  std::vector<std::string> lines;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::string_view drawingName(TamilDrawing drawing) {
+  switch (drawing) {
+    case TamilDrawing::runs:
+      return "runs";
+    case TamilDrawing::glyphs:
+      return "glyphs";
+    case TamilDrawing::font:
+    case TamilDrawing::fontSingles:
+      return "font";
+  }
+  return "glyphs";
+}
+
+std::string terminalKind(const os::EnvLookup& env) {
+  std::string kind = env("TERM").value_or("unknown");
+  // What each emulator sets of its own (a multiplexer inside keeps the
+  // variables of the terminal it was started in).
+  const std::string program = env("TERM_PROGRAM").value_or("");
+  std::string emulator;
+  if (env("VTE_VERSION")) {
+    emulator = "vte";
+  } else if (env("KONSOLE_VERSION")) {
+    emulator = "konsole";
+  } else if (env("KITTY_WINDOW_ID")) {
+    emulator = "kitty";
+  } else if (env("MLTERM")) {
+    emulator = "mlterm";
+  } else if (env("XTERM_VERSION")) {
+    emulator = "xterm";
+  } else if (!program.empty() && program != "tmux") {
+    emulator = program;
+  }
+  const bool multiplexer = env("TMUX") || env("STY");
+  if (!emulator.empty()) kind += (multiplexer ? " in " : " ") + emulator;
+  for (char& c : kind) {
+    if (c == '\t' || c == '\n') c = ' ';
+  }
+  return kind;
+}
+
+bool drawingUnsure(const os::EnvLookup& env) {
+  const std::string term = env("TERM").value_or("");
+  if (term.rfind("linux", 0) == 0) return false;
+  // A multiplexer by its own variables: a TERM of screen or tmux alone is
+  // often a terminal type passed on (over ssh, which counts below).
+  const bool multiplexer = env("TMUX") || env("STY");
+  const bool remote = env("SSH_CONNECTION") || env("SSH_CLIENT") || env("SSH_TTY");
+  const bool otherUser = env("SUDO_USER").has_value();
+  return multiplexer || remote || otherUser || term.rfind("rxvt", 0) == 0;
+}
+
+std::string drawingChoicesFile(const os::EnvLookup& env) {
+  const std::string config = env("XDG_CONFIG_HOME").value_or("");
+  // A relative setting counts as none, by the XDG base directory rules.
+  if (!config.empty() && config[0] == '/') return config + "/eluvir/drawing";
+  const std::string home = env("HOME").value_or("");
+  if (!home.empty()) return home + "/.config/eluvir/drawing";
+  return {};
+}
+
+namespace {
+
+// The value kept for `kind`; nullopt when there is none.
+std::optional<std::string> keptValue(const std::string& file, const std::string& kind) {
+  if (file.empty()) return std::nullopt;
+  for (const std::string& line : linesOf(file)) {
+    const std::size_t tab = line.rfind('\t');
+    if (tab == kind.size() && line.compare(0, tab, kind) == 0) return line.substr(tab + 1);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TamilDrawing> keptDrawing(const std::string& file, const std::string& kind) {
+  const std::optional<std::string> value = keptValue(file, kind);
+  return value ? drawingNamed(*value) : std::nullopt;
+}
+
+bool choiceKept(const std::string& file, const std::string& kind) {
+  return keptValue(file, kind).has_value();
+}
+
+bool keepDrawing(const std::string& file, const std::string& kind,
+                 std::optional<TamilDrawing> drawing) {
+  if (file.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  std::string text;
+  for (const std::string& line : linesOf(file)) {
+    const std::size_t tab = line.rfind('\t');
+    if (tab == kind.size() && line.compare(0, tab, kind) == 0) continue;
+    text += line + "\n";
+  }
+  text += kind + "\t" + std::string(drawing ? drawingName(*drawing) : "auto") + "\n";
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+  savefile::Writer writer;
+  return writer.open(file) && writer.write(text) && writer.commit();
+}
 
 bool drawsRunsWide(const os::EnvLookup& env) {
   return env("MLTERM") || env("TERM").value_or("").rfind("mlterm", 0) == 0;
@@ -28,6 +157,9 @@ TamilDrawing chooseTamilDrawing(const os::EnvLookup& env, const ScreenFontProbes
     if (*forced == "glyphs") return TamilDrawing::glyphs;
     if (*forced == "font") return font;
   }
+  if (const std::optional<TamilDrawing> chosen = probes.chosen()) {
+    return *chosen == TamilDrawing::font ? font : *chosen;
+  }
   if (linuxConsole) return probes.consoleHasFont() ? font : TamilDrawing::glyphs;
   // Over ssh the fonts found here are not the ones the far terminal draws
   // with; a terminal without a display to draw on (a serial line, a
@@ -36,11 +168,12 @@ TamilDrawing chooseTamilDrawing(const os::EnvLookup& env, const ScreenFontProbes
   const bool graphical = env("DISPLAY") || env("WAYLAND_DISPLAY");
   const bool mlterm = env("MLTERM") || term.rfind("mlterm", 0) == 0;
   const bool xterm = env("XTERM_VERSION").has_value() && term.rfind("foot", 0) != 0;
+  const bool rxvt = term.rfind("rxvt", 0) == 0;
   // mlterm and xterm draw a private-use character only from a font they were
   // told of (mlterm's aafont, xterm's own font); with the font installed but
   // not given to them they would show boxes.
   if (graphical && !remote && probes.fontInstalled() && (!mlterm || probes.mltermTakesFont()) &&
-      (!xterm || probes.xtermTakesFont())) {
+      (!xterm || probes.xtermTakesFont()) && (!rxvt || probes.rxvtTakesFont())) {
     return font;
   }
   const std::string program = env("TERM_PROGRAM").value_or("");
@@ -79,6 +212,11 @@ ScreenFontProbes systemScreenFontProbes() {
   probes.fontInstalled = screenFontInstalled;
   probes.mltermTakesFont = mltermTakesScreenFont;
   probes.xtermTakesFont = xtermTakesScreenFont;
+  probes.rxvtTakesFont = rxvtTakesScreenFont;
+  probes.chosen = [] {
+    const os::EnvLookup env = os::processEnvironment();
+    return keptDrawing(drawingChoicesFile(env), terminalKind(env));
+  };
   return probes;
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,6 +24,8 @@ struct DrawingCase {
   bool fontInstalled = false;
   bool mltermTakesFont = false;
   bool xtermTakesFont = false;
+  bool rxvtTakesFont = false;
+  std::optional<TamilDrawing> chosen = std::nullopt;  // kept by --setup-drawing
 };
 
 class TamilDrawingChoice : public ::testing::TestWithParam<DrawingCase> {};
@@ -37,6 +42,8 @@ TEST_P(TamilDrawingChoice, FollowsWhatTheTerminalIs) {
   probes.fontInstalled = [&] { return GetParam().fontInstalled; };
   probes.mltermTakesFont = [&] { return GetParam().mltermTakesFont; };
   probes.xtermTakesFont = [&] { return GetParam().xtermTakesFont; };
+  probes.rxvtTakesFont = [&] { return GetParam().rxvtTakesFont; };
+  probes.chosen = [&] { return GetParam().chosen; };
   EXPECT_EQ(chooseTamilDrawing(lookup, probes), GetParam().expected);
 }
 
@@ -146,7 +153,51 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"ELUVIR_TAMIL", "glyphs"}, {"DISPLAY", ":0"}},
                     TD::glyphs,
                     false,
-                    true}),
+                    true},
+        // rxvt-unicode shows boxes for a private-use character of a font it
+        // was not given, like xterm.
+        DrawingCase{"RxvtWithoutTheFont",
+                    {{"TERM", "rxvt-unicode-256color"}, {"DISPLAY", ":0"}},
+                    TD::glyphs,
+                    false,
+                    true},
+        DrawingCase{"RxvtGivenTheFont",
+                    {{"TERM", "rxvt-unicode-256color"}, {"DISPLAY", ":0"}},
+                    TD::font,
+                    false,
+                    true,
+                    false,
+                    false,
+                    true},
+        // The user's own choice for this kind of terminal comes before the
+        // automatic one, ELUVIR_TAMIL before both.
+        DrawingCase{"ChosenOverAutomatic",
+                    {{"TERM", "xterm-256color"}, {"SSH_TTY", "/dev/pts/1"}},
+                    TD::font,
+                    false,
+                    false,
+                    false,
+                    false,
+                    false,
+                    TD::font},
+        DrawingCase{"ChosenOnTheConsoleIsSingles",
+                    {{"TERM", "linux"}},
+                    TD::fontSingles,
+                    false,
+                    false,
+                    false,
+                    false,
+                    false,
+                    TD::font},
+        DrawingCase{"ForcedOverChosen",
+                    {{"TERM", "xterm-256color"}, {"ELUVIR_TAMIL", "runs"}},
+                    TD::runs,
+                    false,
+                    false,
+                    false,
+                    false,
+                    false,
+                    TD::font}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(TamilDrawingChoice, ForcedChoicesAskNothingOfTheSystem) {
@@ -203,6 +254,84 @@ TEST(TamilDrawingChoice, XtermIsGivenTheFontByItsOptionsOrResources) {
   EXPECT_FALSE(
       xresourcesNameScreenFont("! XTerm*faceName: " + mono + "\nXTerm*faceName: Monospace\n"));
   EXPECT_FALSE(xresourcesNameScreenFont("XTerm*title: " + mono));
+}
+
+os::EnvLookup lookupIn(const std::map<std::string, std::string>& env) {
+  return [env](const char* name) -> std::optional<std::string> {
+    auto it = env.find(name);
+    if (it == env.end()) return std::nullopt;
+    return it->second;
+  };
+}
+
+// A choice is kept per kind of terminal: TERM, and the emulator its
+// environment names (also from inside a multiplexer).
+TEST(TamilDrawingChoice, TheKindOfTerminalANameForItsChoice) {
+  const struct {
+    std::map<std::string, std::string> env;
+    const char* kind;
+    bool unsure;
+  } cases[] = {
+      {{{"TERM", "xterm-256color"}, {"XTERM_VERSION", "XTerm(379)"}},
+       "xterm-256color xterm",
+       false},
+      {{{"TERM", "xterm-256color"}, {"VTE_VERSION", "7006"}}, "xterm-256color vte", false},
+      {{{"TERM", "tmux-256color"}, {"TMUX", "/tmp/t,1,0"}, {"XTERM_VERSION", "XTerm(379)"}},
+       "tmux-256color in xterm",
+       true},
+      {{{"TERM", "screen"}, {"STY", "1.pts"}}, "screen", true},
+      {{{"TERM", "screen"}}, "screen", false},
+      {{{"TERM", "rxvt-unicode-256color"}}, "rxvt-unicode-256color", true},
+      {{{"TERM", "xterm-256color"}, {"SSH_CONNECTION", "a b c d"}}, "xterm-256color", true},
+      {{{"TERM", "xterm-256color"}, {"SUDO_USER", "someone"}}, "xterm-256color", true},
+      {{{"TERM", "linux"}, {"SSH_TTY", "/dev/pts/1"}}, "linux", false},
+      {{{"TERM", "xterm-256color"}, {"TERM_PROGRAM", "WezTerm"}}, "xterm-256color WezTerm", false},
+      {{}, "unknown", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(terminalKind(lookupIn(c.env)), c.kind);
+    EXPECT_EQ(drawingUnsure(lookupIn(c.env)), c.unsure) << c.kind;
+  }
+}
+
+TEST(TamilDrawingChoice, ChoicesAreKeptPerKindOfTerminal) {
+  const std::string dir = ::testing::TempDir() + "eluvir-drawing-test";
+  const std::string file = dir + "/eluvir/drawing";
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(drawingChoicesFile(lookupIn({{"XDG_CONFIG_HOME", dir}, {"HOME", "/home/x"}})), file);
+  EXPECT_EQ(drawingChoicesFile(lookupIn({{"XDG_CONFIG_HOME", "relative"}, {"HOME", "/home/x"}})),
+            "/home/x/.config/eluvir/drawing");
+  EXPECT_EQ(drawingChoicesFile(lookupIn({})), "");
+
+  EXPECT_FALSE(choiceKept(file, "xterm-256color xterm"));
+  ASSERT_TRUE(keepDrawing(file, "xterm-256color xterm", TamilDrawing::font));
+  ASSERT_TRUE(keepDrawing(file, "tmux-256color in xterm", TamilDrawing::glyphs));
+  ASSERT_TRUE(keepDrawing(file, "screen", std::nullopt));
+  EXPECT_EQ(keptDrawing(file, "xterm-256color xterm"), TamilDrawing::font);
+  EXPECT_EQ(keptDrawing(file, "tmux-256color in xterm"), TamilDrawing::glyphs);
+  // Leaving it to ELUVIR is a choice too: asked once, not at every run.
+  EXPECT_TRUE(choiceKept(file, "screen"));
+  EXPECT_EQ(keptDrawing(file, "screen"), std::nullopt);
+  EXPECT_FALSE(choiceKept(file, "xterm-256color"));
+  // A new choice for a kind takes the place of the old one.
+  ASSERT_TRUE(keepDrawing(file, "xterm-256color xterm", TamilDrawing::runs));
+  EXPECT_EQ(keptDrawing(file, "xterm-256color xterm"), TamilDrawing::runs);
+  std::ifstream in(file);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "tmux-256color in xterm\tglyphs\nscreen\tauto\nxterm-256color xterm\truns\n");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(TamilDrawingChoice, RxvtIsGivenTheFontByItsOptionsOrResources) {
+  const std::string mono = tamil::kMonoFontFamily;
+  using Args = std::vector<std::string>;
+  EXPECT_TRUE(rxvtArgsNameScreenFont(Args{"urxvt", "-fn", "xft:" + mono + ":size=12"}));
+  EXPECT_TRUE(rxvtArgsNameScreenFont(Args{"urxvt", "-xrm", "URxvt.font: xft:" + mono}));
+  EXPECT_FALSE(rxvtArgsNameScreenFont(Args{"urxvt", "-fn", "xft:DejaVu Sans Mono"}));
+  EXPECT_FALSE(rxvtArgsNameScreenFont(Args{"urxvt", "-e", "eluvir", "-fn", mono}));
+  EXPECT_TRUE(rxvtResourcesNameScreenFont("URxvt*font: xft:" + mono + ":size=12\n"));
+  EXPECT_FALSE(rxvtResourcesNameScreenFont("! URxvt.font: xft:" + mono + "\n"));
+  EXPECT_FALSE(rxvtResourcesNameScreenFont("XTerm*faceName: " + mono + "\n"));
 }
 
 TEST(TamilDrawingChoice, OnlyMltermDrawsRunsWide) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "journey.h"
@@ -38,6 +40,39 @@ TEST(AroundTheRun, CtrlKWaitingForItsSecondKeyShowsInTheStatusRow) {
   ASSERT_TRUE(j.waitFor(1, 75, "^K")) << j.screen();
   j.type("d");
   ASSERT_TRUE(j.atTamilView()) << "Ctrl-K D ends the edit" << j.screen();
+}
+
+// Where the drawing of Tamil can only be guessed (inside tmux), the first
+// run asks once which line reads right, keeps the answer for that kind of
+// terminal and then starts as ever; the next run asks nothing.
+TEST(AroundTheRun, TheFirstRunInsideTmuxAsksHowTamilIsDrawnOnce) {
+  const ScratchDir config;
+  const Journey::Options inTmux{
+      .terminal = {"tmux-256color", 16},
+      .env = {{"TMUX", "/tmp/tmux-1/default,1,0"}, {"XDG_CONFIG_HOME", config.path().string()}}};
+  {
+    Journey first(inTmux);
+    ASSERT_TRUE(first.start());
+    ASSERT_TRUE(first.waitFor(1, 2, "ELUVIR: how Tamil is drawn in this terminal"))
+        << first.screen();
+    EXPECT_TRUE(first.shows(6, 2, "1  Unicode Tamil, shaped by the terminal (runs)"))
+        << first.screen();
+    first.type("2");
+    ASSERT_TRUE(first.atOpeningScreen()) << first.screen();
+    first.type("q");
+    first.enter();
+    ASSERT_TRUE(first.atNotice()) << first.screen();
+    ASSERT_EQ(first.exitCode(), 0);
+  }
+  std::ifstream kept(config.path() / "eluvir" / "drawing");
+  std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "tmux-256color\tglyphs\n");
+  Journey again(inTmux);
+  ASSERT_TRUE(again.start());
+  ASSERT_TRUE(again.atOpeningScreen()) << "asked once only" << again.screen();
+  again.type("q");
+  again.enter();
+  ASSERT_TRUE(again.atNotice()) << again.screen();
 }
 
 }  // namespace

@@ -109,6 +109,14 @@ bool PtySession::start(const std::string& program, const std::vector<std::string
   std::vector<std::string> environment = {"TERM=" + options_.term, "LC_ALL=" + options_.locale,
                                           "PATH=/usr/local/bin:/usr/bin:/bin"};
   if (const char* home = std::getenv("HOME")) environment.push_back(std::string("HOME=") + home);
+  // The user's own settings (a Tamil drawing kept for a kind of terminal)
+  // stay out of a test unless it gives some.
+  bool config = false;
+  for (const auto& entry : env) config = config || entry.first == "XDG_CONFIG_HOME";
+  if (!config) {
+    environment.push_back("XDG_CONFIG_HOME=" +
+                          (dir.empty() ? std::string("/nonexistent") : dir + "/.config"));
+  }
   for (const auto& [name, value] : env) environment.push_back(name + "=" + value);
   std::vector<std::string> argv = {program};
   argv.insert(argv.end(), args.begin(), args.end());
