@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/utf8.h"
 #include "scrivex/skeleton.h"
 #include "tamil/font.h"
 
@@ -403,10 +404,10 @@ std::string Romanizer::text(std::string_view utf8) {
   while (i < s.size()) {
     // A run of Tamil letters and signs.
     std::size_t j = i;
-    while (j + 2 < s.size() && static_cast<unsigned char>(s[j]) == 0xE0 &&
-           (static_cast<unsigned char>(s[j + 1]) == 0xAE ||
-            static_cast<unsigned char>(s[j + 1]) == 0xAF)) {
-      j += 3;
+    for (base::Utf8Char ch = base::readUtf8(s.substr(j));
+         ch.kind == base::Utf8Char::Kind::ok && ch.codepoint >= 0x0B80 && ch.codepoint <= 0x0BFF;
+         ch = base::readUtf8(s.substr(j))) {
+      j += ch.length;
     }
     if (j > i) {
       // One byte a letter: the code point minus U+0B80 (digits too).
@@ -443,8 +444,9 @@ std::string Romanizer::text(std::string_view utf8) {
     }
     if (isAsciiLetter(c) || c >= 0x80) {
       // Letters of other words, other scripts, and the marks of English.
-      std::size_t len = 1;
-      if (c >= 0xC0) len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+      // A character whole, or a byte that begins none as it stands.
+      const base::Utf8Char ch = base::readUtf8(s.substr(i));
+      const std::size_t len = ch.length > 0 ? ch.length : s.size() - i;
       english.append(s.substr(i, len));
       i += len;
       continue;
