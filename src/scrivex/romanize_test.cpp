@@ -16,12 +16,21 @@
 namespace eluvir::scrivex {
 namespace {
 
-// Every word of the lexicon's list, as UTF-8 lines.
+// The sanitizers' build checks memory, not spellings: it reads every 16th
+// word of the list, the ordinary build every word.
+#if defined(ELUVIR_SANITIZED)
+constexpr std::size_t kEveryNthWord = 16;
+#else
+constexpr std::size_t kEveryNthWord = 1;
+#endif
+
+// The words of the lexicon's list, as UTF-8 lines.
 std::vector<std::string> wordList() {
   std::ifstream in(SCRIVEX_LEXICON);
   std::vector<std::string> words;
+  std::size_t n = 0;
   for (std::string line; std::getline(in, line);) {
-    if (!line.empty()) words.push_back(line);
+    if (!line.empty() && n++ % kEveryNthWord == 0) words.push_back(line);
   }
   return words;
 }
@@ -148,7 +157,7 @@ TEST(TableSpelling, EveryListedWordComesBackInEverySpellingTheTableGivesItsLette
         examples += " " + latin + " -> " + toUtf8(romanizer.convert(latin)) + " (" + word + ")";
     }
   }
-  EXPECT_GT(tried, 1'000'000u);
+  EXPECT_GT(tried, 1'000'000u / kEveryNthWord);
   for (const auto& [spelling, miss] : misses) {
     ADD_FAILURE() << spelling << ": " << miss.first << " words, e.g." << miss.second;
   }
@@ -202,7 +211,7 @@ TEST(Romanize, EveryListedWordComesBack) {
       wrong.push_back(word + " as " + latin);
     }
   }
-  EXPECT_GT(spelled, 240'000u);
+  EXPECT_GT(spelled, 240'000u / kEveryNthWord);
   EXPECT_EQ(wrong, std::vector<std::string>{});
 }
 
