@@ -4,43 +4,119 @@
 
 #include <algorithm>
 
+#include "scrivex/loanwords.h"
 #include "scrivex/skeleton.h"
 #include "scrivex/table.h"
 #include "tamil/font.h"
 
 namespace eluvir::scrivex {
 
+// The index lexicon_gen makes (see there).
 extern const char kLexiconWords[];
-extern const std::size_t kLexiconSize;
+extern const char kLexiconKeys[];
+extern const std::uint32_t kLexiconGroups[];
+extern const std::uint8_t kLexiconWeights[];
+extern const std::size_t kLexiconGroupCount;
+extern const std::size_t kLexiconWordCount;
 
 namespace {
 
 namespace sk = skeleton;
 
-// How far a word is from the reading it shares its skeleton with: one for
-// each letter, vowel or doubling read otherwise, and a little more where the
-// reading's own letter was the marked one (ள ற ண ழ, long, double), which the
-// writer more likely meant.
-int distance(std::string_view reading, std::string_view word) {
-  std::vector<sk::Unit> a, b;
-  sk::forEachUnit(reading, [&a](const sk::Unit& u) { a.push_back(u); });
-  sk::forEachUnit(word, [&b](const sk::Unit& u) { b.push_back(u); });
-  auto marked = [](std::uint8_t letter) {
-    return letter == 0x33 || letter == 0x31 || letter == 0x23 || letter == 0x34;
-  };
-  auto isLong = [](std::uint8_t v) {
-    return v == 0x3E || v == 0x40 || v == 0x42 || v == 0x47 || v == 0x4B || v == 0x06 ||
-           v == 0x08 || v == 0x0A || v == 0x0F || v == 0x13;
-  };
-  int d = 0;
-  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-    if (a[i].letter != b[i].letter) d += marked(a[i].letter) ? 3 : 2;
-    const std::uint8_t va = sk::isConsonant(a[i].letter) ? a[i].vowel : a[i].letter;
-    const std::uint8_t vb = sk::isConsonant(b[i].letter) ? b[i].vowel : b[i].letter;
-    if (sk::isConsonant(a[i].letter) && va != vb) d += isLong(va) ? 3 : 2;
-    if (a[i].doubled != b[i].doubled) d += a[i].doubled ? 3 : 2;
+std::string_view groupKey(std::size_t g) {
+  const std::uint32_t at = kLexiconGroups[3 * g];
+  return {kLexiconKeys + at, kLexiconGroups[3 * (g + 1)] - at - 1};
+}
+
+// The group of words with this skeleton, or kLexiconGroupCount.
+std::size_t groupOf(std::string_view key) {
+  std::size_t lo = 0, hi = kLexiconGroupCount;
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (groupKey(mid) < key) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
   }
-  return d;
+  return lo < kLexiconGroupCount && groupKey(lo) == key ? lo : kLexiconGroupCount;
+}
+
+bool isLong(std::uint8_t v) {
+  return v == 0x3E || v == 0x40 || v == 0x42 || v == 0x47 || v == 0x4B || v == 0x06 || v == 0x08 ||
+         v == 0x0A || v == 0x0F || v == 0x13;
+}
+
+// What reading a letter otherwise costs, by how often typists leave the
+// difference unmarked: ல ள ழ and ந ன ண most often, then ர ற, and ட த
+// least (th and d are distinct to most who type). Costs are in the units
+// of the word weights.
+int letterCost(std::uint8_t cls) {
+  switch (cls) {
+    case 0x32:  // ல ள ழ
+    case 0x28:  // ந ன ண
+      return 10;
+    case 0x30:  // ர ற
+      return 12;
+    default:  // ட த
+      return 20;
+  }
+}
+
+// The letters a spelling marks on purpose: a typist who wrote L, R, N, zh,
+// a long vowel or a doubled letter most likely meant it.
+bool markedLetter(std::uint8_t letter) {
+  return letter == 0x33 || letter == 0x31 || letter == 0x23 || letter == 0x34;
+}
+
+constexpr int kVowelLength = 6;   // the difference typists mark least
+constexpr int kFinalA = 0;        // a final -a for ஆ (Amma, akka): typed either way
+constexpr int kCapitalStart = 2;  // a capital O or E read long after all
+constexpr int kDoubling = 12;
+constexpr int kMarked = 6;  // undoing a letter the spelling marked
+constexpr int kTyped = 20;  // undoing a long vowel or a double typed out
+// A reading that is no listed word gives way to any listed word closer
+// than this; one further off is more likely a name or a word the list
+// lacks, and stays as spelled.
+constexpr int kNotListed = 40;
+
+struct Units {
+  sk::Unit u[64];
+  std::size_t n = 0;
+};
+
+void unitsOf(std::string_view word, Units& out) {
+  out.n = 0;
+  sk::forEachUnit(word, [&out](const sk::Unit& u) {
+    if (out.n < std::size(out.u)) out.u[out.n++] = u;
+  });
+}
+
+// What it costs to read `a` (the reading) as `b` (a word of its skeleton).
+int cost(const Units& a, const Units& b, Lexicon::Hints hints) {
+  int c = 0;
+  const std::size_t n = std::min(a.n, b.n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const sk::Unit& x = a.u[i];
+    const sk::Unit& y = b.u[i];
+    const bool consonant = sk::isConsonant(x.letter);
+    if (x.letter != y.letter || (x.doubled && y.doubled && x.first != y.first)) {
+      c += letterCost(sk::consonantClass(x.letter)) + (markedLetter(x.letter) ? kMarked : 0);
+    }
+    const std::uint8_t vx = consonant ? x.vowel : x.letter;
+    const std::uint8_t vy = consonant ? y.vowel : y.letter;
+    if (vx != vy) {
+      if (i == 0 && hints.capitalStart && !consonant) {
+        c += kCapitalStart;
+      } else if (i + 1 == n && consonant && vx == 0 && vy == 0x3E) {
+        c += kFinalA;
+      } else {
+        c += kVowelLength + (isLong(vx) ? kTyped : 0);
+      }
+    }
+    if (x.doubled != y.doubled) c += kDoubling + (x.doubled ? kTyped : 0);
+  }
+  return c;
 }
 
 }  // namespace
@@ -50,49 +126,133 @@ const Lexicon& Lexicon::builtIn() {
   return lexicon;
 }
 
-Lexicon::Lexicon() {
-  words_.reserve(kLexiconSize / 9);
-  const char* p = kLexiconWords;
-  const char* end = kLexiconWords + kLexiconSize;
+bool Lexicon::contains(std::string_view word) const {
+  const std::size_t g = groupOf(sk::of(word));
+  if (g == kLexiconGroupCount) return false;
+  const char* p = kLexiconWords + kLexiconGroups[3 * g + 1];
+  const char* end = kLexiconWords + kLexiconGroups[3 * (g + 1) + 1];
   while (p < end) {
-    const char* stop = std::find(p, end, '\0');
-    words_.emplace_back(p, static_cast<std::size_t>(stop - p));
-    p = stop + 1;
+    const std::string_view w(p);
+    if (w == word) return true;
+    p += w.size() + 1;
   }
+  return false;
 }
 
-std::string_view Lexicon::choose(std::string_view reading) const {
-  const std::string key = sk::of(reading);
-  auto it =
-      std::lower_bound(words_.begin(), words_.end(), key,
-                       [](std::string_view w, const std::string& k) { return sk::of(w) < k; });
-  std::string_view best = reading;
-  int bestDistance = 1 << 30;
-  for (; it != words_.end() && sk::of(*it) == key; ++it) {
-    if (*it == reading) return reading;
-    const int d = distance(reading, *it);
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = *it;
+std::vector<std::string> Lexicon::rank(std::string_view reading, std::size_t max,
+                                       Hints hints) const {
+  struct Scored {
+    int score;
+    int cost;
+    std::size_t order;
+    std::string_view word;
+  };
+  std::vector<Scored> scored;
+  Units a, b;
+  unitsOf(reading, a);
+  bool listed = false;
+  const std::size_t g = a.n > 1 ? groupOf(sk::of(reading)) : kLexiconGroupCount;
+  if (g != kLexiconGroupCount) {
+    const char* p = kLexiconWords + kLexiconGroups[3 * g + 1];
+    std::size_t index = kLexiconGroups[3 * g + 2];
+    const std::size_t last = kLexiconGroups[3 * (g + 1) + 2];
+    for (; index < last; ++index) {
+      const std::string_view w(p);
+      p += w.size() + 1;
+      unitsOf(w, b);
+      const int c = cost(a, b, hints);
+      listed = listed || w == reading;
+      scored.push_back({c - kLexiconWeights[index], c, scored.size(), w});
     }
   }
-  return best;
+  // One letter stays as typed; a reading not listed stands behind the
+  // words close enough to it.
+  if (!listed) scored.push_back({a.n > 1 ? kNotListed : -1000, 0, scored.size(), reading});
+  // The likelier first; between equals the closer to the spelling, then
+  // the commoner (the index holds each group heaviest first).
+  std::sort(scored.begin(), scored.end(), [](const Scored& x, const Scored& y) {
+    if (x.score != y.score) return x.score < y.score;
+    if (x.cost != y.cost) return x.cost < y.cost;
+    return x.order < y.order;
+  });
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < scored.size() && out.size() < max; ++i) {
+    out.emplace_back(scored[i].word);
+  }
+  return out;
+}
+
+std::string Lexicon::choose(std::string_view reading, Hints hints) const {
+  std::vector<std::string> best = rank(reading, 1, hints);
+  return best.empty() ? std::string(reading) : std::move(best.front());
 }
 
 LexiconTransliterator::LexiconTransliterator(const Scheme& scheme)
     : rules_(scheme), wordRules_(scheme), lexicon_(Lexicon::builtIn()) {}
 
-void LexiconTransliterator::word(std::string_view latin, std::string& out) {
+std::string LexiconTransliterator::rulesOf(std::string_view latin) {
   std::string codes;
   wordRules_.reset();
   (void)wordRules_.feed(latin, true, codes);
-  const std::string reading = sk::fromUtf8(tamil::codesToNfc(codes));
+  return codes;
+}
+
+std::vector<std::string> LexiconTransliterator::candidates(std::string_view latin,
+                                                           std::size_t max) {
+  std::vector<std::string> out;
+  if (max == 0) return out;
+  const std::string_view loan = loanword(latin);
+  if (!loan.empty()) out.emplace_back(loan);
+  // A capital O or E at the start of a word is read short as well as long.
+  const bool capitalStart = latin.size() > 1 && (latin[0] == 'O' || latin[0] == 'E') &&
+                            latin[1] >= 'a' && latin[1] <= 'z';
+  const std::string codes = rulesOf(latin);
+  std::string reading = sk::fromUtf8(tamil::codesToNfc(codes));
   if (reading.empty()) {
-    out += codes;
+    if (out.empty()) out.push_back(codesToUtf8Text(codes));
+    return out;
+  }
+  std::string asTyped;  // the reading of the spelling as the table has it
+  if (capitalStart) {
+    std::string lower(latin);
+    lower[0] = static_cast<char>(lower[0] - 'A' + 'a');
+    const std::string shortReading = sk::fromUtf8(tamil::codesToNfc(rulesOf(lower)));
+    if (!shortReading.empty() && sk::of(shortReading) == sk::of(reading)) {
+      asTyped = reading;
+      reading = shortReading;
+    }
+  }
+  for (std::string& w : lexicon_.rank(reading, max, {.capitalStart = !asTyped.empty()})) {
+    // Unlisted, the capital keeps the reading the table gives it.
+    if (!asTyped.empty() && w == reading && !lexicon_.contains(reading)) w = asTyped;
+    std::string utf8 = sk::toUtf8(w);
+    if (std::find(out.begin(), out.end(), utf8) == out.end()) out.push_back(std::move(utf8));
+  }
+  if (out.size() > max) out.resize(max);
+  return out;
+}
+
+void LexiconTransliterator::word(std::string_view latin, std::string& out) {
+  const auto hit = cache_.find(std::string(latin));
+  if (hit != cache_.end()) {
+    out += hit->second;
     return;
   }
-  const std::string_view chosen = lexicon_.choose(reading);
-  out += chosen == reading ? codes : tamil::unicodeToCodes(sk::toUtf8(chosen));
+  // The rules' own codes where the reading stays, so that the lexicon
+  // changes nothing it does not replace.
+  std::string codes = rulesOf(latin);
+  const std::string reading = sk::fromUtf8(tamil::codesToNfc(codes));
+  const std::string_view loan = loanword(latin);
+  if (!loan.empty()) {
+    codes = tamil::unicodeToCodes(loan);
+  } else if (!reading.empty()) {
+    const std::string best = candidates(latin, 1).front();
+    if (best != sk::toUtf8(reading)) codes = tamil::unicodeToCodes(best);
+  }
+  // Bounded: a long text of ever new words must not grow it without end.
+  if (cache_.size() >= 1U << 16) cache_.clear();
+  out += codes;
+  cache_.emplace(latin, std::move(codes));
 }
 
 std::size_t LexiconTransliterator::feed(std::string_view in, bool final, std::string& out) {

@@ -1,32 +1,56 @@
 #pragma once
 // The lexicon scheme: the phonetic scheme, with a Tamil word list deciding
-// what informal spelling leaves open. A word whose reading by the rules is
-// a Tamil word stays as it is; one that is not, but that is a word once the
-// distinctions the spelling does not mark are read otherwise (ல ள ழ, ர ற,
-// ந ன ண, ட த, short or long, single or double), becomes that word.
+// what informal spelling leaves open. The words that share a reading's
+// skeleton (ல ள ழ, ர ற, ந ன ண, ட த, short or long, single or double read
+// alike) are ranked by how likely the typist meant each: what it costs to
+// read the spelling that way, each kind of difference costing as often as
+// typists leave it unmarked, against how common the word is. Everyday
+// English loanwords typed in English spelling are read as Tamil writes them.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "scrivex/engine.h"
 
 namespace eluvir::scrivex {
 
-/// The Tamil words, built into the program, sorted by skeleton.
+/// What a word's spelling says beyond its reading.
+struct ReadingHints {
+  /// The word began with a capital O or E, which phone keyboards put at the
+  /// start of every sentence: the first vowel's length is not marked.
+  bool capitalStart = false;
+};
+
+/// The Tamil words, built into the program, indexed by skeleton at build time.
 class Lexicon {
  public:
-  /// The one built in (made once, on first use).
+  /// The one built in.
   static const Lexicon& builtIn();
 
-  /// The word (one byte a letter) that a reading (the same) stands for: the
-  /// reading itself when it is a word, else the word of the same skeleton
-  /// that differs from it least, else the reading.
-  [[nodiscard]] std::string_view choose(std::string_view reading) const;
+  using Hints = ReadingHints;
+
+  /// The words (one byte a letter) a reading (the same) may stand for, most
+  /// likely first, at most `max`. The reading itself is among them at its
+  /// rank: first when no listed word is likely enough, and always when it
+  /// is one letter (the list has no one-letter words; a clitic is one).
+  [[nodiscard]] std::vector<std::string> rank(std::string_view reading, std::size_t max,
+                                              Hints hints) const;
+  [[nodiscard]] std::vector<std::string> rank(std::string_view reading, std::size_t max) const {
+    return rank(reading, max, Hints{});
+  }
+
+  /// The most likely word: rank(reading, 1, hints).front().
+  [[nodiscard]] std::string choose(std::string_view reading, Hints hints = {}) const;
+
+  /// Whether a word (one byte a letter) is listed.
+  [[nodiscard]] bool contains(std::string_view word) const;
 
  private:
-  Lexicon();
-  std::vector<std::string_view> words_;
+  Lexicon() = default;
 };
 
 /// Latin text to font codes by the phonetic rules and the lexicon, piece by
@@ -42,12 +66,19 @@ class LexiconTransliterator {
   /// many bytes it used (all of them with `final`).
   std::size_t feed(std::string_view in, bool final, std::string& out);
 
+  /// The Tamil words (UTF-8) one word of plain letters may stand for, most
+  /// likely first, at most `max`; the first is what feed() writes for it.
+  [[nodiscard]] std::vector<std::string> candidates(std::string_view latinWord, std::size_t max);
+
  private:
   void word(std::string_view latin, std::string& out);
+  std::string rulesOf(std::string_view latin);
   Transliterator rules_;
   Transliterator wordRules_;  // each word by itself
   const Lexicon& lexicon_;
   bool english_ = false;
+  // The codes of each word already read: running text repeats its words.
+  std::unordered_map<std::string, std::string> cache_;
 };
 
 }  // namespace eluvir::scrivex

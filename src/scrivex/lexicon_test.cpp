@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scrivex/loanwords.h"
 #include "scrivex/skeleton.h"
 #include "scrivex/table.h"
 
@@ -38,7 +39,7 @@ TEST(LexiconTest, AWordTheRulesDoNotMakeBecomesTheWordItMeans) {
       {"koottathai", "கூட்டத்தை"},
       {"vidumurai.", "விடுமுறை."},
       {"Madurai, Thiruvalluvar", "மதுரை, திருவள்ளுவர்"},
-      // A word the rules already make stays, whatever else it could be.
+      // A word the rules already make stays when nothing likelier is near.
       {"vaNakkam vellam", "வணக்கம் வெல்லம்"},
       // Escapes, English and words beside other bytes are the writer's own.
       {"^Nakaram pon_kaasu", "ணகரம் பொன்காசு"},
@@ -49,6 +50,81 @@ TEST(LexiconTest, AWordTheRulesDoNotMakeBecomesTheWordItMeans) {
   std::string codes;
   (void)t.feed("koottathai\x80", true, codes);
   EXPECT_EQ(codes, transliterate("koottathai\x80", phoneticScheme()));
+}
+
+TEST(LexiconTest, TheLikeliestWordOfASkeletonWins) {
+  const struct {
+    const char* latin;
+    const char* tamil;
+  } cases[] = {
+      // Listed readings that a far commoner word one change away beats.
+      {"enaku thanneer maanavan", "எனக்கு தண்ணீர் மாணவன்"},
+      {"neram mani naalai", "நேரம் மணி நாளை"},
+      {"veetuku seekiram Nalaiku", "வீட்டுக்கு சீக்கிரம் நாளைக்கு"},
+      // Between equals, the difference typists leave unmarked more often:
+      // a vowel's length before ட for த.
+      {"Kadhal thool sevai", "காதல் தூள் சேவை"},
+      // What the spelling marks (a long vowel, a double) is kept.
+      {"nallaa mikka", "நல்லா மிக்க"},
+      // A doubled consonant is compared by both its letters.
+      {"penne", "பெண்ணே"},
+      // One letter stays: the list has no one-letter words, and a clitic is one.
+      {"office la", "ஆபீஸ் ல"},
+      // A sentence's capital O or E tells nothing of the vowel's length.
+      {"Oru naal En", "ஒரு நாள் என்"},
+      {"Eppadi", "எப்படி"},
+      // A final -a is ஆ where the list says so.
+      {"Amma akka Meena", "அம்மா அக்கா மீனா"},
+      {"nadantha enna", "நடந்த என்ன"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tanglish(c.latin), c.tamil) << c.latin;
+}
+
+TEST(LexiconTest, MisspelledClustersAreNotListed) {
+  const Lexicon& lexicon = Lexicon::builtIn();
+  auto listed = [&lexicon](const char* utf8) { return lexicon.contains(skeleton::fromUtf8(utf8)); };
+  EXPECT_TRUE(listed("அண்ணன்"));
+  EXPECT_TRUE(listed("பெண்ணே"));
+  for (const char* w : {"அண்னன்", "பெண்னே", "மற்ரும்", "பன்ணீர்", "இல்ளை"}) {
+    EXPECT_FALSE(listed(w)) << w;
+  }
+  // Clusters that compounds and speech do write stay.
+  EXPECT_TRUE(listed("அருட்தந்தை"));
+}
+
+TEST(LexiconTest, LoanwordsInEnglishSpellingAreWrittenAsTamilWritesThem) {
+  EXPECT_EQ(tanglish("office phone station bus school ticket"), "ஆபீஸ் போன் ஸ்டேஷன் பஸ் ஸ்கூல் டிக்கெட்");
+  EXPECT_EQ(tanglish("Office, BUS."), "ஆபீஸ், பஸ்.");
+  // English between ## stays English; an escape or a Tamil neighbour
+  // leaves the word to the rules.
+  EXPECT_EQ(tanglish("##bus## bus"), "bus பஸ்");
+  EXPECT_EQ(tanglish("bus_stop"), codesToUtf8Text(transliterate("bus_stop", tanglishScheme())));
+  EXPECT_GE(loanwordCount(), 300U);
+  EXPECT_TRUE(loanword("offic").empty());
+  EXPECT_TRUE(loanword("office2").empty());
+}
+
+TEST(LexiconTest, CandidatesAreRankedAndTheFirstIsWhatIsWritten) {
+  LexiconTransliterator t(tanglishScheme());
+  for (const char* latin : {"Kadhal", "maanavan", "la", "Oru", "Amma", "office", "vaNakkam",
+                            "Rajendran", "x", "Eswaran"}) {
+    const std::vector<std::string> words = t.candidates(latin, 9);
+    ASSERT_FALSE(words.empty()) << latin;
+    EXPECT_LE(words.size(), 9U);
+    EXPECT_EQ(words.front(), tanglish(latin)) << latin;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      for (std::size_t j = i + 1; j < words.size(); ++j) EXPECT_NE(words[i], words[j]) << latin;
+    }
+  }
+  const std::vector<std::string> kadhal = t.candidates("Kadhal", 9);
+  ASSERT_GE(kadhal.size(), 2U);
+  EXPECT_EQ(kadhal[1], "கடல்");
+  EXPECT_EQ(t.candidates("Kadhal", 1), std::vector<std::string>{"காதல்"});
+  EXPECT_TRUE(t.candidates("Kadhal", 0).empty());
+  // A loanword comes first, the Tamil readings of its letters after it.
+  const std::vector<std::string> bus = t.candidates("bus", 3);
+  ASSERT_FALSE(bus.empty());
+  EXPECT_EQ(bus.front(), "பஸ்");
 }
 
 TEST(LexiconTest, PiecesGiveWhatTheWholeGives) {

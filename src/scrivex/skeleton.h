@@ -18,6 +18,7 @@ struct Unit {
   std::uint8_t letter = 0;  // the letter's byte
   std::uint8_t vowel = 0;   // for a consonant: its sign's byte, 0 for the inherent a
   bool doubled = false;     // a consonant written twice (the first with the pulli)
+  std::uint8_t first = 0;   // a doubled consonant's first letter (its own class)
 };
 
 inline constexpr std::uint8_t kPulli = 0x4D;  // U+0BCD
@@ -106,6 +107,7 @@ void forEachUnit(std::string_view word, F&& unit) {
       if (i + 1 < n && w[i] == kPulli && isConsonant(w[i + 1]) &&
           consonantClass(w[i + 1]) == consonantClass(u.letter)) {
         u.doubled = true;
+        u.first = u.letter;
         u.letter = w[i + 1];
         i += 2;
       }

@@ -1,72 +1,200 @@
-// Build step: turns the Tamil word list into the C++ source of the lexicon,
-// its words one byte a letter, sorted by skeleton, each ended by a 0 byte.
+// Build step: turns the Tamil word list and its word counts into the C++
+// source of the lexicon's index, so that nothing is sorted or measured when
+// the program starts:
 //
-// Usage: lexicon_gen WORDS.txt OUT.cpp
+// - kLexiconWords: the words one byte a letter, each ended by a 0 byte,
+//   grouped by skeleton, the groups sorted by skeleton and each group's
+//   words by weight, heaviest first;
+// - kLexiconKeys: each group's skeleton, each ended by a 0 byte;
+// - kLexiconGroups: for each group (and one past the last) where its key and
+//   its first word begin and the index of its first word;
+// - kLexiconWeights: how common each word is, one byte a word.
+//
+// A word's weight is its count in the text the counts come from (on a log
+// scale, with a step up for being seen at all) and, for the many words that
+// text never uses, the number of listed words made on it (its inflected and
+// compound forms): a misspelling seldom has a family.
+//
+// Words with a cluster of two letters that informal spelling leaves alike
+// but that Tamil never writes together (ண்ன, ன்ண, ற்ர, ந்ன, ல்ள, ல்ழ) are
+// misspellings and left out.
+//
+// Usage: lexicon_gen WORDS.txt COUNTS.tsv OUT.cpp
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <utility>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "scrivex/skeleton.h"
 
-int main(int argc, char** argv) {
-  namespace sk = eluvir::scrivex::skeleton;
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: lexicon_gen WORDS.txt OUT.cpp\n");
-    return 2;
-  }
-  std::ifstream in(argv[1]);
-  if (!in) {
-    std::fprintf(stderr, "lexicon_gen: cannot read %s\n", argv[1]);
-    return 1;
-  }
-  std::vector<std::pair<std::string, std::string>> words;  // skeleton, word
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::string w = sk::fromUtf8(line);
-    if (!w.empty()) words.emplace_back(sk::of(w), w);
-  }
-  std::sort(words.begin(), words.end());
-  words.erase(std::unique(words.begin(), words.end()), words.end());
-  std::string out =
-      "// Made by lexicon_gen from src/scrivex/lexicon/tamil-words.txt; do not edit.\n"
-      "#include <cstddef>\n"
-      "namespace eluvir::scrivex {\n"
-      "extern const char kLexiconWords[];\nextern const std::size_t kLexiconSize;\n"
-      // A section of its own, on pages of its own: the schemes without the
-      // lexicon never touch it, and no page they use brings any of it into
-      // memory with it.
-      "__attribute__((section(\"eluvir_lexicon\"), aligned(1 << 16)))\n"
-      "const char kLexiconWords[] =\n\"";
-  std::size_t column = 0;
-  std::size_t size = 0;
-  for (const auto& [skeleton, word] : words) {
-    for (char c : word + '\0') {
-      const auto b = static_cast<unsigned char>(c);
-      if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\' && b != '?') {
-        out += c;
-        ++column;
-      } else {
-        char esc[8];
-        std::snprintf(esc, sizeof esc, "\\%03o", b);
-        out += esc;
-        column += 4;
-      }
-      ++size;
-      if (column > 100) {
-        out += "\"\n\"";
-        column = 0;
+namespace {
+
+namespace sk = eluvir::scrivex::skeleton;
+
+bool misspelledCluster(const std::string& w) {
+  static const std::pair<std::uint8_t, std::uint8_t> kNever[] = {
+      {0x23, 0x29}, {0x29, 0x23}, {0x31, 0x30}, {0x28, 0x29}, {0x32, 0x33}, {0x32, 0x34}};
+  for (std::size_t i = 0; i + 2 < w.size(); ++i) {
+    if (static_cast<std::uint8_t>(w[i + 1]) != sk::kPulli) continue;
+    for (auto [a, b] : kNever) {
+      if (static_cast<std::uint8_t>(w[i]) == a && static_cast<std::uint8_t>(w[i + 2]) == b) {
+        return true;
       }
     }
   }
-  out += "\";\nconst std::size_t kLexiconSize = " + std::to_string(size) + ";\n}\n";
-  std::ofstream o(argv[2], std::ios::binary);
+  return false;
+}
+
+// One C string literal of bytes, wrapped.
+void appendLiteral(std::string& out, const std::string& bytes) {
+  out += '"';
+  std::size_t column = 0;
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\' && b != '?') {
+      out += c;
+      ++column;
+    } else {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\%03o", b);
+      out += esc;
+      column += 4;
+    }
+    if (column > 100) {
+      out += "\"\n\"";
+      column = 0;
+    }
+  }
+  out += '"';
+}
+
+template <typename T>
+void appendNumbers(std::string& out, const std::vector<T>& numbers) {
+  std::size_t column = 0;
+  for (T n : numbers) {
+    const std::string s = std::to_string(n) + ",";
+    out += s;
+    column += s.size();
+    if (column > 100) {
+      out += '\n';
+      column = 0;
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: lexicon_gen WORDS.txt COUNTS.tsv OUT.cpp\n");
+    return 2;
+  }
+  std::ifstream in(argv[1]);
+  std::ifstream countsIn(argv[2]);
+  if (!in || !countsIn) {
+    std::fprintf(stderr, "lexicon_gen: cannot read %s\n", !in ? argv[1] : argv[2]);
+    return 1;
+  }
+  std::unordered_map<std::string, long> counts;
+  std::string line;
+  while (std::getline(countsIn, line)) {
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    const std::string w = sk::fromUtf8(line.substr(0, tab));
+    if (!w.empty()) counts[w] += std::stol(line.substr(tab + 1));
+  }
+  std::vector<std::string> sorted;
+  while (std::getline(in, line)) {
+    const std::string w = sk::fromUtf8(line);
+    if (!w.empty() && !misspelledCluster(w)) sorted.push_back(w);
+  }
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+
+  // skeleton, weight (negated, heaviest first), word
+  std::vector<std::tuple<std::string, int, std::string>> words;
+  words.reserve(sorted.size());
+  for (const std::string& w : sorted) {
+    // The family: listed words made on this one, its inflected and compound
+    // forms, those that begin with it (a final pulli, which inflection
+    // drops, left off). A word ending in a bare consonant (நடந்த, அக்க) is
+    // no stem of the words that give that consonant a vowel sign, and only
+    // partly of those that go on from it: many are other words (அக்கம் is
+    // no form of அக்க), so they count half.
+    std::string stem = w;
+    if (stem.size() > 1 && static_cast<std::uint8_t>(stem.back()) == sk::kPulli) stem.pop_back();
+    const bool bare = stem == w && sk::isConsonant(static_cast<std::uint8_t>(stem.back()));
+    std::string next = stem;
+    next.back() = static_cast<char>(next.back() + 1);
+    const auto first = std::lower_bound(sorted.begin(), sorted.end(), stem);
+    const auto last = std::lower_bound(first, sorted.end(), next);
+    double family = static_cast<double>(std::count_if(first, last, [&](const std::string& f) {
+      return !bare || f.size() == w.size() || !sk::isSign(static_cast<std::uint8_t>(f[w.size()]));
+    }));
+    if (bare) family = std::max(1.0, family / 2);
+    // Counts on a log scale, and capped: the counted text is the language
+    // of software, where a few words (எண், கோப்பு) are far commoner than
+    // in what people type.
+    const auto c = counts.find(w);
+    const double seen =
+        c == counts.end() ? 0.0 : 4.0 * std::log2(1.0 + std::min<double>(c->second, 128));
+    const int weight = std::min(255, static_cast<int>(std::lround(seen + 4.0 * std::log2(family))));
+    words.emplace_back(sk::of(w), -weight, w);
+  }
+  std::sort(words.begin(), words.end());
+
+  std::string wordBytes, keyBytes;
+  std::vector<std::uint32_t> groups;  // key offset, word offset, word index
+  std::vector<unsigned> weights;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const auto& [skeleton, weight, word] = words[i];
+    if (i == 0 || std::get<0>(words[i - 1]) != skeleton) {
+      groups.push_back(static_cast<std::uint32_t>(keyBytes.size()));
+      groups.push_back(static_cast<std::uint32_t>(wordBytes.size()));
+      groups.push_back(static_cast<std::uint32_t>(i));
+      keyBytes += skeleton + '\0';
+    }
+    wordBytes += word + '\0';
+    weights.push_back(static_cast<unsigned>(-weight));
+  }
+  groups.push_back(static_cast<std::uint32_t>(keyBytes.size()));
+  groups.push_back(static_cast<std::uint32_t>(wordBytes.size()));
+  groups.push_back(static_cast<std::uint32_t>(words.size()));
+
+  std::string out =
+      "// Made by lexicon_gen from src/scrivex/lexicon/tamil-words.txt and\n"
+      "// word-counts.tsv; do not edit.\n"
+      "#include <cstddef>\n#include <cstdint>\n"
+      "namespace eluvir::scrivex {\n"
+      "extern const char kLexiconWords[];\nextern const char kLexiconKeys[];\n"
+      "extern const std::uint32_t kLexiconGroups[];\n"
+      "extern const std::uint8_t kLexiconWeights[];\n"
+      "extern const std::size_t kLexiconGroupCount;\n"
+      "extern const std::size_t kLexiconWordCount;\n"
+      // A section of its own, on pages of its own: the schemes without the
+      // lexicon never touch it, and no page they use brings any of it into
+      // memory with it.
+      "#define ELUVIR_LEXICON __attribute__((section(\"eluvir_lexicon\"), aligned(1 << 16)))\n"
+      "ELUVIR_LEXICON const char kLexiconWords[] =\n";
+  appendLiteral(out, wordBytes);
+  out += ";\nELUVIR_LEXICON const char kLexiconKeys[] =\n";
+  appendLiteral(out, keyBytes);
+  out += ";\nELUVIR_LEXICON const std::uint32_t kLexiconGroups[] = {\n";
+  appendNumbers(out, groups);
+  out += "};\nELUVIR_LEXICON const std::uint8_t kLexiconWeights[] = {\n";
+  appendNumbers(out, weights);
+  out += "};\nconst std::size_t kLexiconGroupCount = " + std::to_string(groups.size() / 3 - 1) +
+         ";\nconst std::size_t kLexiconWordCount = " + std::to_string(words.size()) + ";\n}\n";
+  std::ofstream o(argv[3], std::ios::binary);
   o << out;
   if (!o) {
-    std::fprintf(stderr, "lexicon_gen: cannot write %s\n", argv[2]);
+    std::fprintf(stderr, "lexicon_gen: cannot write %s\n", argv[3]);
     return 1;
   }
   return 0;
