@@ -100,7 +100,6 @@ constexpr std::array kLoanwords = {
     Loanword{"chat", "சாட்"},
     Loanword{"cheese", "சீஸ்"},
     Loanword{"chicken", "சிக்கன்"},
-    Loanword{"china", "சீனா"},
     Loanword{"chocolate", "சாக்லேட்"},
     Loanword{"church", "சர்ச்"},
     Loanword{"cinema", "சினிமா"},
