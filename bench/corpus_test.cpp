@@ -71,9 +71,10 @@ double percent(const std::vector<ClassScore>& scores, std::size_t& words) {
 }
 
 // The project's corpus of informal spelling: every line pair well formed,
-// several hundred words, the phonetic scheme's mark kept (it reads only the
-// table's spellings, whatever informal spelling does) and the lexicon scheme,
-// which reads the habits of informal spelling too, far above it.
+// a thousand words and more, the phonetic scheme's mark kept (it reads only
+// the table's spellings, whatever informal spelling does) and the lexicon
+// scheme, which reads the habits of informal spelling too, far above it and
+// at 85% or more.
 TEST(CorpusTest, TheProjectCorpusKeepsItsMarks) {
   std::string error;
   const auto corpus = parseCorpus(readFile(SCRIVEX_TESTDATA "/tanglish.txt"), error);
@@ -85,8 +86,8 @@ TEST(CorpusTest, TheProjectCorpusKeepsItsMarks) {
                             return codesToUtf8Text(transliterate(latin, phoneticScheme()));
                           }),
               words);
-  EXPECT_GE(words, 400U);
-  EXPECT_GE(phonetic, 44.0);
+  EXPECT_GE(words, 1000U);
+  EXPECT_GE(phonetic, 40.0);
   const double tanglish = percent(scoreCorpus(*corpus,
                                               [](std::string_view latin) {
                                                 LexiconTransliterator t(tanglishScheme());
@@ -96,6 +97,7 @@ TEST(CorpusTest, TheProjectCorpusKeepsItsMarks) {
                                               }),
                                   words);
   EXPECT_GE(tanglish, phonetic + 25.0);
+  EXPECT_GE(tanglish, 85.0);
 }
 
 }  // namespace

@@ -54,12 +54,13 @@ bool isLong(std::uint8_t v) {
 int letterCost(std::uint8_t cls) {
   switch (cls) {
     case 0x32:  // ல ள ழ
+      return 8;
     case 0x28:  // ந ன ண
-      return 10;
+      return 9;
     case 0x30:  // ர ற
-      return 12;
+      return 11;
     default:  // ட த
-      return 20;
+      return 18;
   }
 }
 
@@ -69,10 +70,10 @@ bool markedLetter(std::uint8_t letter) {
   return letter == 0x33 || letter == 0x31 || letter == 0x23 || letter == 0x34;
 }
 
-constexpr int kVowelLength = 6;   // the difference typists mark least
+constexpr int kVowelLength = 5;   // the difference typists mark least
 constexpr int kFinalA = 0;        // a final -a for ஆ (Amma, akka): typed either way
 constexpr int kCapitalStart = 2;  // a capital O or E read long after all
-constexpr int kDoubling = 12;
+constexpr int kDoubling = 11;
 constexpr int kMarked = 6;  // undoing a letter the spelling marked
 constexpr int kTyped = 20;  // undoing a long vowel or a double typed out
 // A reading that is no listed word gives way to any listed word closer
