@@ -369,6 +369,8 @@ int main(int argc, char** argv) {
   };
   measured("scrivex (phonetic)", phoneticSize, {doc});
   measured("scrivex --utf8 (phonetic)", phoneticSize, {"--utf8", doc});
+  // The lexicon scheme on the same phonetic spelling: every word looked up.
+  measured("scrivex --scheme tanglish", phoneticSize, {"--scheme", "tanglish", doc});
   const RunResult it =
       measured("scrivex --scheme itrans", itransSize, {"--scheme", "itrans", docIt});
 

@@ -189,38 +189,43 @@ std::string Lexicon::choose(std::string_view reading, Hints hints) const {
 }
 
 LexiconTransliterator::LexiconTransliterator(const Scheme& scheme)
-    : rules_(scheme), wordRules_(scheme), lexicon_(Lexicon::builtIn()) {}
+    : rules_(scheme), lexicon_(Lexicon::builtIn()) {}
 
 std::string LexiconTransliterator::rulesOf(std::string_view latin) {
+  // Each word by itself, from a fresh state: the text around a word is fed
+  // whole (final) too, so no state is carried over that a word could need.
   std::string codes;
-  wordRules_.reset();
-  (void)wordRules_.feed(latin, true, codes);
+  rules_.reset();
+  (void)rules_.feed(latin, true, codes);
   return codes;
 }
 
 std::vector<std::string> LexiconTransliterator::candidates(std::string_view latin,
                                                            std::size_t max) {
+  return ranked(latin, rulesOf(latin), max);
+}
+
+std::vector<std::string> LexiconTransliterator::ranked(std::string_view latin,
+                                                       const std::string& codes, std::size_t max) {
   std::vector<std::string> out;
   if (max == 0) return out;
   const std::string_view loan = loanword(latin);
   if (!loan.empty()) out.emplace_back(loan);
-  // A capital O or E at the start of a word is read short as well as long.
-  const bool capitalStart = latin.size() > 1 && (latin[0] == 'O' || latin[0] == 'E') &&
-                            latin[1] >= 'a' && latin[1] <= 'z';
-  const std::string codes = rulesOf(latin);
   std::string reading = sk::fromUtf8(tamil::codesToNfc(codes));
   if (reading.empty()) {
     if (out.empty()) out.push_back(codesToUtf8Text(codes));
     return out;
   }
+  // A capital O or E at the start of a word is read short as well as long.
   std::string asTyped;  // the reading of the spelling as the table has it
-  if (capitalStart) {
+  if (latin.size() > 1 && (latin[0] == 'O' || latin[0] == 'E') && latin[1] >= 'a' &&
+      latin[1] <= 'z') {
     std::string lower(latin);
     lower[0] = static_cast<char>(lower[0] - 'A' + 'a');
-    const std::string shortReading = sk::fromUtf8(tamil::codesToNfc(rulesOf(lower)));
+    std::string shortReading = sk::fromUtf8(tamil::codesToNfc(rulesOf(lower)));
     if (!shortReading.empty() && sk::of(shortReading) == sk::of(reading)) {
-      asTyped = reading;
-      reading = shortReading;
+      asTyped = std::move(reading);
+      reading = std::move(shortReading);
     }
   }
   for (std::string& w : lexicon_.rank(reading, max, {.capitalStart = !asTyped.empty()})) {
@@ -234,21 +239,18 @@ std::vector<std::string> LexiconTransliterator::candidates(std::string_view lati
 }
 
 void LexiconTransliterator::word(std::string_view latin, std::string& out) {
-  const auto hit = cache_.find(std::string(latin));
+  const auto hit = cache_.find(latin);
   if (hit != cache_.end()) {
     out += hit->second;
     return;
   }
-  // The rules' own codes where the reading stays, so that the lexicon
+  // The rules' own codes where their reading stays, so that the lexicon
   // changes nothing it does not replace.
   std::string codes = rulesOf(latin);
-  const std::string reading = sk::fromUtf8(tamil::codesToNfc(codes));
-  const std::string_view loan = loanword(latin);
-  if (!loan.empty()) {
-    codes = tamil::unicodeToCodes(loan);
-  } else if (!reading.empty()) {
-    const std::string best = candidates(latin, 1).front();
-    if (best != sk::toUtf8(reading)) codes = tamil::unicodeToCodes(best);
+  const std::string reading = sk::toUtf8(sk::fromUtf8(tamil::codesToNfc(codes)));
+  const std::string best = ranked(latin, codes, 1).front();
+  if (!reading.empty() ? best != reading : !loanword(latin).empty()) {
+    codes = tamil::unicodeToCodes(best);
   }
   // Bounded: a long text of ever new words must not grow it without end.
   if (cache_.size() >= 1U << 16) cache_.clear();

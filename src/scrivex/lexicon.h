@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -73,12 +74,17 @@ class LexiconTransliterator {
  private:
   void word(std::string_view latin, std::string& out);
   std::string rulesOf(std::string_view latin);
-  Transliterator rules_;
-  Transliterator wordRules_;  // each word by itself
+  std::vector<std::string> ranked(std::string_view latin, const std::string& codes,
+                                  std::size_t max);
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  Transliterator rules_;  // the text between words, and each word by itself
   const Lexicon& lexicon_;
   bool english_ = false;
   // The codes of each word already read: running text repeats its words.
-  std::unordered_map<std::string, std::string> cache_;
+  std::unordered_map<std::string, std::string, Hash, std::equal_to<>> cache_;
 };
 
 }  // namespace eluvir::scrivex
