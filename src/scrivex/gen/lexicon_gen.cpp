@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     // in what people type.
     const auto c = counts.find(w);
     const double seen =
-        c == counts.end() ? 0.0 : 4.0 * std::log2(1.0 + std::min<double>(c->second, 128));
+        c == counts.end() ? 0.0 : 4.0 * std::log2(1.0 + std::min<double>(c->second, 16));
     const int weight = std::min(255, static_cast<int>(std::lround(seen + 4.0 * std::log2(family))));
     words.emplace_back(sk::of(w), -weight, w);
   }
