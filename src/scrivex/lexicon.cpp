@@ -13,33 +13,44 @@ namespace eluvir::scrivex {
 
 // The index lexicon_gen makes (see there).
 extern const char kLexiconWords[];
-extern const char kLexiconKeys[];
 extern const std::uint32_t kLexiconGroups[];
-extern const std::uint8_t kLexiconWeights[];
 extern const std::size_t kLexiconGroupCount;
-extern const std::size_t kLexiconWordCount;
 
 namespace {
 
 namespace sk = skeleton;
 
-std::string_view groupKey(std::size_t g) {
-  const std::uint32_t at = kLexiconGroups[3 * g];
-  return {kLexiconKeys + at, kLexiconGroups[3 * (g + 1)] - at - 1};
-}
+// A skeleton held in place: the search reads one at every step, and a
+// word's is at most two bytes a letter.
+struct Key {
+  char bytes[2 * 64];
+  std::size_t n = 0;
+  Key& operator+=(char c) {
+    if (n < sizeof bytes) bytes[n++] = c;
+    return *this;
+  }
+  [[nodiscard]] std::string_view view() const { return {bytes, n}; }
+};
 
-// The group of words with this skeleton, or kLexiconGroupCount.
+// The group of words with this skeleton, or kLexiconGroupCount. A group's
+// skeleton is that of its first word (after its weight byte).
 std::size_t groupOf(std::string_view key) {
+  auto keyOf = [](std::size_t g, Key& k) {
+    k.n = 0;
+    sk::appendSkeleton(std::string_view(kLexiconWords + kLexiconGroups[g] + 1), k);
+    return k.view();
+  };
+  Key k;
   std::size_t lo = 0, hi = kLexiconGroupCount;
   while (lo < hi) {
     const std::size_t mid = lo + (hi - lo) / 2;
-    if (groupKey(mid) < key) {
+    if (keyOf(mid, k) < key) {
       lo = mid + 1;
     } else {
       hi = mid;
     }
   }
-  return lo < kLexiconGroupCount && groupKey(lo) == key ? lo : kLexiconGroupCount;
+  return lo < kLexiconGroupCount && keyOf(lo, k) == key ? lo : kLexiconGroupCount;
 }
 
 bool isLong(std::uint8_t v) {
@@ -130,12 +141,12 @@ const Lexicon& Lexicon::builtIn() {
 bool Lexicon::contains(std::string_view word) const {
   const std::size_t g = groupOf(sk::of(word));
   if (g == kLexiconGroupCount) return false;
-  const char* p = kLexiconWords + kLexiconGroups[3 * g + 1];
-  const char* end = kLexiconWords + kLexiconGroups[3 * (g + 1) + 1];
+  const char* p = kLexiconWords + kLexiconGroups[g];
+  const char* end = kLexiconWords + kLexiconGroups[g + 1];
   while (p < end) {
-    const std::string_view w(p);
+    const std::string_view w(p + 1);
     if (w == word) return true;
-    p += w.size() + 1;
+    p += w.size() + 2;
   }
   return false;
 }
@@ -154,16 +165,16 @@ std::vector<std::string> Lexicon::rank(std::string_view reading, std::size_t max
   bool listed = false;
   const std::size_t g = a.n > 1 ? groupOf(sk::of(reading)) : kLexiconGroupCount;
   if (g != kLexiconGroupCount) {
-    const char* p = kLexiconWords + kLexiconGroups[3 * g + 1];
-    std::size_t index = kLexiconGroups[3 * g + 2];
-    const std::size_t last = kLexiconGroups[3 * (g + 1) + 2];
-    for (; index < last; ++index) {
-      const std::string_view w(p);
-      p += w.size() + 1;
+    const char* p = kLexiconWords + kLexiconGroups[g];
+    const char* end = kLexiconWords + kLexiconGroups[g + 1];
+    while (p < end) {
+      const int weight = static_cast<unsigned char>(*p);
+      const std::string_view w(p + 1);
+      p += w.size() + 2;
       unitsOf(w, b);
       const int c = cost(a, b, hints);
       listed = listed || w == reading;
-      scored.push_back({c - kLexiconWeights[index], c, scored.size(), w});
+      scored.push_back({c - weight, c, scored.size(), w});
     }
   }
   // One letter stays as typed; a reading not listed stands behind the
@@ -190,6 +201,11 @@ std::string Lexicon::choose(std::string_view reading, Hints hints) const {
 
 LexiconTransliterator::LexiconTransliterator(const Scheme& scheme)
     : rules_(scheme), lexicon_(Lexicon::builtIn()) {}
+
+LexiconTransliterator::LexiconTransliterator(const Transliterator& rules)
+    : rules_(rules), lexicon_(Lexicon::builtIn()) {
+  rules_.reset();
+}
 
 std::string LexiconTransliterator::rulesOf(std::string_view latin) {
   // Each word by itself, from a fresh state: the text around a word is fed

@@ -62,6 +62,9 @@ class Lexicon {
 class LexiconTransliterator {
  public:
   explicit LexiconTransliterator(const Scheme& scheme);
+  /// With the rules of an engine already built (a copy of its tables costs
+  /// far less than building them again).
+  explicit LexiconTransliterator(const Transliterator& rules);
 
   /// Appends the codes of as much of `in` as can be decided; returns how
   /// many bytes it used (all of them with `final`).

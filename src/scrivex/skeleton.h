@@ -117,18 +117,26 @@ void forEachUnit(std::string_view word, F&& unit) {
   }
 }
 
-/// The skeleton of a word: its units by class.
+/// Appends the skeleton of a word, its units by class, to `out` (anything
+/// with += for a char: a string, or a fixed buffer where no allocation may
+/// happen).
+template <typename Out>
+void appendSkeleton(std::string_view word, Out& out) {
+  forEachUnit(word, [&out](const Unit& u) {
+    if (isConsonant(u.letter)) {
+      out += static_cast<char>(0x80 | consonantClass(u.letter));
+      out += static_cast<char>(vowelClass(u.vowel));
+    } else {
+      out += static_cast<char>(vowelClass(u.letter));
+    }
+  });
+}
+
+/// The skeleton of a word.
 inline std::string of(std::string_view word) {
   std::string s;
   s.reserve(word.size() * 2);
-  forEachUnit(word, [&s](const Unit& u) {
-    if (isConsonant(u.letter)) {
-      s += static_cast<char>(0x80 | consonantClass(u.letter));
-      s += static_cast<char>(vowelClass(u.vowel));
-    } else {
-      s += static_cast<char>(vowelClass(u.letter));
-    }
-  });
+  appendSkeleton(word, s);
   return s;
 }
 

@@ -109,7 +109,7 @@ class Utf8Stage {
 class Conversion {
  public:
   Conversion(const Scheme& scheme, bool utf8) : engine_(scheme), utf8_(utf8) {
-    if (scheme.lexicon) lexicon_.emplace(scheme);
+    if (scheme.lexicon) lexicon_.emplace(engine_);
   }
 
   // Converts as much of `text` as can be decided, all of it when `final`;

@@ -2,13 +2,14 @@
 // source of the lexicon's index, so that nothing is sorted or measured when
 // the program starts:
 //
-// - kLexiconWords: the words one byte a letter, each ended by a 0 byte,
-//   grouped by skeleton, the groups sorted by skeleton and each group's
-//   words by weight, heaviest first;
-// - kLexiconKeys: each group's skeleton, each ended by a 0 byte;
-// - kLexiconGroups: for each group (and one past the last) where its key and
-//   its first word begin and the index of its first word;
-// - kLexiconWeights: how common each word is, one byte a word.
+// - kLexiconWords: each word as its weight (how common it is, one byte),
+//   then its letters one byte a letter, then a 0 byte; grouped by skeleton,
+//   the groups sorted by skeleton and each group's words by weight,
+//   heaviest first;
+// - kLexiconGroups: where each group (and one past the last) begins.
+//
+// A group's skeleton is that of its first word: stored, the keys would
+// take as much room again as the words.
 //
 // A word's weight is its count in the text the counts come from (on a log
 // scale, with a step up for being seen at all) and, for the many words that
@@ -149,48 +150,36 @@ int main(int argc, char** argv) {
   }
   std::sort(words.begin(), words.end());
 
-  std::string wordBytes, keyBytes;
-  std::vector<std::uint32_t> groups;  // key offset, word offset, word index
-  std::vector<unsigned> weights;
+  std::string wordBytes;
+  std::vector<std::uint32_t> groups;  // where each group's first word begins
   for (std::size_t i = 0; i < words.size(); ++i) {
     const auto& [skeleton, weight, word] = words[i];
     if (i == 0 || std::get<0>(words[i - 1]) != skeleton) {
-      groups.push_back(static_cast<std::uint32_t>(keyBytes.size()));
       groups.push_back(static_cast<std::uint32_t>(wordBytes.size()));
-      groups.push_back(static_cast<std::uint32_t>(i));
-      keyBytes += skeleton + '\0';
     }
+    wordBytes += static_cast<char>(-weight);
     wordBytes += word + '\0';
-    weights.push_back(static_cast<unsigned>(-weight));
   }
-  groups.push_back(static_cast<std::uint32_t>(keyBytes.size()));
   groups.push_back(static_cast<std::uint32_t>(wordBytes.size()));
-  groups.push_back(static_cast<std::uint32_t>(words.size()));
 
   std::string out =
       "// Made by lexicon_gen from src/scrivex/lexicon/tamil-words.txt and\n"
       "// word-counts.tsv; do not edit.\n"
       "#include <cstddef>\n#include <cstdint>\n"
       "namespace eluvir::scrivex {\n"
-      "extern const char kLexiconWords[];\nextern const char kLexiconKeys[];\n"
+      "extern const char kLexiconWords[];\n"
       "extern const std::uint32_t kLexiconGroups[];\n"
-      "extern const std::uint8_t kLexiconWeights[];\n"
       "extern const std::size_t kLexiconGroupCount;\n"
-      "extern const std::size_t kLexiconWordCount;\n"
       // A section of its own, on pages of its own: the schemes without the
       // lexicon never touch it, and no page they use brings any of it into
       // memory with it.
       "#define ELUVIR_LEXICON __attribute__((section(\"eluvir_lexicon\"), aligned(1 << 16)))\n"
       "ELUVIR_LEXICON const char kLexiconWords[] =\n";
   appendLiteral(out, wordBytes);
-  out += ";\nELUVIR_LEXICON const char kLexiconKeys[] =\n";
-  appendLiteral(out, keyBytes);
   out += ";\nELUVIR_LEXICON const std::uint32_t kLexiconGroups[] = {\n";
   appendNumbers(out, groups);
-  out += "};\nELUVIR_LEXICON const std::uint8_t kLexiconWeights[] = {\n";
-  appendNumbers(out, weights);
-  out += "};\nconst std::size_t kLexiconGroupCount = " + std::to_string(groups.size() / 3 - 1) +
-         ";\nconst std::size_t kLexiconWordCount = " + std::to_string(words.size()) + ";\n}\n";
+  out +=
+      "};\nconst std::size_t kLexiconGroupCount = " + std::to_string(groups.size() - 1) + ";\n}\n";
   std::ofstream o(argv[3], std::ios::binary);
   o << out;
   if (!o) {
