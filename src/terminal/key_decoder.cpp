@@ -60,28 +60,33 @@ constexpr bool hasShift(int m) {
   return ((m - 1) & 1) != 0;
 }
 
-std::optional<Key> modified(FunctionKey f, int m) {
-  if (hasAlt(m)) return scanKey(f.alt);
-  if (hasCtrl(m)) return scanKey(f.ctrl);
-  if (hasShift(m)) return scanKey(f.shift);
-  return scanKey(f.plain);
+/// A table row's key: the PC key, and whether an Esc comes before it.
+struct RowKey {
+  Key key;
+  bool afterEsc = false;
+};
+
+// Alt with a key is Esc and then the key. The program gives no Alt key a
+// meaning, and tmux and screen send an Esc typed quickly before a key as
+// that key's Alt form: read so, the two keys typed are the two keys read.
+RowKey modified(FunctionKey f, int m) {
+  const bool alt = hasAlt(m);
+  if (hasCtrl(m)) return {scanKey(f.ctrl), alt};
+  if (hasShift(m)) return {scanKey(f.shift), alt};
+  return {scanKey(f.plain), alt};
 }
 
-// The PC has no Alt form of the cursor keys; those sequences stay out of the
-// table and are dropped as unknown. Shift makes no difference on the PC.
-std::optional<Key> modified(EditKey k, int m) {
-  if (hasAlt(m)) return std::nullopt;
-  return scanKey(hasCtrl(m) ? k.ctrl : k.plain);
+// Shift makes no difference to the cursor keys on the PC.
+RowKey modified(EditKey k, int m) {
+  return {scanKey(hasCtrl(m) ? k.ctrl : k.plain), hasAlt(m)};
 }
 
 /// Collects table rows; the first row for a byte string is the one that counts.
 class TableBuilder {
  public:
-  void add(std::string bytes, Key key) {
-    if (!bytes.empty()) rows_.push_back({std::move(bytes), key});
-  }
-  void add(std::string bytes, std::optional<Key> key) {
-    if (key) add(std::move(bytes), *key);
+  void add(std::string bytes, Key key) { add(std::move(bytes), RowKey{key}); }
+  void add(std::string bytes, RowKey key) {
+    if (!bytes.empty()) rows_.push_back({std::move(bytes), key.key, key.afterEsc});
   }
   std::vector<KeyDecoder::Sequence> take() { return std::move(rows_); }
 
@@ -160,17 +165,6 @@ void addCommonForms(TableBuilder& t) {
     const char fin = static_cast<char>('A' + n - 1);
     t.add(csi(std::string("[") + fin), scanKey(functionKey(n).plain));
   }
-  // Alt with a function key as Esc before the plain form (rxvt; xterm when it
-  // sends Esc for Meta).
-  for (int n = 1; n <= 12; ++n) {
-    const FunctionKey f = functionKey(n);
-    const std::string num = std::to_string(fNumbers[static_cast<std::size_t>(n - 1)]);
-    t.add("\x1b" + csi(num + "~"), scanKey(f.alt));
-    if (n <= 4) t.add("\x1b" + ss3(std::string(1, static_cast<char>('P' + n - 1))), scanKey(f.alt));
-    if (n <= 5)
-      t.add("\x1b" + csi(std::string("[") + static_cast<char>('A' + n - 1)), scanKey(f.alt));
-  }
-
   t.add(csi("Z"), scanKey(scan::kShiftTab));
 
   // The keypad in application mode gives what its keys are labelled.
@@ -179,31 +173,13 @@ void addCommonForms(TableBuilder& t) {
   const std::string keypadChars = "*+,-./0123456789=";
   for (std::size_t i = 0; i < keypadFinals.size(); ++i)
     t.add(ss3(keypadFinals.substr(i, 1)), charKey(static_cast<std::uint8_t>(keypadChars[i])));
-
-  // Alt with a letter or digit: Esc and the key within the timeout.
-  const std::string qwerty = "qwertyuiop";
-  const std::string asdf = "asdfghjkl";
-  const std::string zxcv = "zxcvbnm";
-  auto addAlt = [&t](char c, std::uint8_t scanCode) {
-    t.add(std::string{kEscByte, c}, scanKey(scanCode));
-    if (c >= 'a' && c <= 'z')
-      t.add(std::string{kEscByte, static_cast<char>(c - 'a' + 'A')}, scanKey(scanCode));
-  };
-  for (std::size_t i = 0; i < qwerty.size(); ++i)
-    addAlt(qwerty[i], static_cast<std::uint8_t>(scan::kAltQ + i));
-  for (std::size_t i = 0; i < asdf.size(); ++i)
-    addAlt(asdf[i], static_cast<std::uint8_t>(scan::kAltA + i));
-  for (std::size_t i = 0; i < zxcv.size(); ++i)
-    addAlt(zxcv[i], static_cast<std::uint8_t>(scan::kAltZ + i));
-  for (char d = '1'; d <= '9'; ++d) addAlt(d, static_cast<std::uint8_t>(scan::kAlt1 + (d - '1')));
-  addAlt('0', static_cast<std::uint8_t>(scan::kAlt1 + 9));
 }
 
 void addTerminfoForms(TableBuilder& t, std::string_view termName,
                       const KeyDecoder::KeyStringLookup& keyString, std::optional<char> erase) {
   // Single control bytes are left out except through kbs: a terminfo entry
   // that names ^H as a cursor key would otherwise take Backspace away.
-  auto add = [&](const char* cap, std::optional<Key> key) {
+  auto add = [&](const char* cap, Key key) {
     std::string s = keyString(cap);
     if (s.size() >= 2) t.add(std::move(s), key);
   };
@@ -327,17 +303,8 @@ Parsed parseEscape(std::string_view b) {
     }
     return {Unit::NeedMore};
   }
-  if (c == static_cast<unsigned char>(kEscByte)) {
-    // Esc before a whole sequence is Alt with that key (rxvt, Meta-sends-Esc).
-    if (b.size() < 3) return {Unit::NeedMore};
-    if (b[2] == '[' || b[2] == 'O') {
-      const Parsed inner = parseEscape(b.substr(1));
-      if (inner.unit == Unit::Complete) return {Unit::Complete, inner.length + 1, inner.overlong};
-      return inner;
-    }
-    return {Unit::LoneEsc};
-  }
-  if (c >= 0x20 && c <= 0x7e) return {Unit::Complete, 2};  // Alt with a printable key
+  // Only `[` and `O` go on with a sequence: before anything else (another
+  // Esc, a letter, a sequence's own Esc) the Esc is a key of its own.
   return {Unit::LoneEsc};
 }
 
@@ -393,7 +360,7 @@ KeyDecoder::KeyDecoder(std::vector<Sequence> table, std::chrono::milliseconds es
     : escTimeout_(escTimeout), charset_(std::move(charset)) {
   for (auto& row : table) {
     longest_ = std::max(longest_, row.bytes.size());
-    table_.emplace(std::move(row.bytes), row.key);
+    table_.emplace(std::move(row.bytes), Row{row.key, row.afterEsc});
   }
 }
 
@@ -411,7 +378,8 @@ KeyDecoder::Match KeyDecoder::lookup(std::string_view buf) const {
   for (std::size_t len = std::min(longest_, buf.size()); len > 0; --len) {
     if (auto it = table_.find(buf.substr(0, len)); it != table_.end()) {
       m.length = len;
-      m.key = it->second;
+      m.key = it->second.key;
+      m.afterEsc = it->second.afterEsc;
       break;
     }
   }
@@ -476,12 +444,13 @@ void KeyDecoder::decodeFrom(std::string_view& rest, bool timedOut) {
           (p.unit == Unit::LoneEsc || (p.unit == Unit::Complete && m.length >= p.length) ||
            (p.unit == Unit::NeedMore && m.length == rest.size()));
       if (tableWins) {
-        emit(m.key);
+        emit(m);
         rest.remove_prefix(m.length);
       } else if (p.unit == Unit::Complete) {
         rest.remove_prefix(p.length);  // unknown: dropped whole
         skippingTail_ = p.overlong && !timedOut;
-      } else if (p.unit == Unit::LoneEsc || rest.size() == 1 || rest[1] == kEscByte) {
+      } else if (p.unit == Unit::LoneEsc || rest.size() == 1 || rest == "\x1bO") {
+        // `\eO` and then silence: Esc and the letter typed after it.
         emit(charKey(ctl::kEsc));
         rest.remove_prefix(1);
       } else {
@@ -490,7 +459,7 @@ void KeyDecoder::decodeFrom(std::string_view& rest, bool timedOut) {
       continue;
     }
     if (m.length > 0) {
-      emit(m.key);
+      emit(m);
       rest.remove_prefix(m.length);
       continue;
     }
@@ -515,14 +484,14 @@ void KeyDecoder::decodeFrom(std::string_view& rest, bool timedOut) {
 void KeyDecoder::emitChar(char32_t cp) {
   if (cp < 0x80 || (cp >= 0x80 && cp < 0xa0)) return;  // control characters of the set
   if (!keys_.empty()) {
-    if (Text* text = std::get_if<Text>(&keys_.back()); text != nullptr && !text->pasted) {
+    if (Text* text = std::get_if<Text>(&keys_.back().input); text != nullptr && !text->pasted) {
       base::appendUtf8(text->utf8, cp);
       return;
     }
   }
   Text text;
   base::appendUtf8(text.utf8, cp);
-  keys_.push_back(std::move(text));
+  push(std::move(text));
 }
 
 // A paste is read in the input charset like typed characters; its
@@ -545,7 +514,7 @@ void KeyDecoder::emitPaste() {
   }
   paste_.clear();
   pasting_ = false;
-  keys_.push_back(std::move(text));
+  push(std::move(text));
 }
 
 void KeyDecoder::setPasteMarks(std::string start, std::string end) {
@@ -626,19 +595,22 @@ void KeyDecoder::feed(std::string_view bytes, Clock::time_point now) {
   // An Esc that came alone and is followed by what no sequence goes on
   // with was the Esc key: Esc and then a letter typed quickly are two keys.
   if (holdsLoneEsc() && bytes[0] != '[' && bytes[0] != 'O') decode(true);
+  // Only what arrives together with an Esc key comes behind it; bytes still
+  // pending from that arrival (a second Esc waiting) keep the mark.
+  if (pending_.empty()) behindEsc_ = false;
   pending_.append(bytes);
   lastArrival_ = now;
   takeAnswers();
   decode(false);
 }
 
-std::optional<Input> KeyDecoder::next(Clock::time_point now) {
+std::optional<Input> KeyDecoder::next(Clock::time_point now, bool waiting) {
   noteTime(now);
   if (keys_.empty() && (!pending_.empty() || pasting_) && now >= lastArrival_ + timeout()) {
     decode(true);
   }
-  if (keys_.empty()) return std::nullopt;
-  Input input = std::move(keys_.front());
+  if (keys_.empty() || (keys_.front().behindEsc && !waiting)) return std::nullopt;
+  Input input = std::move(keys_.front().input);
   keys_.pop_front();
   return input;
 }
@@ -652,7 +624,9 @@ std::optional<KeyDecoder::Clock::time_point> KeyDecoder::deadline() const {
 }
 
 void KeyDecoder::discard() {
-  keys_.clear();
+  std::size_t kept = 0;
+  while (kept < keys_.size() && keys_[kept].behindEsc) ++kept;
+  keys_.resize(kept);
   pending_.clear();
   skippingTail_ = false;
   pasting_ = false;

@@ -48,17 +48,21 @@ class InputCharset {
 /// - A byte string in the table becomes its key. When the bytes so far could
 ///   still grow into a longer table entry, the decoder waits for more until
 ///   `escTimeout` has passed since the last byte arrived.
-/// - An Esc that starts no complete sequence within the timeout is the Esc key;
-///   Esc followed by a letter or digit in the same arrival is the Alt form of
-///   it. An Esc that arrived alone is the Esc key as soon as a byte comes that
-///   cannot go on with a sequence (anything but `[` and `O`): a terminal
-///   writes a key's sequence at once, and only a slow link splits it.
+/// - An Esc that starts no complete sequence within the timeout is the Esc key.
+///   Only `[` and `O` go on with a sequence: Esc before any other byte (a
+///   letter, another Esc, the Esc of a sequence) is the Esc key and then that
+///   key, in one arrival or two. An Alt form (Esc before a key, or the xterm
+///   modifier with Alt) is read the same way, Esc and then the key: the
+///   program gives Alt no meaning, and tmux and screen send an Esc typed
+///   quickly before a key in exactly those forms, so two keys typed are two
+///   keys read however quickly they came. `\eO` followed by silence is Esc
+///   and that letter too.
 /// - The terminal's answer to the probe (a status report asked for while an
 ///   Esc waits) means that everything sent before it has arrived: what waits
 ///   is decided at once, without the timeout.
 /// - A well-formed escape sequence that is not in the table (CSI, SS3, the
-///   console's `\e[[X`, Esc plus a printable byte) is dropped whole, so no
-///   part of it ever arrives as typed keys.
+///   console's `\e[[X`) is dropped whole, so no part of it ever arrives as
+///   typed keys.
 /// - Bytes 1..127 that start no table entry are their own keys; byte 0 is dropped.
 /// - Characters beyond ASCII (read in the input charset) become Text, the
 ///   characters of one arrival together; malformed bytes are dropped.
@@ -72,6 +76,8 @@ class KeyDecoder {
   struct Sequence {
     std::string bytes;
     Key key;
+    /// An Alt form: the Esc key comes first, then `key`.
+    bool afterEsc = false;
   };
   /// The string terminfo gives for a key capability name ("" when it has none).
   using KeyStringLookup = std::function<std::string(const char* capName)>;
@@ -99,12 +105,20 @@ class KeyDecoder {
 
   void feed(std::string_view bytes, Clock::time_point now);
   /// The next decoded key or text; nullopt: nothing decodable yet.
-  std::optional<Input> next(Clock::time_point now);
+  ///
+  /// A key that came in one arrival behind an Esc key was typed after it:
+  /// tmux and screen hold an Esc back for their escape time and then pass
+  /// it on together with the key typed next. Such a key is no type-ahead of
+  /// the screen the Esc leads to: only a read that waits for a key
+  /// (`waiting`) takes it, so that the new screen's discarding of type-ahead
+  /// (which reads without waiting) leaves it, and so does discard().
+  std::optional<Input> next(Clock::time_point now, bool waiting = true);
   /// When a pending prefix is decided (nullopt when nothing is pending).
   std::optional<Clock::time_point> deadline() const;
   /// Forgets every key not yet taken and every byte not yet decided, a held
   /// lone Esc included: what was typed while the program was not listening
-  /// (a child had the terminal) must not act afterwards.
+  /// (a child had the terminal) must not act afterwards. The keys that came
+  /// behind an Esc key at the front stay (see next()).
   void discard();
 
   /// The lone-Esc timeout of ncurses' ESCDELAY (milliseconds): `value` as
@@ -141,15 +155,28 @@ class KeyDecoder {
   static constexpr std::size_t kMaxPaste = 1 << 20;
 
  private:
+  struct Row {
+    Key key;
+    bool afterEsc;
+  };
   struct Match {
     std::size_t length = 0;  // longest table entry that begins the buffer, 0 for none
     Key key{};
+    bool afterEsc = false;
     bool extendable = false;  // the buffer is a proper prefix of a longer entry
   };
   Match lookup(std::string_view buf) const;
   void decode(bool timedOut);
   void decodeFrom(std::string_view& rest, bool timedOut);
-  void emit(Key key) { keys_.push_back(key); }
+  void emit(Key key) {
+    keys_.push_back({key, behindEsc_});
+    if (key == charKey(ctl::kEsc)) behindEsc_ = true;
+  }
+  void push(Input input) { keys_.push_back({std::move(input), behindEsc_}); }
+  void emit(const Match& m) {
+    if (m.afterEsc) emit(charKey(ctl::kEsc));
+    emit(m.key);
+  }
   void emitChar(char32_t cp);
   void emitPaste();
   /// Where the first answer to the probe stands in the pending bytes, outside
@@ -161,7 +188,7 @@ class KeyDecoder {
     return pasting_ ? std::max(escTimeout_, kPasteSilence) : escTimeout_;
   }
 
-  std::map<std::string, Key, std::less<>> table_;
+  std::map<std::string, Row, std::less<>> table_;
   std::size_t longest_ = 0;
   std::chrono::milliseconds escTimeout_;
   InputCharset charset_;
@@ -174,7 +201,13 @@ class KeyDecoder {
   Clock::time_point probeAt_{};
   bool pasting_ = false;  // between the paste marks
   std::string paste_;     // the bytes of the paste so far
-  std::deque<Input> keys_;
+  /// A decoded key, and whether it came in one arrival behind an Esc key.
+  struct Queued {
+    Input input;
+    bool behindEsc;
+  };
+  std::deque<Queued> keys_;
+  bool behindEsc_ = false;  // an Esc key was decoded from the newest arrival
 };
 
 }  // namespace eluvir::terminal

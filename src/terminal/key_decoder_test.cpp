@@ -110,8 +110,6 @@ const std::vector<TerminalKeys>& terminalCases() {
         {"\x1b[24;2~", scanKey(scan::kShiftF12)},
         {"\x1b[1;5P", scanKey(scan::kCtrlF1)},
         {"\x1b[21;5~", scanKey(scan::kCtrlF10)},
-        {"\x1b[1;3P", scanKey(scan::kAltF1)},
-        {"\x1b[21;3~", scanKey(scan::kAltF1 + 9)},
         {"\x1b[1;5A", scanKey(scan::kCtrlUp)},
         {"\x1b[1;5B", scanKey(scan::kCtrlDown)},
         {"\x1b[1;5C", scanKey(scan::kCtrlRight)},
@@ -125,11 +123,6 @@ const std::vector<TerminalKeys>& terminalCases() {
         {"\x1b[1;2D", scanKey(scan::kLeft)},  // Shift makes no PC difference
         {"\x1b[1;6C", scanKey(scan::kCtrlRight)},
         {"\x1b[Z", scanKey(scan::kShiftTab)},
-        {"\x1bx", scanKey(scan::kAltX)},
-        {"\x1bQ", scanKey(scan::kAltQ)},
-        {"\x1b"
-         "5",
-         scanKey(scan::kAlt1 + 4)},
         {"\x1bOM", charKey(ctl::kEnter)},
         {"\x7f", charKey(ctl::kBackspace)},
         {"\b", charKey(ctl::kCtrlBackspace)}}},
@@ -160,7 +153,6 @@ const std::vector<TerminalKeys>& terminalCases() {
         {"\x1bOR", scanKey(scan::kF3)},
         {"\x1b[13;2~", scanKey(scan::kShiftF3)},
         {"\x1b[13;5~", scanKey(scan::kCtrlF1 + 2)},
-        {"\x1b[13;3~", scanKey(scan::kAltF1 + 2)},
         {"\x1b[1;2S", scanKey(scan::kShiftF1 + 3)},
         {"\x1b[1;5F", scanKey(scan::kCtrlEnd)},
         {"\x1b[2~", scanKey(scan::kIns)}}},
@@ -178,8 +170,8 @@ const std::vector<TerminalKeys>& terminalCases() {
         {"\x1b[21~", scanKey(scan::kF10)},      {"\x1b[23~", scanKey(scan::kF11)},
         {"\x1b[25~", scanKey(scan::kShiftF3)},  {"\x1b[34~", scanKey(scan::kShiftF10)},
         {"\x1b[23$", scanKey(scan::kShiftF11)}, {"\x1b[11^", scanKey(scan::kCtrlF1)},
-        {"\x1b[21^", scanKey(scan::kCtrlF10)},  {"\x1b\x1b[11~", scanKey(scan::kAltF1)},
-        {"\x1b[Z", scanKey(scan::kShiftTab)},   {"\x7f", charKey(ctl::kBackspace)}}},
+        {"\x1b[21^", scanKey(scan::kCtrlF10)},  {"\x1b[Z", scanKey(scan::kShiftTab)},
+        {"\x7f", charKey(ctl::kBackspace)}}},
       {"linux",
        "the Linux console",
        {{"\x1b[A", scanKey(scan::kUp)},
@@ -199,9 +191,6 @@ const std::vector<TerminalKeys>& terminalCases() {
         {"\x1b[25~", scanKey(scan::kShiftF3)},
         {"\x1b[34~", scanKey(scan::kShiftF10)},
         {"\x1b\t", scanKey(scan::kShiftTab)},
-        {"\x1b"
-         "a",
-         scanKey(scan::kAltA)},
         {"\x7f", charKey(ctl::kBackspace)}}},
       {"tmux-256color",
        "tmux",
@@ -214,8 +203,7 @@ const std::vector<TerminalKeys>& terminalCases() {
         {"\x1b[1;5H", scanKey(scan::kCtrlHome)},
         {"\x1b[5;5~", scanKey(scan::kCtrlPgUp)},
         {"\x1b[21;2~", scanKey(scan::kShiftF10)},
-        {"\x1b[21;5~", scanKey(scan::kCtrlF10)},
-        {"\x1b[1;3P", scanKey(scan::kAltF1)}}},
+        {"\x1b[21;5~", scanKey(scan::kCtrlF10)}}},
       // tmux under its default TERM=screen sends the xterm modifier forms that
       // the screen entry lacks; GNU screen sends the plain forms.
       {"screen",
@@ -255,21 +243,13 @@ TEST(KeyDecoderTerminals, CommonFormsWorkWithoutTerminfo) {
   // every terminal of the list shares.
   KeyDecoder d = bareDecoder();
   const std::vector<std::pair<std::string, Key>> cases{
-      {"\x1b[A", scanKey(scan::kUp)},
-      {"\x1bOB", scanKey(scan::kDown)},
-      {"\x1b[1;5D", scanKey(scan::kCtrlLeft)},
-      {"\x1b[5;5~", scanKey(scan::kCtrlPgUp)},
-      {"\x1b[21;2~", scanKey(scan::kShiftF10)},
-      {"\x1b[21;5~", scanKey(scan::kCtrlF10)},
-      {"\x1b[7~", scanKey(scan::kHome)},
-      {"\x1b[8~", scanKey(scan::kEnd)},
-      {"\x1b[2^", scanKey(scan::kCtrlIns)},
-      {"\x1b[[C", scanKey(scan::kF3)},
-      {"\x1b[1~", scanKey(scan::kHome)},
-      {"\x1b[4~", scanKey(scan::kEnd)},
-      {"\x1bOP", scanKey(scan::kF1)},
-      {"\x1b[23;5~", scanKey(137)},
-      {"\x1b[24;3~", scanKey(140)},
+      {"\x1b[A", scanKey(scan::kUp)},           {"\x1bOB", scanKey(scan::kDown)},
+      {"\x1b[1;5D", scanKey(scan::kCtrlLeft)},  {"\x1b[5;5~", scanKey(scan::kCtrlPgUp)},
+      {"\x1b[21;2~", scanKey(scan::kShiftF10)}, {"\x1b[21;5~", scanKey(scan::kCtrlF10)},
+      {"\x1b[7~", scanKey(scan::kHome)},        {"\x1b[8~", scanKey(scan::kEnd)},
+      {"\x1b[2^", scanKey(scan::kCtrlIns)},     {"\x1b[[C", scanKey(scan::kF3)},
+      {"\x1b[1~", scanKey(scan::kHome)},        {"\x1b[4~", scanKey(scan::kEnd)},
+      {"\x1bOP", scanKey(scan::kF1)},           {"\x1b[23;5~", scanKey(137)},
       {"\x7f", charKey(ctl::kBackspace)},
   };
   for (const auto& [bytes, key] : cases) {
@@ -284,12 +264,13 @@ TEST(KeyDecoderTerminals, EveryTableRowDecodesToItsOwnKey) {
   for (const char* term : {"xterm-256color", "rxvt-unicode", "linux", "screen", "tmux-256color"}) {
     auto table = KeyDecoder::tableForTerminalType(term);
     ASSERT_TRUE(table.has_value()) << term;
-    std::map<std::string, Key> firstRow;
-    for (const auto& row : *table) firstRow.emplace(row.bytes, row.key);
+    std::map<std::string, KeyDecoder::Sequence> firstRow;
+    for (const auto& row : *table) firstRow.emplace(row.bytes, row);
     KeyDecoder d(*table);
-    for (const auto& [bytes, key] : firstRow) {
+    for (const auto& [bytes, row] : firstRow) {
       SCOPED_TRACE(std::string(term) + ": " + printable(bytes));
-      EXPECT_EQ(decodeAll(d, bytes), keys({key}));
+      EXPECT_EQ(decodeAll(d, bytes),
+                row.afterEsc ? keys({charKey(ctl::kEsc), row.key}) : keys({row.key}));
     }
   }
 }
@@ -444,7 +425,7 @@ TEST(KeyDecoderProbe, AReportNobodyAskedForDecidesNothing) {
   const std::string bytes = "\x1b\x1b\x1bO" + std::string(KeyDecoder::kProbeAnswer) + "x";
   KeyDecoder once = bareDecoder();
   const std::vector<Input> whole = decodeAll(once, bytes);
-  EXPECT_EQ(whole, keys({charKey(ctl::kEsc), charKey('x')}));
+  EXPECT_EQ(whole, keys({charKey(ctl::kEsc), charKey(ctl::kEsc), charKey('x')}));
   for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
     SCOPED_TRACE("cut at " + std::to_string(cut));
     KeyDecoder d = bareDecoder();
@@ -478,15 +459,15 @@ TEST(KeyDecoderTiming, TimeoutIsConfigurable) {
 }
 
 TEST(KeyDecoderTiming, SequenceSplitAcrossReadsAtEveryPoint) {
-  // An Esc that arrives alone goes on only with `[` or `O`: the Alt forms
-  // that follow it with another byte are cut later than their first byte.
   const std::vector<std::pair<std::string, Input>> cases{
-      {"\x1b[1;5D", scanKey(scan::kCtrlLeft)}, {"\x1b[21;2~", scanKey(scan::kShiftF10)},
-      {"\x1bOA", scanKey(scan::kUp)},          {"\x1b\x1b[11~", scanKey(scan::kAltF1)},
-      {"\x1b[[A", scanKey(scan::kF1)},         {"\xe0\xae\xa4", text("த")},
+      {"\x1b[1;5D", scanKey(scan::kCtrlLeft)},
+      {"\x1b[21;2~", scanKey(scan::kShiftF10)},
+      {"\x1bOA", scanKey(scan::kUp)},
+      {"\x1b[[A", scanKey(scan::kF1)},
+      {"\xe0\xae\xa4", text("த")},
   };
   for (const auto& [bytes, key] : cases) {
-    for (std::size_t cut = bytes.starts_with("\x1b\x1b") ? 2 : 1; cut < bytes.size(); ++cut) {
+    for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
       SCOPED_TRACE(printable(bytes) + " cut at " + std::to_string(cut));
       KeyDecoder d = bareDecoder();
       d.feed(std::string_view(bytes).substr(0, cut), t0);
@@ -507,31 +488,60 @@ TEST(KeyDecoderTiming, TimeoutCountsFromTheLastByte) {
   EXPECT_EQ(ready(d, t0 + 80ms), keys({scanKey(scan::kCtrlLeft)}));
 }
 
-TEST(KeyDecoderTiming, AltLetterVersusEscThenLetterLate) {
-  {
-    SCOPED_TRACE("together");
+TEST(KeyDecoderTiming, EscThenAKeyIsTwoKeysHoweverQuickly) {
+  // Every way the bytes of Esc and a key come: in one read (tmux and screen
+  // pass an Esc typed quickly before a key on with it, as the key's Alt form),
+  // or the key a moment later, within the timeout.
+  const std::vector<std::pair<std::vector<std::string>, std::vector<Input>>> cases{
+      {{"\x1b"
+        "f"},
+       {charKey(ctl::kEsc), charKey('f')}},
+      {{"\x1b", "f"}, {charKey(ctl::kEsc), charKey('f')}},
+      {{"\x1b,"}, {charKey(ctl::kEsc), charKey(',')}},
+      {{"\x1b\r"}, {charKey(ctl::kEsc), charKey(ctl::kEnter)}},
+      {{"\x1b", "\x1b[B"}, {charKey(ctl::kEsc), scanKey(scan::kDown)}},
+      // Esc, Esc, s as tmux and screen pass them on.
+      {{"\x1b\x1b"
+        "s"},
+       {charKey(ctl::kEsc), charKey(ctl::kEsc), charKey('s')}},
+      {{"\x1b\x1b", "s"}, {charKey(ctl::kEsc), charKey(ctl::kEsc), charKey('s')}},
+      {{"\x1b",
+        "\x1b"
+        "s"},
+       {charKey(ctl::kEsc), charKey(ctl::kEsc), charKey('s')}},
+      // The Alt forms of keys that have sequences: Esc before the sequence
+      // (rxvt, screen), or the xterm modifier with Alt (tmux, xterm, kitty).
+      {{"\x1b\x1b[11~"}, {charKey(ctl::kEsc), scanKey(scan::kF1)}},
+      {{"\x1b\x1bOA"}, {charKey(ctl::kEsc), scanKey(scan::kUp)}},
+      {{"\x1b\x1b[A"}, {charKey(ctl::kEsc), scanKey(scan::kUp)}},
+      {{"\x1b[1;3A"}, {charKey(ctl::kEsc), scanKey(scan::kUp)}},
+      {{"\x1b[1;3P"}, {charKey(ctl::kEsc), scanKey(scan::kF1)}},
+      {{"\x1b[15;3~"}, {charKey(ctl::kEsc), scanKey(scan::kF5)}},
+      {{"\x1b[24;3~"}, {charKey(ctl::kEsc), scanKey(scan::kF12)}},
+      {{"\x1b[1;7D"}, {charKey(ctl::kEsc), scanKey(scan::kCtrlLeft)}},
+      {{"\x1b[5;3~"}, {charKey(ctl::kEsc), scanKey(scan::kPgUp)}},
+      // `\eO` starts sequences; silence after it makes it Esc and a letter.
+      {{"\x1bO"}, {charKey(ctl::kEsc), charKey('O')}},
+      {{"\x1b\x1b"}, {charKey(ctl::kEsc), charKey(ctl::kEsc)}},
+  };
+  for (const auto& [reads, expected] : cases) {
+    std::string trace;
+    for (const auto& r : reads) trace += "[" + printable(r) + "]";
+    SCOPED_TRACE(trace);
     KeyDecoder d = bareDecoder();
-    EXPECT_EQ(decodeAll(d,
-                        "\x1b"
-                        "f"),
-              keys({scanKey(scan::kAltF)}));
+    std::vector<Input> got;
+    Clock::time_point at = t0;
+    for (const auto& r : reads) {
+      d.feed(r, at);
+      for (auto& in : ready(d, at)) got.push_back(in);
+      at += 20ms;  // within the timeout
+    }
+    for (auto& in : ready(d, at + 1s)) got.push_back(in);
+    EXPECT_EQ(got, expected);
   }
-  {
-    // A terminal writes an Alt form at once; a letter that comes in a read
-    // of its own was typed after the Esc, however quickly.
-    SCOPED_TRACE("letter within the timeout");
-    KeyDecoder d = bareDecoder();
-    d.feed("\x1b", t0);
-    d.feed("f", t0 + 30ms);
-    EXPECT_EQ(ready(d, t0 + 30ms), keys({charKey(ctl::kEsc), charKey('f')}));
-  }
-  {
-    SCOPED_TRACE("Esc then an arrow key quickly");
-    KeyDecoder d = bareDecoder();
-    d.feed("\x1b", t0);
-    d.feed("\x1b[B", t0 + 30ms);
-    EXPECT_EQ(ready(d, t0 + 30ms), keys({charKey(ctl::kEsc), scanKey(scan::kDown)}));
-  }
+}
+
+TEST(KeyDecoderTiming, EscThenAKeyAfterTheTimeoutOrAfterTheEscWasRead) {
   {
     SCOPED_TRACE("letter after the timeout, nobody asked in between");
     KeyDecoder d = bareDecoder();
@@ -556,33 +566,54 @@ TEST(KeyDecoderTiming, AltLetterVersusEscThenLetterLate) {
   }
 }
 
-TEST(KeyDecoderTiming, EscPrefixesThatAreAlsoKeys) {
-  const std::vector<std::pair<std::string, std::vector<Input>>> cases{
-      // `\eO` starts SS3 sequences and is Alt-Shift-O: the timeout decides.
-      {"\x1bO", {scanKey(scan::kAltO)}},
-      {"\x1b\x1b", {charKey(ctl::kEsc), charKey(ctl::kEsc)}},
-      {"\x1b\x1b"
-       "x",
-       {charKey(ctl::kEsc), scanKey(scan::kAltX)}},
-      {"\x1b\r", {charKey(ctl::kEsc), charKey(ctl::kEnter)}},
-      {"\x1b\x1b[A", {}},  // Alt-Up as rxvt sends it: no PC code
-  };
-  for (const auto& [bytes, expected] : cases) {
-    SCOPED_TRACE(printable(bytes));
-    KeyDecoder d = bareDecoder();
-    EXPECT_EQ(decodeAll(d, bytes), expected);
-  }
+TEST(KeyDecoderProbe, EscEscAndALetterBeforeTheAnswerAreThreeKeys) {
+  // tmux holds the first Esc for its escape-time and passes both on at once;
+  // the letter comes before the terminal has answered the probe.
+  KeyDecoder d = bareDecoder(1000ms);
+  d.setProbing(true);
+  d.feed("\x1b\x1b", t0);
+  EXPECT_EQ(ready(d, t0), keys({charKey(ctl::kEsc)}));
+  ASSERT_TRUE(d.wantsProbe());
+  d.probeSent(t0);
+  d.feed("s", t0 + 150ms);
+  EXPECT_EQ(ready(d, t0 + 150ms), keys({charKey(ctl::kEsc), charKey('s')}));
+  d.feed(KeyDecoder::kProbeAnswer, t0 + 151ms);
+  EXPECT_EQ(ready(d, t0 + 2s), keys({})) << "the answer is no key";
+}
+
+TEST(KeyDecoderTiming, AKeyBehindAnEscInOneArrivalIsNoTypeAhead) {
+  // tmux passes Esc, Esc typed 200 ms apart on as one read. The first Esc
+  // ends a screen; the next screen discards what was typed ahead of it, and
+  // a child that had the terminal meanwhile discards what it was not given:
+  // the second Esc, typed after the first, survives both.
+  KeyDecoder d = bareDecoder();
+  d.feed("\x1b\x1b", t0);
+  ASSERT_EQ(d.next(t0, false), std::optional<Input>(charKey(ctl::kEsc)));
+  d.feed("x", t0 + 100ms);  // a key typed while the child ran
+  EXPECT_EQ(d.next(t0 + 100ms, false), std::nullopt) << "not taken without waiting";
+  d.discard();
+  EXPECT_EQ(d.next(t0 + 100ms, false), std::nullopt);
+  EXPECT_EQ(ready(d, t0 + 200ms), keys({charKey(ctl::kEsc)})) << "the x went, the Esc stayed";
+
+  // Keys in arrivals of their own are type-ahead as ever.
+  d.feed("\x1b", t0 + 300ms);
+  d.feed("y", t0 + 310ms);
+  EXPECT_EQ(d.next(t0 + 310ms, false), std::optional<Input>(charKey(ctl::kEsc)));
+  EXPECT_EQ(d.next(t0 + 310ms, false), std::optional<Input>(charKey('y')));
+  d.feed("\x1bs", t0 + 400ms);
+  EXPECT_EQ(d.next(t0 + 400ms, false), std::optional<Input>(charKey(ctl::kEsc)));
+  d.feed("z", t0 + 410ms);
+  d.discard();
+  EXPECT_EQ(ready(d, t0 + 500ms), keys({charKey('s')}));
 }
 
 TEST(KeyDecoderUnknown, UnknownSequencesAreDroppedWhole) {
   const std::vector<std::string> unknown{
-      "\x1b[201~",                   // a paste's end without its start
-      "\x1b[99~",      "\x1b[1;3A",  // Alt-Up: the PC has no code for it
-      "\x1b[?1;2c",                  // a device attributes answer
-      "\x1b[<0;12;5M",               // a mouse report
-      "\x1b[9$",       "\x1bOz",
-      "\x1b[[Z",       "\x1b,",  // Alt with punctuation
-      "\x1bO5z",       "\x1b[" + std::string(300, '1') + "~",
+      "\x1b[201~",  // a paste's end without its start
+      "\x1b[99~",
+      "\x1b[?1;2c",     // a device attributes answer
+      "\x1b[<0;12;5M",  // a mouse report
+      "\x1b[9$",       "\x1bOz", "\x1b[[Z", "\x1bO5z", "\x1b[" + std::string(300, '1') + "~",
   };
   for (const auto& bytes : unknown) {
     SCOPED_TRACE(printable(bytes));

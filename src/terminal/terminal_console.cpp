@@ -351,7 +351,7 @@ void TerminalConsole::askForScreenSize() {
 std::optional<Input> TerminalConsole::readInput(bool wait) {
   bool polled = false;
   for (;;) {
-    if (auto input = decoder_.next(KeyDecoder::Clock::now())) {
+    if (auto input = decoder_.next(KeyDecoder::Clock::now(), wait)) {
       // Ctrl-\ is the break key: Ctrl-Break has none on a terminal, and
       // the editor and the screens give byte 28 no use.
       if (const Key* key = std::get_if<Key>(&*input);

@@ -128,6 +128,28 @@ TEST(EscKey, AnswersAtOnceWhereTheTerminalAnswersTheProbe) {
   EXPECT_EQ(j.screen().find("[0n"), std::string::npos) << "no answer shows as text";
 }
 
+TEST(EscKey, FollowedQuicklyByKeysIsThoseKeysAsTmuxPassesThemOn) {
+  // tmux holds an Esc for its escape-time and passes it on with the key
+  // typed next: Esc, Esc 200 ms apart come as one read, Esc and a letter as
+  // their Alt form. Each key still acts on the screen it was typed for.
+  Journey j;
+  j.files().write("doc.txt", "naaL\r\n");
+  ASSERT_TRUE(j.start());
+  ASSERT_TRUE(j.open("doc.txt")) << j.screen();
+  j.type("x");
+  ASSERT_TRUE(j.waitFor([&] { return j.editorPosition() == std::pair(1, 2); })) << j.screen();
+  j.terminal().sendBytes("\x1b\x1b");
+  ASSERT_TRUE(j.atMainMenu()) << "the edit and the Tamil view ended" << j.screen();
+  j.type("e");
+  ASSERT_TRUE(j.inEditor()) << j.screen();
+  j.type("y");
+  ASSERT_TRUE(j.editToView()) << j.screen();
+  j.terminal().sendBytes("\x1bs");
+  ASSERT_TRUE(j.atNotice()) << "Esc left the view, s saved" << j.screen();
+  EXPECT_EQ(j.exitCode(), 0);
+  EXPECT_EQ(j.files().read("doc.txt"), "yxnaaL\r\n");
+}
+
 // A Latin-1 locale of the test's own (LOCPATH), made from the i18n sources
 // of Debian's locales package: no machine has one installed by default.
 class Latin1Session : public testing::Test {
