@@ -1,6 +1,9 @@
 #include "display/edit_buffer.h"
 
+#include <algorithm>
 #include <utility>
+
+#include "tamil/font.h"
 
 namespace eluvir::display {
 
@@ -68,6 +71,18 @@ bool EditBuffer::replace(std::size_t pos, std::size_t count, std::string_view by
   step.changes.push_back(Change{pos, text_.substr(pos, count), std::string(bytes)});
   apply(pos, count, bytes);
   return true;
+}
+
+void EditBuffer::eraseSyllableAt(std::size_t pos) {
+  if (pos >= text_.size()) return;
+  const std::size_t start = tamil::syllableStart(text_, pos);
+  erase(start, tamil::syllableLength(text_, start));
+}
+
+void EditBuffer::eraseSyllableBefore(std::size_t pos) {
+  if (pos == 0) return;
+  const std::size_t start = tamil::syllableStart(text_, std::min(pos, text_.size()) - 1);
+  erase(start, tamil::syllableLength(text_, start));
 }
 
 bool EditBuffer::undo() {

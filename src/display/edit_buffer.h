@@ -59,6 +59,14 @@ class EditBuffer {
   /// copy would outgrow its capacity.
   [[nodiscard]] bool replace(std::size_t pos, std::size_t count, std::string_view bytes);
 
+  // Tamil a syllable at a time: the font code keeps a syllable in up to four
+  // codes (கொ is e, க, aa), and a deletion of part of one leaves another
+  // letter (கெ) or another word (காடு for கொடு).
+  /// Del: erases the syllable at `pos`, all of it.
+  void eraseSyllableAt(std::size_t pos);
+  /// Backspace: erases the syllable before `pos`, all of it.
+  void eraseSyllableBefore(std::size_t pos);
+
   /// Takes back the newest step: text, cursor and block as before it.
   /// False when there is nothing to take back.
   [[nodiscard]] bool undo();

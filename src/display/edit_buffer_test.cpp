@@ -4,7 +4,9 @@
 
 #include <functional>
 
+#include "display/motion.h"
 #include "display/view_pane.h"
+#include "tamil/font.h"
 
 namespace eluvir::display {
 namespace {
@@ -159,6 +161,71 @@ TEST(EditBuffer, StepsThatChangedNothingAreSkipped) {
   buffer.erase(5, 1);
   ASSERT_TRUE(buffer.undo());
   EXPECT_EQ(buffer.text(), "ab");
+}
+
+// --- Tamil a syllable at a time --------------------------------------------------
+
+TEST(MotionSyllables, TheCursorStopsOnlyBetweenSyllables) {
+  // கொடு is e, க, aa, ட, u: Right goes 0, 3, 5, and Left back.
+  const std::string text = tamil::unicodeToCodes("கொடு x\nகொ");
+  Pane pane;
+  Caret caret;
+  std::vector<std::size_t> right{0}, left;
+  for (int i = 0; i < 5; ++i) {
+    move(Motion::Right, text, caret, pane);
+    right.push_back(caret.pos);
+  }
+  EXPECT_EQ(right, (std::vector<std::size_t>{0, 3, 5, 6, 7, 8}));
+  for (int i = 0; i < 5; ++i) {
+    move(Motion::Left, text, caret, pane);
+    left.push_back(caret.pos);
+  }
+  EXPECT_EQ(left, (std::vector<std::size_t>{7, 6, 5, 3, 0}));
+  // Down from column 1 (inside கொ) lands on the start of the கொ below it,
+  // and back up on the start of the first.
+  caret.moveTo(text, 1);
+  move(Motion::Down, text, caret, pane);
+  EXPECT_EQ(caret.pos, 8u);
+  move(Motion::Up, text, caret, pane);
+  EXPECT_EQ(caret.pos, 0u);
+  caret.moveTo(text, text.size());
+  move(Motion::Right, text, caret, pane);
+  EXPECT_EQ(caret.pos, text.size()) << "the end stays the end";
+}
+
+TEST(EditBufferSyllables, DelAndBackspaceTakeWholeSyllablesAndUndoPutsThemBack) {
+  struct Case {
+    const char* text;
+    std::size_t cursor;
+    bool backspace;
+    const char* left;
+    std::size_t cursorAfter;
+  };
+  const Case cases[] = {
+      {"கொடு", 0, false, "டு", 0},  // Del at the start: not காடு
+      {"கொ", 3, true, "", 0},       // Backspace after கொ: not கெ
+      {"கொடு", 5, true, "கொ", 3},  {"கொடு", 3, false, "கொ", 3},
+      {"கொடு", 1, false, "டு", 0},  // a cursor put inside takes its syllable
+      {"அகை", 3, true, "அ", 1},    {"ab", 1, true, "b", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string text = tamil::unicodeToCodes(c.text);
+    SCOPED_TRACE(std::string(c.text) + (c.backspace ? " Backspace at " : " Del at ") +
+                 std::to_string(c.cursor));
+    EditBuffer buffer(text, 100);
+    buffer.setCursor(c.cursor);
+    buffer.beginStep();
+    if (c.backspace) {
+      buffer.eraseSyllableBefore(buffer.cursor());
+    } else {
+      buffer.eraseSyllableAt(buffer.cursor());
+    }
+    EXPECT_EQ(tamil::codesToNfc(buffer.text()), c.left);
+    EXPECT_EQ(buffer.cursor(), c.cursorAfter);
+    ASSERT_TRUE(buffer.undo());
+    EXPECT_EQ(buffer.text(), text);
+    EXPECT_EQ(buffer.cursor(), c.cursor);
+  }
 }
 
 }  // namespace

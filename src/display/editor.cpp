@@ -279,13 +279,13 @@ void Editor::execute(Command command, std::uint8_t typed) {
     case Command::Backspace:
       if (pos > 0) {
         buffer_.beginStep();
-        buffer_.erase(pos - 1, 1);
+        buffer_.eraseSyllableBefore(pos);
         goal_ = -1;
       }
       break;
     case Command::DeleteChar:
       buffer_.beginStep();
-      buffer_.erase(pos, 1);
+      buffer_.eraseSyllableAt(pos);
       break;
     case Command::DeleteWord:
       deleteWord();

@@ -972,6 +972,24 @@ TEST(EditTypedText, TamilTypedByCodePointIsStoredAsTheTransliteratorWritesIt) {
   EXPECT_EQ(screen.edit(""), "x " + tamil::unicodeToCodes("பேசுவேன் கொண்டு"));
 }
 
+TEST(EditTypedText, TamilIsMovedOverAndDeletedASyllableAtATime) {
+  // Typed கொடு, then Home and Del: டு, not காடு; typed கொ and Backspace: nothing
+  // left, not கெ; Right then Left over கொடு stops only between syllables.
+  const std::vector<std::pair<std::vector<Key>, std::string>> cases{
+      {{key(sc::kHome), key(sc::kDel)}, "டு"},   {{key(sc::kLeft), charKey(ctl::kBackspace)}, "டு"},
+      {{charKey(ctl::kBackspace)}, "கொ"},        {{key(sc::kHome), kRight, charKey('x')}, "கொxடு"},
+      {{key(sc::kLeft), charKey('x')}, "கொxடு"},
+  };
+  for (const auto& [keys, left] : cases) {
+    SCOPED_TRACE(left);
+    EditScreen screen;
+    typeByCodePoint(screen.console, "கொடு");
+    for (Key k : keys) screen.console.type(k);
+    screen.keys({kEsc});
+    EXPECT_EQ(screen.edit(""), tamil::unicodeToCodes(left));
+  }
+}
+
 TEST(EditTypedText, SearchForTamilTypedAtThePromptFindsIt) {
   const std::string text = "naan " + tamil::unicodeToCodes("தமிழ்") + " pEsuvEn";
   EditScreen screen;

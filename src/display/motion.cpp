@@ -2,7 +2,24 @@
 
 #include <algorithm>
 
+#include "tamil/font.h"
+
 namespace eluvir::display {
+
+std::size_t placeAfter(std::string_view text, std::size_t pos) {
+  if (pos >= text.size()) return text.size();
+  const std::size_t start = tamil::syllableStart(text, pos);
+  return start + tamil::syllableLength(text, start);
+}
+
+std::size_t placeBefore(std::string_view text, std::size_t pos) {
+  if (pos == 0) return 0;
+  return tamil::syllableStart(text, std::min(pos, text.size()) - 1);
+}
+
+std::size_t placeAt(std::string_view text, std::size_t pos) {
+  return tamil::syllableStart(text, pos);
+}
 
 void Caret::moveTo(std::string_view text, std::size_t to) {
   pos = std::min(to, text.size());
@@ -13,7 +30,7 @@ bool Caret::lineUp(std::string_view text) {
   const std::size_t start = lineStart(text, pos);
   if (start == 0) return false;
   if (goal < 0) goal = columnAt(text, pos);
-  pos = posAtColumn(text, lineStart(text, start - 1), goal);
+  pos = placeAt(text, posAtColumn(text, lineStart(text, start - 1), goal));
   return true;
 }
 
@@ -21,13 +38,13 @@ bool Caret::lineDown(std::string_view text) {
   const std::size_t end = lineEnd(text, pos);
   if (end >= text.size()) return false;
   if (goal < 0) goal = columnAt(text, pos);
-  pos = posAtColumn(text, end + 1, goal);
+  pos = placeAt(text, posAtColumn(text, end + 1, goal));
   return true;
 }
 
 void Caret::toLine(std::string_view text, std::size_t line) {
   if (goal < 0) goal = columnAt(text, pos);
-  pos = posAtColumn(text, startOfLine(text, line), goal);
+  pos = placeAt(text, posAtColumn(text, startOfLine(text, line), goal));
 }
 
 void move(Motion motion, std::string_view text, Caret& caret, Pane& pane) {
@@ -36,10 +53,10 @@ void move(Motion motion, std::string_view text, Caret& caret, Pane& pane) {
   const int page = std::max(1, pane.rows - 1);
   switch (motion) {
     case Motion::Left:
-      if (pos > 0) caret.moveTo(text, pos - 1);
+      caret.moveTo(text, placeBefore(text, pos));
       break;
     case Motion::Right:
-      caret.moveTo(text, pos + 1);
+      caret.moveTo(text, placeAfter(text, pos));
       break;
     case Motion::Up:
       (void)caret.lineUp(text);

@@ -46,6 +46,16 @@ struct Caret {
   void toLine(std::string_view text, std::size_t line);
 };
 
+// Tamil a syllable at a time: the font code keeps a syllable in up to four
+// codes (கொ is e, க, aa), and a cursor that stops inside one splits it.
+/// The place one syllable right of `pos` (the end stays the end).
+std::size_t placeAfter(std::string_view text, std::size_t pos);
+/// The place one syllable left of `pos` (the start stays the start).
+std::size_t placeBefore(std::string_view text, std::size_t pos);
+/// The start of the syllable `pos` stands in: where a cursor put down by
+/// column (Up, Down) belongs.
+std::size_t placeAt(std::string_view text, std::size_t pos);
+
 /// Moves `caret` through `text` shown in `pane`; page moves and scrolls move
 /// the pane with it, as far as the cursor went.
 void move(Motion motion, std::string_view text, Caret& caret, Pane& pane);

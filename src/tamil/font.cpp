@@ -491,6 +491,59 @@ std::uint8_t digitCode(int d) {
   return tables().digit[static_cast<std::size_t>(d)];
 }
 
+std::size_t syllableLength(std::string_view codes, std::size_t pos) {
+  if (pos >= codes.size()) return 0;
+  const Tables& t = tables();
+  auto code = [&](std::size_t i) -> int {
+    return i < codes.size() ? static_cast<unsigned char>(codes[i]) : -1;
+  };
+  auto glyph = [&](std::size_t i) {
+    const int c = code(i);
+    return c >= 128 ? kLayout[static_cast<std::size_t>(c) - 128U] : Glyph{};
+  };
+  auto sign = [&](Sign x) { return static_cast<int>(t.sign[static_cast<std::size_t>(x)]); };
+  const int b = code(pos);
+  if (b < 128) return 1;
+  const Glyph g = glyph(pos);
+  if (t.prefix[static_cast<std::size_t>(b)]) {
+    std::size_t base = 0;
+    if (glyph(pos + 1).kind == K::consonant) {
+      base = 1;
+    } else if (glyph(pos + 1).kind == K::pulli && glyph(pos + 1).index == cKa &&
+               code(pos + 2) == t.consonant[cSsa]) {
+      base = 2;
+    }
+    if (base == 0) return 1;
+    const int after = code(pos + 1 + base);
+    const bool length =
+        !isSign(g, Sign::ai) &&
+        (after == sign(Sign::aa) || (isSign(g, Sign::e) && after == sign(Sign::auLength)));
+    return 1 + base + (length ? 1 : 0);
+  }
+  if (g.kind == K::consonant) {
+    const Glyph n = glyph(pos + 1);
+    const bool postfix = n.kind == K::sign &&
+                         (isSign(n, Sign::aa) || isSign(n, Sign::i) || isSign(n, Sign::iiAlone) ||
+                          isSign(n, Sign::u) || isSign(n, Sign::uu) || isSign(n, Sign::pulliAlone));
+    return postfix ? 2 : 1;
+  }
+  if (b == t.vowel[vO] && code(pos + 1) == sign(Sign::auLength)) return 2;
+  return 1;
+}
+
+std::size_t syllableStart(std::string_view codes, std::size_t pos) {
+  if (pos >= codes.size()) return codes.size();
+  // Syllables are read from the front; a byte below 128 always stands
+  // alone, so reading may start after the last one.
+  std::size_t at = pos;
+  while (at > 0 && static_cast<unsigned char>(codes[at - 1]) >= 128) --at;
+  for (;;) {
+    const std::size_t next = at + syllableLength(codes, at);
+    if (next > pos) return at;
+    at = next;
+  }
+}
+
 std::string codesToUnicode(std::string_view codes) {
   std::string out;
   const auto* p = reinterpret_cast<const unsigned char*>(codes.data());

@@ -82,6 +82,19 @@ enum class Sign : std::uint8_t { aa, i, iiAlone, u, uu, e, ee, ai, auLength, pul
 /// (the lone sign ii and the lone pulli) stand on a dotted circle.
 [[nodiscard]] std::string_view glyphUtf8(std::uint8_t code);
 
+/// How many codes the syllable that starts at `codes[pos]` takes, as the
+/// font writes it: a prefix sign with its consonant (or the conjunct க்ஷ) and
+/// the length part of a two-part sign (கொ is e, க, aa), a consonant with the
+/// sign after it (கா, கு), the vowel ஔ as its two parts; any other code, and
+/// every byte below 128, alone. At least 1 while pos is inside the codes, so
+/// that a cursor moved or a deletion made a syllable at a time never leaves
+/// part of one behind as another letter.
+[[nodiscard]] std::size_t syllableLength(std::string_view codes, std::size_t pos);
+
+/// Where the syllable that holds `codes[pos]` starts (`pos` when it starts
+/// one, or is at the end).
+[[nodiscard]] std::size_t syllableStart(std::string_view codes, std::size_t pos);
+
 /// The codes of the font's letters, for the transliterator.
 [[nodiscard]] std::uint8_t vowelCode(Vowel v);
 [[nodiscard]] std::uint8_t consonantCode(Consonant c);

@@ -252,3 +252,56 @@ TEST_F(FontTest, FontMapListsEveryCodeWithItsGlyph) {
 
 }  // namespace
 }  // namespace eluvir::tamil
+
+namespace eluvir::tamil {
+namespace {
+
+// The syllables of a text in codes, read one after the other, each as Unicode.
+std::vector<std::string> syllables(const std::string& codes) {
+  std::vector<std::string> out;
+  for (std::size_t pos = 0; pos < codes.size();) {
+    const std::size_t n = syllableLength(codes, pos);
+    if (n == 0) return {"stuck at " + std::to_string(pos)};
+    out.push_back(codesToNfc(codes.substr(pos, n)));
+    for (std::size_t inside = pos; inside < pos + n; ++inside) {
+      EXPECT_EQ(syllableStart(codes, inside), pos) << "at " << inside;
+    }
+    pos += n;
+  }
+  return out;
+}
+
+TEST(FontSyllables, AreWhatTheEyeReadsAsOneLetter) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
+      {"கொடு", {"கொ", "டு"}},
+      {"காடு", {"கா", "டு"}},
+      {"கெட்டது", {"கெ", "ட்", "ட", "து"}},
+      {"கோழி கை", {"கோ", "ழி", " ", "கை"}},
+      {"கௌவை", {"கௌ", "வை"}},
+      {"ஔவை", {"ஔ", "வை"}},
+      {"கீழ்", {"கீ", "ழ்"}},
+      {"தமிழ்", {"த", "மி", "ழ்"}},
+      {"க்ஷெ", {"க்ஷெ"}},  // the prefix sign stands before the whole conjunct
+      {"க்ஷா", {"க்", "ஷா"}},
+      {"a கூ\n", {"a", " ", "கூ", "\n"}},
+  };
+  for (const auto& [word, expected] : cases) {
+    SCOPED_TRACE(word);
+    EXPECT_EQ(syllables(unicodeToCodes(word)), expected);
+  }
+  for (const char* consonant : kConsonants) {
+    for (const char* sign : kSigns) {
+      const std::string letter = std::string(consonant) + sign;
+      SCOPED_TRACE(letter);
+      EXPECT_EQ(syllables(unicodeToCodes(letter)), std::vector<std::string>{letter});
+    }
+  }
+  // A sign that lost its consonant stands alone.
+  const std::string lone = unicodeToCodes("கெ").substr(0, 1) + "x";
+  EXPECT_EQ(syllableLength(lone, 0), 1u);
+  EXPECT_EQ(syllableLength(lone, 2), 0u);
+  EXPECT_EQ(syllableStart(lone, 2), 2u);
+}
+
+}  // namespace
+}  // namespace eluvir::tamil
