@@ -15,6 +15,10 @@ namespace eluvir::terminal {
 namespace {
 
 constexpr char kEscByte = '\x1b';
+// What bytes that make no character of the input charset are read as: the
+// replacement character, which no code stands for, so that the screen that
+// gets it refuses it with the bell instead of a key vanishing unheard.
+constexpr char32_t kUnreadable = 0xFFFD;
 // A parameter run longer than this is no key sequence; what came so far is dropped.
 constexpr std::size_t kMaxSequence = 256;
 
@@ -471,10 +475,11 @@ void KeyDecoder::decodeFrom(std::string_view& rest, bool timedOut) {
     const Utf8 u = charset_.read(rest);
     if (u.kind == Utf8::Kind::cutShort) {
       if (!timedOut) return;
+      emitChar(kUnreadable);
       rest = {};
       continue;
     }
-    if (u.kind == Utf8::Kind::ok) emitChar(u.codepoint);
+    emitChar(u.kind == Utf8::Kind::ok ? u.codepoint : kUnreadable);
     rest.remove_prefix(u.length);
   }
 }
@@ -508,7 +513,11 @@ void KeyDecoder::emitPaste() {
       continue;
     }
     const Utf8 u = charset_.read(rest);
-    if (u.kind == Utf8::Kind::cutShort) break;
+    if (u.kind == Utf8::Kind::cutShort) {
+      base::appendUtf8(text.utf8, kUnreadable);
+      break;
+    }
+    if (u.kind != Utf8::Kind::ok) base::appendUtf8(text.utf8, kUnreadable);
     if (u.kind == Utf8::Kind::ok && u.codepoint >= 0xa0) base::appendUtf8(text.utf8, u.codepoint);
     rest.remove_prefix(u.length);
   }

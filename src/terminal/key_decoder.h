@@ -65,7 +65,9 @@ class InputCharset {
 ///   typed keys.
 /// - Bytes 1..127 that start no table entry are their own keys; byte 0 is dropped.
 /// - Characters beyond ASCII (read in the input charset) become Text, the
-///   characters of one arrival together; malformed bytes are dropped.
+///   characters of one arrival together; bytes that make no character (any
+///   byte above 127 in the C locale) become U+FFFD, which has no code and
+///   is refused with the bell where it arrives.
 /// - Everything between the paste marks of bracketed paste is one pasted
 ///   Text, whatever it holds (line ends, tabs, sequences); a paste whose
 ///   end mark never comes ends after kPasteSilence without a byte.

@@ -757,7 +757,19 @@ TEST(KeyDecoderCharset, BytesAreReadInTheLocalesCharacterSet) {
   EXPECT_EQ(ready(d, t0 + 1ms), keys({text("あ")}));
 }
 
-TEST(KeyDecoderUtf8, MalformedBytesAreDropped) {
+// Bytes that make no character of the input charset: the text of a U+FFFD
+// for each, which no code stands for, so the screen that gets it refuses it
+// with the bell rather than letting a typed key vanish in silence.
+bool onlyUnreadable(const Input& in) {
+  const Text* t = std::get_if<Text>(&in);
+  if (t == nullptr || t->utf8.empty() || t->utf8.size() % 3 != 0) return false;
+  for (std::size_t i = 0; i < t->utf8.size(); i += 3) {
+    if (t->utf8.compare(i, 3, "\xef\xbf\xbd") != 0) return false;
+  }
+  return true;
+}
+
+TEST(KeyDecoderUtf8, MalformedBytesBecomeAnUnreadableCharacter) {
   const std::vector<std::string> malformed{
       "\x80",
       "\xbf",
@@ -772,12 +784,31 @@ TEST(KeyDecoderUtf8, MalformedBytesAreDropped) {
     SCOPED_TRACE(printable(bytes));
     KeyDecoder d = bareDecoder();
     d.feed(bytes + "x", t0);
-    EXPECT_EQ(ready(d, t0), keys({charKey('x')}));
+    const std::vector<Input> got = ready(d, t0);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_TRUE(onlyUnreadable(got[0]));
+    EXPECT_EQ(got[1], Input(charKey('x')));
   }
   KeyDecoder d = bareDecoder();
   d.feed("\xe0\xae", t0);  // the rest never comes
-  EXPECT_EQ(ready(d, t0 + 50ms), keys({}));
+  const std::vector<Input> got = ready(d, t0 + 50ms);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(onlyUnreadable(got[0]));
   EXPECT_EQ(d.deadline(), std::nullopt);
+}
+
+TEST(KeyDecoderUtf8, InTheCLocaleEveryKeyBeyondAsciiIsUnreadableTypedOrPasted) {
+  // A UTF-8 terminal under LANG=C: ï and ß of naïve-ß.txt, typed and pasted.
+  KeyDecoder d(KeyDecoder::tableFor("", [](const char*) { return std::string(); }), 50ms,
+               InputCharset::named("ANSI_X3.4-1968"));
+  d.feed("na\xc3\xafve", t0);
+  std::vector<Input> got = ready(d, t0);
+  ASSERT_EQ(got.size(), 5u);
+  EXPECT_TRUE(onlyUnreadable(got[2]));
+  d.feed("\x1b[200~-\xc3\x9f.txt\x1b[201~", t0 + 1ms);
+  got = ready(d, t0 + 1ms);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], Input(Text{"-\xef\xbf\xbd\xef\xbf\xbd.txt", true}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -148,6 +149,30 @@ TEST(EscKey, FollowedQuicklyByKeysIsThoseKeysAsTmuxPassesThemOn) {
   ASSERT_TRUE(j.atNotice()) << "Esc left the view, s saved" << j.screen();
   EXPECT_EQ(j.exitCode(), 0);
   EXPECT_EQ(j.files().read("doc.txt"), "yxnaaL\r\n");
+}
+
+TEST(CLocale, AKeyBeyondAsciiIsRefusedWithTheBell) {
+  // The C locale reads ASCII only. A UTF-8 terminal's ï and ß have no place
+  // in it: each rings the bell where it is typed or pasted, and the name is
+  // what the screen shows.
+  Journey j{Journey::Options{.locale = "C"}};
+  ASSERT_TRUE(j.start());
+  ASSERT_TRUE(j.atOpeningScreen()) << j.screen();
+  auto bells = [&] {
+    const std::string& out = j.terminal().output();
+    return std::count(out.begin(), out.end(), '\a');
+  };
+  const auto before = bells();
+  j.terminal().sendBytes("na\xc3\xafve");
+  ASSERT_TRUE(j.waitFor([&] { return bells() == before + 1; })) << "ï";
+  j.terminal().paste("-\xc3\x9f.txt");
+  ASSERT_TRUE(j.waitFor([&] { return bells() == before + 2; })) << "ß";
+  ASSERT_TRUE(j.waitFor(15, 6, "nave-.txt")) << j.screen();
+  j.enter();
+  ASSERT_TRUE(j.inEditor()) << j.screen();
+  EXPECT_TRUE(j.files().exists("nave-.txt"));
+  j.terminal().sendBytes("caf\xc3\xa9");
+  ASSERT_TRUE(j.waitFor([&] { return bells() == before + 3; })) << "é in the editor";
 }
 
 // A Latin-1 locale of the test's own (LOCPATH), made from the i18n sources
