@@ -100,20 +100,15 @@ int main(int argc, char** argv) {
   std::unique_ptr<eluvir::os::DeviceOpener> devices = eluvir::os::systemDevices();
   eluvir::app::RunEnd end;
   std::vector<eluvir::state::Loss> losses;
-  int cursorRow = 0;
   {
     eluvir::state::Context ctx(*console, devices.get());
     end = eluvir::app::runprogram(ctx);
     console->finish(ctx.display.cursor());
-    // finish left the terminal's cursor at the start of a line of its own.
-    cursorRow = ctx.display.cursor().row + (ctx.display.cursor().col != 0 ? 1 : 0);
     losses = std::move(ctx.losses);
   }
   // What did not reach its file, and where it is, once the screen is left:
-  // below the grid on the terminal, so the last screen stays readable.
-  if (!losses.empty() && isatty(STDERR_FILENO)) {
-    for (int row = cursorRow; row < eluvir::terminal::kScreenRows; ++row) std::fputc('\n', stderr);
-  }
+  // finish left the cursor on a line of its own below what stays on the
+  // screen, so the last screen stays readable above it.
   for (const eluvir::state::Loss& loss : losses) {
     std::fprintf(stderr, "eluvir: %s\n", eluvir::state::describe(loss).c_str());
   }

@@ -239,6 +239,12 @@ bool TerminalConsole::sizeChanged() {
   if (rows == rows_ && cols == cols_) return false;
   rows_ = rows;
   cols_ = cols;
+  if (sizeOwner_ == SizeOwner::Asked && rows_ == std::max(rowsBefore_, kScreenRows) &&
+      cols_ == std::max(colsBefore_, kScreenCols)) {
+    sizeOwner_ = SizeOwner::Granted;
+  } else if (sizeOwner_ != SizeOwner::Nobody) {
+    sizeOwner_ = SizeOwner::User;
+  }
   tooSmall_ = rows_ < kScreenRows || cols_ < kScreenCols;
   return true;
 }
@@ -344,6 +350,7 @@ void TerminalConsole::askForScreenSize() {
   // does not take it stays as it is, and the request to enlarge stays up.
   rowsBefore_ = rows_;
   colsBefore_ = cols_;
+  sizeOwner_ = SizeOwner::Asked;
   write("\x1b[8;" + std::to_string(std::max(rows_, kScreenRows)) + ";" +
         std::to_string(std::max(cols_, kScreenCols)) + "t");
 }
@@ -419,6 +426,23 @@ void TerminalConsole::resume() {
   refresh(true);
 }
 
+namespace {
+
+// The lowest row that shows anything (a character or a background colour);
+// -1 for a blank screen.
+int lowestShownRow(const CellGrid& grid) {
+  for (int row = kScreenRows - 1; row >= 0; --row) {
+    for (int col = 0; col < kScreenCols; ++col) {
+      const Cell& cell = grid[static_cast<std::size_t>(row * kScreenCols + col)];
+      const bool blank = cell.code == ' ' || cell.code == 0 || cell.code == 255;
+      if (!blank || background(cell.attr) != 0) return row;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
 void TerminalConsole::finish(Cursor cursor) {
   if (finished_) return;
   if (!programModes_) enterProgramModes();
@@ -426,15 +450,22 @@ void TerminalConsole::finish(Cursor cursor) {
   cursor.visible = true;
   cursor_ = cursor;
   (void)sizeChanged();
-  if (!tooSmall_ && presented_) write(presenter_.present(grid_, cursor_));
+  // The shell's prompt starts on a line of its own below what stays on the
+  // screen, not inside the last window's frame: the cursor goes to the row
+  // under the lowest one that shows anything, and past the grid's last row
+  // with a line feed, which scrolls a terminal of 25 rows by one.
+  const bool shown = !tooSmall_ && presented_;
+  const int below = shown ? lowestShownRow(grid_) + 1 : 0;
+  if (shown) {
+    cursor_ = Cursor{std::min(below, kScreenRows - 1), 0, true};
+    write(presenter_.present(grid_, cursor_));
+  }
   leaveProgramModes();
-  // The shell's prompt starts a line of its own, as after COMMAND.COM,
-  // rather than after the last word the program wrote.
-  if (cursor_.col != 0) write("\r\n");
-  // The size asked for at the start goes back, unless the user chose
-  // another meanwhile.
-  if (rowsBefore_ > 0 && !sizeChanged() && rows_ == std::max(rowsBefore_, kScreenRows) &&
-      cols_ == std::max(colsBefore_, kScreenCols)) {
+  if (shown ? below >= kScreenRows : cursor_.col != 0) write("\r\n");
+  // The size asked for at the start goes back when the terminal took the
+  // request; a size the user gave it by hand stays, so that nothing left on
+  // the screen is cut off.
+  if (sizeOwner_ == SizeOwner::Granted && !sizeChanged()) {
     write("\x1b[8;" + std::to_string(rowsBefore_) + ";" + std::to_string(colsBefore_) + "t");
   }
   restoreHandlers();

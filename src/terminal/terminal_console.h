@@ -89,7 +89,12 @@ class TerminalConsole : public Console {
   bool hungUp_ = false;
   bool breakKey_ = false;                // Ctrl-\ was pressed: the break a terminal has no key for
   int rowsBefore_ = 0, colsBefore_ = 0;  // the size before the program asked for 80x25
-  os::ConsoleSignals signals_;           // what the signals do while the console has the terminal
+  /// Whose the terminal's size is, once the program asked for 80x25: the
+  /// terminal's answer to the request (its first change, to the size asked
+  /// for) gets the old size back at the end; a size the user set by hand
+  /// (any other change) stays.
+  enum class SizeOwner { Nobody, Asked, Granted, User } sizeOwner_ = SizeOwner::Nobody;
+  os::ConsoleSignals signals_;  // what the signals do while the console has the terminal
 };
 
 }  // namespace eluvir::terminal

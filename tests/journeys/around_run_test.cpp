@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "journey.h"
 
@@ -29,6 +31,44 @@ TEST(AroundTheRun, A24RowTerminalIsAskedFor25AndGetsItsSizeBackAtTheEnd) {
   ASSERT_EQ(j.exitCode(), 0);
   const std::string& out = j.terminal().output();
   EXPECT_GT(out.rfind("\x1b[8;24;80t"), out.find("\x1b[8;25;80t")) << "the old size back";
+}
+
+TEST(AroundTheRun, ASizeTheUserGaveByHandStaysAtTheEnd) {
+  // Only the terminal's answer to the request (its first change, to the size
+  // asked for) gets the old size back; once the user has resized the window
+  // by hand, shrinking it would hide part of what stays on the screen.
+  const std::vector<std::vector<std::pair<int, int>>> byHand{
+      {{30, 100}, {25, 80}},            // the terminal did not take the request
+      {{25, 80}, {30, 100}, {25, 80}},  // it did, and the user resized after
+  };
+  for (const auto& sizes : byHand) {
+    SCOPED_TRACE(std::to_string(sizes.size()) + " sizes");
+    Journey j(Journey::Options{.rows = 24, .cols = 80});
+    ASSERT_TRUE(j.start());
+    ASSERT_TRUE(j.waitFor([&] {
+      return j.terminal().output().find("\x1b[8;25;80t") != std::string::npos;
+    })) << "the window-size request";
+    // Each size is seen by the program before the next: the first once the
+    // opening screen is drawn (the terminal was too small for it before),
+    // each later one before the program reads a key sent after it.
+    j.terminal().resize(sizes[0].first, sizes[0].second);
+    ASSERT_TRUE(j.atOpeningScreen()) << j.screen();
+    std::string typed;
+    for (std::size_t i = 1; i < sizes.size(); ++i) {
+      j.terminal().resize(sizes[i].first, sizes[i].second);
+      j.type("x");
+      typed += "x";
+      ASSERT_TRUE(j.waitFor(15, 6, typed)) << j.screen();
+    }
+    j.ctrl('y');
+    ASSERT_TRUE(j.waitFor(15, 6, std::string(typed.size(), ' '))) << j.screen();
+    j.type("q");
+    j.enter();
+    ASSERT_TRUE(j.atNotice()) << j.screen();
+    ASSERT_EQ(j.exitCode(), 0);
+    EXPECT_EQ(j.terminal().output().find("\x1b[8;24;80t"), std::string::npos)
+        << "no shrinking back";
+  }
 }
 
 TEST(AroundTheRun, CtrlKWaitingForItsSecondKeyShowsInTheStatusRow) {

@@ -164,14 +164,18 @@ bool Journey::atMainMenu() {
 
 bool Journey::atNotice() {
   // "ELUVIR." at (4, 5) of the inside is written after the bell, the nine
-  // lines after it.
-  return arrived(
-      [&] {
-        return shows(frames::kNotice.top + 1 + 4, frames::kNotice.left + 1 + 5, "ELUVIR.") &&
-               cells(frames::kNotice.top + 1 + 15, frames::kNotice.left + 1, 68) !=
-                   std::string(68, ' ');
-      },
-      frames::kNotice);
+  // lines after it. The run ends with the notice: on a terminal of 25 rows
+  // the line the shell goes on with scrolls it one row up.
+  auto drawnAt = [&](const Frame& frame) {
+    return shows(frame.top + 1 + 4, frame.left + 1 + 5, "ELUVIR.") &&
+           cells(frame.top + 1 + 15, frame.left + 1, 68) != std::string(68, ' ') &&
+           frameProblems(*this, frame).empty();
+  };
+  if (!waitFor([&] { return drawnAt(frames::kNotice) || drawnAt(frames::kNoticeLeft); })) {
+    return false;
+  }
+  session_.settle(std::chrono::milliseconds(30));
+  return true;
 }
 
 bool Journey::open(const std::string& name) {

@@ -188,6 +188,9 @@ inline constexpr Frame kColorSetup{5, 5, 20, 70, "WINDOW COLOR SETUP"};
 /// The notice window; its title is the program's own choice, so only its
 /// place is fixed.
 inline constexpr Frame kNotice{5, 5, 20, 70, ""};
+/// The notice as the end of the run leaves it on a terminal of 25 rows: one
+/// row up, since the shell goes on with a line of its own below it.
+inline constexpr Frame kNoticeLeft{4, 5, 20, 70, ""};
 }  // namespace frames
 
 /// What is wrong with the frame at its place ("" when it is whole): the

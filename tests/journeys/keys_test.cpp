@@ -195,7 +195,7 @@ TEST_P(UnderTerminal, MenuTableAndColoursThenTheNotice) {
   j.type("q");
   ASSERT_TRUE(j.atNotice()) << j.screen();
   EXPECT_EQ(j.exitCode(), 0);
-  EXPECT_TRUE(whole(j, frames::kNotice)) << j.screen();
+  EXPECT_TRUE(whole(j, frames::kNoticeLeft)) << j.screen();
   expectLook(j, 5, 5, 64);
 }
 

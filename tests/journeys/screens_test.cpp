@@ -79,23 +79,20 @@ TEST(OpeningScreen, ShowsWindowThreeAndQuitsWithTheNoticeOnQ) {
   ASSERT_TRUE(j.atNotice()) << j.screen();
   EXPECT_EQ(j.exitCode(), 0);
   // The notice window stands where the opening window stood and stays on
-  // the screen after the run; the cursor is left after its last line.
-  EXPECT_TRUE(whole(j, frames::kNotice)) << j.screen();
-  expectColours(j, frames::kNotice, kStartText, kStartFrame);
-  EXPECT_TRUE(j.cells(7, 6, 68).find_first_not_of(' ') == std::string::npos)
+  // the screen after the run, one row up: the shell's prompt starts on a
+  // line of its own below its frame, not inside it.
+  EXPECT_TRUE(whole(j, frames::kNoticeLeft)) << j.screen();
+  expectColours(j, frames::kNoticeLeft, kStartText, kStartFrame);
+  EXPECT_TRUE(j.cells(6, 6, 68).find_first_not_of(' ') == std::string::npos)
       << "the opening window's greeting is blanked";
-  // The program leaves the cursor after the notice's last line; the shell's
-  // prompt then starts a line of its own below it.
-  const std::string lastLine = j.cells(21, 6, 68);
-  const int after = 6 + static_cast<int>(lastLine.find_last_not_of(' ')) + 1;
-  const std::string placed = "\x1b[22;" + std::to_string(after + 1) + "H";
   const std::string& out = j.terminal().output();
-  ASSERT_NE(out.rfind(placed), std::string::npos) << "the last frame's cursor";
-  EXPECT_GT(out.rfind("\r\n"), out.rfind(placed));
+  ASSERT_NE(out.rfind("\x1b[25;1H"), std::string::npos) << "the last frame's cursor";
+  EXPECT_GT(out.rfind("\r\n"), out.rfind("\x1b[25;1H"));
   const auto cursor = j.terminal().cursor();
-  EXPECT_EQ(cursor.row, 22) << j.screen();
+  EXPECT_EQ(cursor.row, 24) << j.screen();
   EXPECT_EQ(cursor.col, 0) << j.screen();
   EXPECT_TRUE(cursor.visible);
+  EXPECT_EQ(j.row(24), std::string(80, ' ')) << "a fresh line" << j.screen();
   EXPECT_FALSE(j.files().exists("q"));
 }
 
@@ -332,7 +329,7 @@ TEST(ColourSetup, ChoiceNineDrawsTheNextWindowsGreenOnBlueWithARedFrame) {
   ASSERT_TRUE(j.viewToMenu());
   j.type("q");
   ASSERT_TRUE(j.atNotice());
-  expectColours(j, frames::kNotice, 18, 64);
+  expectColours(j, frames::kNoticeLeft, 18, 64);
   EXPECT_EQ(j.exitCode(), 0);
 }
 
@@ -345,7 +342,7 @@ TEST(ColourSetup, AnEntryThatIsNoNumberEndsTheRunWithTheNotice) {
   j.enter();
   ASSERT_TRUE(j.atNotice()) << j.screen();
   // The notice keeps the colours of before.
-  expectColours(j, frames::kNotice, kStartText, kStartFrame);
+  expectColours(j, frames::kNoticeLeft, kStartText, kStartFrame);
   EXPECT_EQ(j.exitCode(), 0);
 }
 
@@ -536,7 +533,13 @@ TEST_P(Break, DuringTheEditEndsTheRunAndSavesNothing) {
   EXPECT_EQ(j.exitCode(), 130);
   EXPECT_EQ(j.files().read("doc.txt"), "naaL\r\n");
   EXPECT_FALSE(j.files().exists("backup.doc"));
-  EXPECT_TRUE(whole(j, frames::kEdit)) << "the edit window stays" << j.screen();
+  // The edit window stays, scrolled up one row with the key line by the
+  // line the shell goes on with.
+  EXPECT_EQ(j.cells(22, 0, 1), "└") << "the edit window stays" << j.screen();
+  EXPECT_EQ(j.cells(22, 79, 1), "┘") << j.screen();
+  EXPECT_EQ(j.row(23).rfind("F1:Help", 0), 0u) << j.screen();
+  EXPECT_EQ(j.terminal().cursor().row, 24) << j.screen();
+  EXPECT_EQ(j.terminal().cursor().col, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -365,7 +365,10 @@ TEST(TerminalEnd, FinishLeavesTheScreenAndRestoresTheModes) {
   EXPECT_TRUE(cookedAgain(s));
   EXPECT_EQ(s.rowText(0).rfind(probe::kTitle, 0), 0u) << "the last screen stays";
   EXPECT_EQ(s.cellText(10, 79), "┘");
-  EXPECT_EQ(s.cursor().row, 23);
+  // Asked to end at row 23, the cursor goes to the line under the lowest row
+  // the probe drew on (13): the shell goes on below what stays.
+  EXPECT_NE(s.rowText(13), std::string(80, ' '));
+  EXPECT_EQ(s.cursor().row, 14);
   EXPECT_EQ(s.cursor().col, 0);
   EXPECT_TRUE(s.cursor().visible);
   EXPECT_EQ(s.output().find("\x1b[?1049h"), std::string::npos) << "no alternate screen";
@@ -375,8 +378,8 @@ TEST(TerminalEnd, FinishLeavesTheScreenAndRestoresTheModes) {
   EXPECT_GT(s.output().rfind("\x1b[?1l\x1b>"), s.output().rfind("\x1b[?1h\x1b="));
   // Autowrap is back: a long line written now wraps to the next row.
   s.feedEmulator(std::string(100, 'w'));
-  EXPECT_EQ(s.rowText(23), std::string(80, 'w'));
-  EXPECT_EQ(s.rowText(24).substr(0, 20), std::string(20, 'w'));
+  EXPECT_EQ(s.rowText(14), std::string(80, 'w'));
+  EXPECT_EQ(s.rowText(15).substr(0, 20), std::string(20, 'w'));
 }
 
 struct EndSignal {
