@@ -150,6 +150,7 @@ bool openfile(Context& ctx) {
   if (!text) return false;
   ctx.facts.filecontents.add(std::move(*text));
   ctx.loaded = stamp;
+  ctx.typedCodes = false;
   d.blankwindow();
   (void)d.dropwindow();
   return true;

@@ -48,6 +48,7 @@ class Editor {
         lfLines_(lfLines) {}
 
   std::string run();
+  bool typedCodes() const { return typedCodes_; }
 
  private:
   std::string_view text() const { return buffer_.text(); }
@@ -106,6 +107,13 @@ class Editor {
   int goal_ = -1;  // the column Up and Down keep to
   bool insert_ = true;
   bool indent_ = true;
+  /// Codes above 127 typed into the caller's text (not an F8 file's).
+  void noteTyped(std::string_view codes) {
+    if (name_.empty() && std::any_of(codes.begin(), codes.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) >= 128; }))
+      typedCodes_ = true;
+  }
+  bool typedCodes_ = false;
   std::optional<Key> pending_;  // the key that dismissed the full-copy message
   std::string_view prefix_;     // "^K" or "^Q" while its second key is awaited
 };
@@ -413,6 +421,7 @@ void Editor::typeText(const Text& typedText) {
   }
   moveTo(from + typed.codes.size());
   if (typedText.pasted) buffer_.breakTyping();
+  noteTyped(typed.codes);
 }
 
 void Editor::enter() {
@@ -621,6 +630,7 @@ void Editor::replace() {
       if (answer != 'y' && answer != 'a') break;
     }
     if (!buffer_.replace(at, search.size(), replacement)) return tooLarge();
+    noteTyped(replacement);
     from = at + replacement.size();
     moveTo(from);
   }
@@ -657,11 +667,14 @@ bool fitsEditor(std::size_t length) {
   return length + kEditMargin < kRoomBeforeCopy;
 }
 
-std::string edittext(Display& display, const std::string& in, EditorFiles* files) {
+std::string edittext(Display& display, const std::string& in, EditorFiles* files,
+                     bool* typedCodes) {
   if (!fitsEditor(in.size())) throw RunTimeError(2005);
   EditSession session;
   Editor editor(display, files, session, in, {});
-  return editor.run();
+  std::string out = editor.run();
+  if (typedCodes != nullptr && editor.typedCodes()) *typedCodes = true;
+  return out;
 }
 
 }  // namespace eluvir::display

@@ -77,6 +77,9 @@ bool fitsEditor(std::size_t length);
 
 /// Full-screen edit of `in` in the active window; returns the edited text. Never fails;
 /// throws RunTimeError(2005) when `in` does not fit. `files` may be null (F8/F9 then say so).
-std::string edittext(Display& display, const std::string& in, EditorFiles* files);
+/// `typedCodes`, when given, is set once codes above 127 were typed or pasted into the text
+/// (Tamil in the font code), and left as it was otherwise.
+std::string edittext(Display& display, const std::string& in, EditorFiles* files,
+                     bool* typedCodes = nullptr);
 
 }  // namespace eluvir::display

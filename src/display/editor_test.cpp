@@ -990,6 +990,23 @@ TEST(EditTypedText, TamilIsMovedOverAndDeletedASyllableAtATime) {
   }
 }
 
+TEST(EditTypedText, SaysWhetherCodesWereTypedIntoTheText) {
+  // Typed Tamil is in the font code; the hand-off tells the transliterator so.
+  for (bool tamil : {false, true}) {
+    SCOPED_TRACE(tamil ? "Tamil" : "ASCII");
+    EditScreen screen;
+    if (tamil) {
+      typeByCodePoint(screen.console, "கொ");
+    } else {
+      screen.keys("ko");
+    }
+    screen.keys({kEsc});
+    bool typedCodes = false;
+    (void)edittext(screen.display, tamil::unicodeToCodes("தமிழ்"), nullptr, &typedCodes);
+    EXPECT_EQ(typedCodes, tamil) << "codes the text already held are not typed ones";
+  }
+}
+
 TEST(EditTypedText, SearchForTamilTypedAtThePromptFindsIt) {
   const std::string text = "naan " + tamil::unicodeToCodes("தமிழ்") + " pEsuvEn";
   EditScreen screen;

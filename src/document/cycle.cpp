@@ -198,7 +198,8 @@ class DocumentFiles : public display::EditorFiles {
 std::string editNewestText(Context& ctx) {
   const std::string* text = ctx.facts.filecontents.newest();
   DocumentFiles files(ctx);
-  return display::edittext(ctx.display, text != nullptr ? *text : std::string(), &files);
+  return display::edittext(ctx.display, text != nullptr ? *text : std::string(), &files,
+                           &ctx.typedCodes);
 }
 
 }  // namespace
@@ -285,7 +286,12 @@ bool transliterate(Context& ctx) {
     return false;
   }
   int status = 0;
-  if (!rundoscommand(ctx, kTransliteratorCommand, &status)) {
+  // Typed Tamil is in the font code; a document that nothing was typed into
+  // in it is as its file had it (UTF-8 from another editor, say), and the
+  // transliterator tells which by the text.
+  const os::HandedTexts texts =
+      ctx.typedCodes ? os::HandedTexts::FontCode : os::HandedTexts::Decide;
+  if (!rundoscommand(ctx, kTransliteratorCommand, &status, texts)) {
     keepAfterFailure(ctx, "the transliteration failed (the command interpreter " +
                               os::interpreterPath() + " cannot be run)");
     return false;
@@ -307,7 +313,8 @@ bool transliterate(Context& ctx) {
   return true;
 }
 
-bool rundoscommand(Context& ctx, const std::string& commandLine, int* waitStatus) {
+bool rundoscommand(Context& ctx, const std::string& commandLine, int* waitStatus,
+                   os::HandedTexts texts) {
   display::Display& d = ctx.display;
   // A blank, frameless whole-screen window in light grey on black, with a
   // copy of the screen under it; the child's output starts at the top-left.
@@ -316,7 +323,8 @@ bool rundoscommand(Context& ctx, const std::string& commandLine, int* waitStatus
   d.setCursor(terminal::Cursor{0, 0, false});
   // Not presented: handing the terminal over blanks it anyway, and taking it
   // back redraws what was shown before, which the drop below restores.
-  const os::CommandOutcome outcome = os::runCommandLine(d.console(), commandLine, waitStatus);
+  const os::CommandOutcome outcome =
+      os::runCommandLine(d.console(), commandLine, waitStatus, texts);
   if (outcome == os::CommandOutcome::CannotStart) throw display::RunTimeError(1003);
   (void)d.dropwindow();
   d.present();

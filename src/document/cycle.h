@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "os/command.h"
 #include "state/context.h"
 
 namespace eluvir::document {
@@ -29,7 +30,8 @@ void editdocument(Context& ctx);
 /// Runs a command line through the command interpreter on a blank screen and
 /// restores the screen after; fails when there is no interpreter to open.
 [[nodiscard]] bool rundoscommand(Context& ctx, const std::string& commandLine,
-                                 int* waitStatus = nullptr);
+                                 int* waitStatus = nullptr,
+                                 os::HandedTexts texts = os::HandedTexts::FontCode);
 /// transliterate, then backup.tam in window 2 until the user leaves it.
 [[nodiscard]] bool showtamil(Context& ctx);
 /// The split screen of the main menu's "v": passes of browsing backup.tam

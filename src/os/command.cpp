@@ -79,7 +79,7 @@ class ProgramDirOnPath {
 };
 
 /// The child's environment: the program's own, with PATH replaced.
-std::vector<std::string> childEnvironment(const std::string& programDir) {
+std::vector<std::string> childEnvironment(const std::string& programDir, HandedTexts texts) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     if (std::strncmp(*e, "PATH=", 5) != 0 && std::strncmp(*e, "SCRIVEX_INPUT=", 14) != 0) {
@@ -87,9 +87,11 @@ std::vector<std::string> childEnvironment(const std::string& programDir) {
     }
   }
   env.push_back("PATH=" + searchPath(programDir));
-  // The program's texts are in the font code, Tamil as bytes above 127; the
-  // transliterator is told so, since a short one can pass for UTF-8.
-  env.push_back("SCRIVEX_INPUT=codes");
+  // Tamil typed into the program is in the font code, bytes above 127; the
+  // transliterator is told so, since a short text of it can pass for UTF-8.
+  // A text with nothing typed in it is as its file had it, which the
+  // transliterator tells by the text.
+  env.push_back(texts == HandedTexts::FontCode ? "SCRIVEX_INPUT=codes" : "SCRIVEX_INPUT=auto");
   return env;
 }
 
@@ -122,8 +124,8 @@ std::string interpreterPath() {
 }
 
 CommandOutcome runCommandLine(TerminalHandover& console, const std::string& commandLine,
-                              int* waitStatus) {
-  return runCommandLine(console, commandLine, programDirectory(), waitStatus);
+                              int* waitStatus, HandedTexts texts) {
+  return runCommandLine(console, commandLine, programDirectory(), waitStatus, texts);
 }
 
 std::string describeWaitStatus(int waitStatus) {
@@ -133,7 +135,7 @@ std::string describeWaitStatus(int waitStatus) {
 }
 
 CommandOutcome runCommandLine(TerminalHandover& console, const std::string& commandLine,
-                              const std::string& programDir, int* waitStatus) {
+                              const std::string& programDir, int* waitStatus, HandedTexts texts) {
   if (waitStatus != nullptr) *waitStatus = 0;
   std::string interpreter = interpreterPath();
   if (!readable(interpreter)) return CommandOutcome::NoInterpreter;
@@ -142,7 +144,7 @@ CommandOutcome runCommandLine(TerminalHandover& console, const std::string& comm
   // only make async-signal-safe calls.
   std::vector<std::string> args{interpreter, "-c", commandLine};
   const ProgramDirOnPath dirOnPath(programDir);
-  std::vector<std::string> env = childEnvironment(dirOnPath.entry());
+  std::vector<std::string> env = childEnvironment(dirOnPath.entry(), texts);
   std::vector<char*> argv = pointers(args);
   std::vector<char*> envp = pointers(env);
 

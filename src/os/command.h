@@ -16,6 +16,11 @@ class TerminalHandover {
   virtual void resume() = 0;
 };
 
+/// What the child is told of the texts it is handed (SCRIVEX_INPUT): that
+/// they are in the font code, or to tell by the text itself (a document read
+/// as UTF-8 with nothing typed into it in the font code).
+enum class HandedTexts { FontCode, Decide };
+
 /// How a command line fared. The child's exit code is not part of it.
 enum class CommandOutcome {
   Ran,            // the interpreter ran and has ended
@@ -31,19 +36,20 @@ std::string interpreterPath();
 /// cannot be opened for reading the console is left untouched. Otherwise the
 /// console is suspended for the child and resumed when it has ended; the
 /// directory that holds the running program goes first on the child's PATH,
-/// so the programs installed beside it are found, and SCRIVEX_INPUT=codes
-/// tells the transliterator that the texts it is handed are in the font
-/// code. While the child runs the program ignores SIGINT and SIGQUIT, as
-/// system() does; the child starts with the default handling of every signal
-/// (signals.h says what each does when).
-/// When `waitStatus` is given, it receives the child's wait status (0: it
-/// exited with status 0) after Ran.
+/// so the programs installed beside it are found, and SCRIVEX_INPUT tells
+/// the transliterator what the texts it is handed are in (`texts`; the
+/// user's own setting never decides for the program). While the child runs
+/// the program ignores SIGINT and SIGQUIT, as system() does; the child
+/// starts with the default handling of every signal (signals.h says what
+/// each does when). When `waitStatus` is given, it receives the child's wait
+/// status (0: it exited with status 0) after Ran.
 CommandOutcome runCommandLine(TerminalHandover& console, const std::string& commandLine,
-                              int* waitStatus = nullptr);
+                              int* waitStatus = nullptr, HandedTexts texts = HandedTexts::FontCode);
 
 /// The same with the directory put first on PATH given (tests use their own).
 CommandOutcome runCommandLine(TerminalHandover& console, const std::string& commandLine,
-                              const std::string& programDir, int* waitStatus = nullptr);
+                              const std::string& programDir, int* waitStatus = nullptr,
+                              HandedTexts texts = HandedTexts::FontCode);
 
 /// A wait status in words, for a report: "ended with status 1", "was ended
 /// by signal 15".

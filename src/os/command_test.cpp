@@ -111,6 +111,12 @@ TEST_F(CommandRunner, TheChildIsToldItsTextsAreInTheFontCodeAndGivesItsStatus) {
       CommandOutcome::Ran);
   EXPECT_EQ(read(work("out.txt")), "codes\n");
   EXPECT_EQ(describeWaitStatus(status), "ended with status 3");
+  // A text that holds nothing typed: the transliterator tells by the text,
+  // whatever the user's own setting says.
+  EXPECT_EQ(runCommandLine(console, "echo \"$SCRIVEX_INPUT\" > out.txt", programDir(), &status,
+                           HandedTexts::Decide),
+            CommandOutcome::Ran);
+  EXPECT_EQ(read(work("out.txt")), "auto\n");
   EXPECT_EQ(runCommandLine(console, "kill -TERM $$", programDir(), &status), CommandOutcome::Ran);
   EXPECT_EQ(describeWaitStatus(status), "was ended by signal 15");
   EXPECT_EQ(runCommandLine(console, "true", programDir(), &status), CommandOutcome::Ran);

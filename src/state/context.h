@@ -24,6 +24,9 @@ struct Context {
   FileStamp loaded;
   /// Texts that did not reach their files, reported when the run has ended.
   std::vector<Loss> losses;
+  /// The document's text holds codes above 127 typed or pasted in the
+  /// editor (Tamil in the font code) since it was loaded.
+  bool typedCodes = false;
 
   /// A name the user typed (in codes, as it shows) as the file system is to
   /// get it: the text the user saw typed, in the locale's character set.

@@ -54,6 +54,27 @@ TEST(TypedTamil, IsStoredAsTheTransliteratorWritesItAndFoundBySearch) {
   EXPECT_EQ(j.files().read("backup.doc"), typed + "naan\r\n");
 }
 
+TEST(Utf8Document, ShowsAsTamilInTheTamilViewUnlessTamilIsTypedIntoIt) {
+  // A document another editor wrote in UTF-8: nothing typed into it is in
+  // the font code, so the transliterator reads it by its text, as UTF-8.
+  Journey j;
+  j.files().write("doc.txt", "\u0BA4\u0BAE\u0BBF\u0BB4\u0BCD\r\n");  // தமிழ்
+  ASSERT_TRUE(j.start());
+  ASSERT_TRUE(j.open("doc.txt")) << j.screen();
+  ASSERT_TRUE(j.editToView()) << j.screen();
+  EXPECT_EQ(j.files().read("backup.tam"), tamil::unicodeToCodes("தமிழ்\r\n"));
+  ASSERT_TRUE(j.viewToMenu()) << j.screen();
+  // Tamil typed into it is in the font code, as the editor shows it.
+  j.type("e");
+  ASSERT_TRUE(j.inEditor()) << j.screen();
+  j.type("\u0B95\u0BC0\u0BB4\u0BCD ");  // கீழ், valid UTF-8 too in the font code
+  ASSERT_TRUE(j.waitFor([&] { return j.editorPosition() == std::pair(1, 4); })) << j.screen();
+  ASSERT_TRUE(j.editToView()) << j.screen();
+  const std::optional<std::string> tam = j.files().read("backup.tam");
+  ASSERT_TRUE(tam);
+  EXPECT_EQ(tam->rfind(tamil::unicodeToCodes("கீழ் "), 0), 0u) << "read as the font code";
+}
+
 TEST(FileName, BeyondASCIIIsTheFileSystemsNameAndShowsAsTyped) {
   Journey j;
   ASSERT_TRUE(j.start());
