@@ -28,8 +28,14 @@ bool tableviewer(Context& ctx) {
   d.activatewindow(cat::kHelp.number);
   d.blankwindow();
   // The table comes with the transliterator: the current directory's copy
-  // first, else the one installed with the program.
-  std::optional<std::string> table = state::loadfiletext(os::findDataFile(tableFileName()));
+  // first (the scheme's own, else table.tam, the user's table whatever the
+  // scheme), else the one installed with the program.
+  const std::string schemeTable = tableFileName();
+  std::string file = os::findDataFile(schemeTable);
+  if (!state::canOpenForReading(schemeTable) && state::canOpenForReading("table.tam")) {
+    file = "table.tam";
+  }
+  std::optional<std::string> table = state::loadfiletext(file);
   if (!table) return false;
   display::viewtext(d, *table);
   (void)d.dropwindow();

@@ -369,14 +369,20 @@ TEST(TableView, ShowsTheBuiltTableAndScrollsThroughIt) {
 }
 
 TEST(TableView, PrefersTheTableOfTheCurrentDirectory) {
-  Journey j;
-  j.files().write("table.tam", "MY OWN TABLE\r\n\x86\xe4\x93\xad\r\n");
-  ASSERT_TRUE(toMenu(j, "doc.txt", "naaL\r\n"));
-  j.type("t");
-  ASSERT_TRUE(j.waitFor(1, 1, "MY OWN TABLE")) << j.screen();
-  EXPECT_EQ(j.cells(2, 1, 4), "அன்பு");
-  j.function(10);
-  ASSERT_TRUE(j.atMainMenu()) << "F10 ends the view too" << j.screen();
+  // Whatever scheme is in force: the current directory's table is the user's own.
+  for (const char* scheme : {"", "tanglish"}) {
+    SCOPED_TRACE(scheme);
+    Journey::Options options;
+    if (*scheme != '\0') options.env = {{"SCRIVEX_SCHEME", scheme}};
+    Journey j(options);
+    j.files().write("table.tam", "MY OWN TABLE\r\n\x86\xe4\x93\xad\r\n");
+    ASSERT_TRUE(toMenu(j, "doc.txt", "naaL\r\n"));
+    j.type("t");
+    ASSERT_TRUE(j.waitFor(1, 1, "MY OWN TABLE")) << j.screen();
+    EXPECT_EQ(j.cells(2, 1, 4), "அன்பு");
+    j.function(10);
+    ASSERT_TRUE(j.atMainMenu()) << "F10 ends the view too" << j.screen();
+  }
 }
 
 // The table of the scheme that scrivex uses: SCRIVEX_SCHEME, which the
