@@ -39,27 +39,57 @@ void put(CellGrid& grid, int row, int col, std::string_view codes, std::uint8_t 
   }
 }
 
-// One key from the terminal in raw mode; nullopt when it cannot be read.
-std::optional<char> readKey() {
-  termios saved{};
-  if (tcgetattr(STDIN_FILENO, &saved) != 0) return std::nullopt;
-  termios raw = saved;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) != 0) return std::nullopt;
-  std::optional<char> key;
-  for (;;) {
-    char c = 0;
-    const ssize_t n = ::read(STDIN_FILENO, &c, 1);
-    // A break (Ctrl-C is still a signal here) ends the question unanswered.
-    if (n < 0 && errno == EINTR && !os::breakSignalled()) continue;
-    if (n == 1) key = c;
-    break;
+// The terminal without line editing or echo for as long as the object
+// lives: set before the lines are drawn, so that a key pressed as soon as
+// they show is read, not thrown away by a change of modes.
+class KeyMode {
+ public:
+  KeyMode() : ok_(tcgetattr(STDIN_FILENO, &saved_) == 0) {
+    termios raw = saved_;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    ok_ = ok_ && tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
   }
-  (void)tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-  return key;
-}
+  ~KeyMode() {
+    if (ok_) (void)tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+  }
+  KeyMode(const KeyMode&) = delete;
+  KeyMode& operator=(const KeyMode&) = delete;
+  bool ok() const { return ok_; }
+
+  // One key; nullopt on a break or when nothing can be read. The rest of a
+  // key's sequence (an arrow's Esc [ A) is read with it, so none of it
+  // reaches the screen that comes next.
+  std::optional<char> readKey() const {
+    if (!ok_) return std::nullopt;
+    std::optional<char> key;
+    for (;;) {
+      char c = 0;
+      const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+      // A break (Ctrl-C is still a signal here) ends the question unanswered.
+      if (n < 0 && errno == EINTR && !os::breakSignalled()) continue;
+      if (n == 1) key = c;
+      break;
+    }
+    if (key == '\x1b') {
+      termios brief = saved_;
+      brief.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
+      brief.c_cc[VMIN] = 0;
+      brief.c_cc[VTIME] = 1;  // a tenth of a second for the rest
+      if (tcsetattr(STDIN_FILENO, TCSANOW, &brief) == 0) {
+        char rest[32];
+        while (::read(STDIN_FILENO, rest, sizeof rest) > 0) {
+        }
+      }
+    }
+    return key;
+  }
+
+ private:
+  termios saved_{};
+  bool ok_;
+};
 
 }  // namespace
 
@@ -106,6 +136,7 @@ int setupDrawing(std::FILE* out, std::FILE* err) {
 
   // Each drawing's line goes out through a presenter of its own: told that
   // the screen shows what the others drew, it sends just its line.
+  const KeyMode keys;
   std::string bytes = modes.autowrapOff;
   CellGrid shown = grid;
   Presenter first(caps, buildGlyphTable(*map, charset, modes.acsPairs, drawings[0]));
@@ -125,7 +156,7 @@ int setupDrawing(std::FILE* out, std::FILE* err) {
   bytes += modes.autowrapOn;
   if (!base::writeAll(STDOUT_FILENO, bytes)) return 1;
 
-  const std::optional<char> key = readKey();
+  const std::optional<char> key = keys.readKey();
   // Below the lines, on a fresh line, whatever was pressed.
   std::string leave = caps.reset + caps.cursorTo(kScreenRows - 1, 0) + caps.showCursor + "\n";
   (void)base::writeAll(STDOUT_FILENO, leave);
