@@ -53,8 +53,8 @@ constexpr char kUsage[] =
     "\n"
     "Exit status: 0 after an ordinary run, 1 when the terminal cannot be used,\n"
     "a run-time error ended the run or --install-font failed, 2 for a bad\n"
-    "argument, 3 when a save or the hand-off failed (the text is then kept in\n"
-    "an emergency file, named on standard error), 130 after an interruption,\n"
+    "argument, 3 when a text did not reach its file (it is then kept in an\n"
+    "emergency file, named on standard error), 130 after an interruption,\n"
     "129 after a hang-up and 143 after SIGTERM (the text being edited is kept\n"
     "as after a failed save).\n";
 
@@ -112,5 +112,5 @@ int main(int argc, char** argv) {
   for (const eluvir::state::Loss& loss : losses) {
     std::fprintf(stderr, "eluvir: %s\n", eluvir::state::describe(loss).c_str());
   }
-  return eluvir::app::exitStatus(end, !losses.empty());
+  return eluvir::app::exitStatus(end, losses);
 }

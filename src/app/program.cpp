@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -191,10 +192,13 @@ void startprogram(Context& ctx) {
   documentcycle(ctx);
 }
 
-int exitStatus(RunEnd end, bool losses) {
+int exitStatus(RunEnd end, const std::vector<state::Loss>& losses) {
   switch (end) {
     case RunEnd::ordinary:
-      return losses ? kExitNotSaved : 0;
+      return std::any_of(losses.begin(), losses.end(),
+                         [](const state::Loss& loss) { return loss.textNotInItsFile(); })
+                 ? kExitNotSaved
+                 : 0;
     case RunEnd::interrupted:
       return 128 + SIGINT;
     case RunEnd::hungUp:

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "state/context.h"
 
@@ -16,10 +17,12 @@ using state::Context;
 enum class RunEnd { ordinary, interrupted, hungUp, terminated, runtimeError };
 
 /// The exit status of a run: 0 for an ordinary run, 3 when a text did not
-/// reach its file (a failed save or hand-off; `losses` not empty), 1 after a
-/// run-time error, 130 after Ctrl-Break, 129 after a hang-up and 143 after a
-/// termination (128 and the signal's number, as a shell shows them).
-int exitStatus(RunEnd end, bool losses);
+/// reach its file (one of `losses` is in an emergency file, or lost), 1 after
+/// a run-time error, 130 after Ctrl-Break, 129 after a hang-up and 143 after
+/// a termination (128 and the signal's number, as a shell shows them). A
+/// failure that cost no text is told on standard error but leaves the status
+/// as it is: 3 always means that the text is not in its own file.
+int exitStatus(RunEnd end, const std::vector<state::Loss>& losses);
 
 /// The exit status for a text that did not reach its file.
 inline constexpr int kExitNotSaved = 3;

@@ -453,7 +453,9 @@ TEST_F(Run, MissingTransliterationEndsTheFirstCycleWithoutTheNotice) {
   ASSERT_EQ(ctx.losses.size(), 1u);
   EXPECT_EQ(describe(ctx.losses[0]), "the transliteration failed (the command interpreter " +
                                          (dir / "no-such-shell").string() +
-                                         " cannot be run); doc.txt already holds the text");
+                                         " cannot be run); nothing was lost: doc.txt already "
+                                         "holds the text");
+  EXPECT_EQ(exitStatus(RunEnd::ordinary, ctx.losses), 0);
 }
 
 // A hand-off that fails after an edit: the run ends as it always did (at
@@ -542,7 +544,8 @@ TEST_F(Run, ATransliteratorThatFailsBesideAnEarlierBackupTamIsToldAtTheEnd) {
       describe(ctx.losses[0]),
       "the transliteration failed (\"scrivex backup.doc backup.tam\" ended with status 1), so "
       "backup.tam held an earlier transliteration, not this text's");
-  EXPECT_EQ(exitStatus(RunEnd::ordinary, true), 3);
+  // Told, but no text is outside its file: status 3 would say one is.
+  EXPECT_EQ(exitStatus(RunEnd::ordinary, ctx.losses), 0);
   EXPECT_FALSE(fs::exists(dir / "doc.txt.eluvir-rescue-1"));
 }
 
@@ -642,7 +645,7 @@ TEST_P(FailedSave, KeepsTheTextAndShowsTheNoticeOnce) {
   EXPECT_EQ(describe(ctx.losses[0]),
             "ro.txt was not saved (read-only); the text of ro.txt is in ro.txt.eluvir-rescue-1");
   EXPECT_EQ(readBytes(dir / "ro.txt.eluvir-rescue-1"), "x\r\nabc");
-  EXPECT_EQ(exitStatus(RunEnd::ordinary, true), kExitNotSaved);
+  EXPECT_EQ(exitStatus(RunEnd::ordinary, ctx.losses), kExitNotSaved);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -665,8 +668,10 @@ TEST_F(Run, AFailedSaveOfAnUnchangedTextKeepsNothing) {
   EXPECT_EQ(go(), RunEnd::ordinary);
   ASSERT_EQ(ctx.losses.size(), 1u);
   EXPECT_EQ(describe(ctx.losses[0]),
-            "ro.txt was not saved (read-only); ro.txt already holds the text");
+            "ro.txt could not be written (read-only); nothing was lost: ro.txt already holds "
+            "the text");
   EXPECT_FALSE(fs::exists(dir / "ro.txt.eluvir-rescue-1"));
+  EXPECT_EQ(exitStatus(RunEnd::ordinary, ctx.losses), 0);
 }
 
 TEST_F(Run, ASaveIntoADirectoryThatWentAwayIsKeptInTheStateDirectory) {
@@ -1024,8 +1029,9 @@ TEST_F(Run, SplitScreenWithoutBackupTamEndsInTheNotice) {
   EXPECT_EQ(readBytes(dir / "doc.txt"), "abc");
   ASSERT_EQ(ctx.losses.size(), 1u);
   EXPECT_EQ(describe(ctx.losses[0]),
-            "the split screen failed (there is no backup.tam to show (the "
-            "transliterator wrote none)); doc.txt already holds the text");
+            "the split screen failed (there is no backup.tam to show); nothing was lost: "
+            "doc.txt already holds the text");
+  EXPECT_EQ(exitStatus(RunEnd::ordinary, ctx.losses), 0);
 }
 
 TEST_F(Run, AFailedHandOffAfterTheSplitScreenKeepsNothingTheSaveHasKept) {
@@ -1073,7 +1079,7 @@ TEST_F(Run, AHangUpDuringTheEditKeepsWhatWasTypedSoFar) {
   ASSERT_EQ(ctx.losses.size(), 1u);
   EXPECT_EQ(describe(ctx.losses[0]),
             "the terminal hung up; the text of doc.txt is in doc.txt.eluvir-rescue-1");
-  EXPECT_EQ(exitStatus(RunEnd::hungUp, true), 129);
+  EXPECT_EQ(exitStatus(RunEnd::hungUp, ctx.losses), 129);
 }
 
 TEST_F(Run, ATerminationAtTheMenuKeepsTheUnsavedText) {
@@ -1084,7 +1090,7 @@ TEST_F(Run, ATerminationAtTheMenuKeepsTheUnsavedText) {
   console.terminate();
   EXPECT_EQ(go(), RunEnd::terminated);
   EXPECT_EQ(readBytes(dir / "doc.txt.eluvir-rescue-1"), "xabc");
-  EXPECT_EQ(exitStatus(RunEnd::terminated, true), 143);
+  EXPECT_EQ(exitStatus(RunEnd::terminated, ctx.losses), 143);
 }
 
 TEST_F(Run, AHangUpInAnotherFilesEditKeepsBothTexts) {

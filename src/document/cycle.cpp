@@ -113,14 +113,19 @@ mode_t handOffMode(const Context& ctx) {
 }
 
 // backup.tam as the viewers read it: never through a link someone else put
-// there. nullopt, with the reason in `why`, when it cannot be read.
-std::optional<std::string> readBackupTam(std::string& why) {
+// there. nullopt, with the reason in `why`, when it cannot be read: right
+// after the transliterator ran, a missing one is put down to it; later (the
+// split screen), to its being gone.
+std::optional<std::string> readBackupTam(std::string& why, bool justTransliterated) {
   if (savefile::isForeignLink(kBackupTam)) {
     why = std::string(kBackupTam) + " is a symbolic link of another user's and was not read";
     return std::nullopt;
   }
   std::optional<std::string> view = state::loadfiletext(kBackupTam);
-  if (!view) why = "there is no backup.tam to show (the transliterator wrote none)";
+  if (!view) {
+    why = justTransliterated ? "there is no backup.tam to show (the transliterator wrote none)"
+                             : "there is no backup.tam to show";
+  }
   return view;
 }
 
@@ -262,9 +267,12 @@ bool savedocument(Context& ctx) {
   const int err = errno;
   // The run goes on as after any failed save, but a save that did not happen
   // is never passed over in silence: the text is kept in an emergency file
-  // now, and the end of the run says so.
+  // now, and the end of the run says so. A file that already holds the text
+  // lost nothing, and is not said to be unsaved.
   if (why.empty()) why = state::whyNotSaved(file, err);
-  ctx.losses.push_back(state::keepUnsaved(file + " was not saved (" + why + ")", file, *text));
+  state::Loss loss = state::keepUnsaved(file + " was not saved (" + why + ")", file, *text);
+  if (loss.unchanged) loss.event = file + " could not be written (" + why + ")";
+  ctx.losses.push_back(std::move(loss));
   return false;
 }
 
@@ -334,7 +342,7 @@ bool rundoscommand(Context& ctx, const std::string& commandLine, int* waitStatus
 bool showtamil(Context& ctx) {
   if (!transliterate(ctx)) return false;
   std::string why;
-  std::optional<std::string> view = readBackupTam(why);
+  std::optional<std::string> view = readBackupTam(why, true);
   if (!view) {
     keepAfterFailure(ctx, "the transliteration failed (" + why + ")");
     return false;
@@ -358,7 +366,7 @@ bool browsetamil(Context& ctx) {
   ctx.display.forgetCoveredWindows(cat::kBrowse.number);
   ctx.display.activatewindow(cat::kBrowse.number);
   std::string why;
-  std::optional<std::string> view = readBackupTam(why);
+  std::optional<std::string> view = readBackupTam(why, false);
   if (!view) {
     keepAfterFailure(ctx, "the split screen failed (" + why + ")");
     return false;

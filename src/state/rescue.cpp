@@ -262,7 +262,9 @@ void recoverInterruptedSaves(const std::string& document, std::vector<Loss>& los
 
 std::string describe(const Loss& loss) {
   if (loss.noticeOnly) return loss.event;
-  if (loss.unchanged) return loss.event + "; " + loss.document + " already holds the text";
+  if (loss.unchanged) {
+    return loss.event + "; nothing was lost: " + loss.document + " already holds the text";
+  }
   if (loss.kept.path.empty() && loss.inHandOffCopy) {
     return loss.event + "; no emergency file could be written (" + loss.kept.error +
            "); the text of " + loss.document + " is in " + kBackupDoc +

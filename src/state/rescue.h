@@ -60,6 +60,10 @@ struct Loss {
   /// No emergency file could be written, but the hand-off's copy of the
   /// document (backup.doc in the current directory) holds the text.
   bool inHandOffCopy = false;
+
+  /// True when a text did not reach its file: it is in an emergency file,
+  /// or lost when none could be written. Only then is the run's end a loss.
+  bool textNotInItsFile() const { return !unchanged && !noticeOnly; }
 };
 
 /// The loss of `event` for the text meant for `document`: nothing is written

@@ -191,14 +191,16 @@ TEST_F(Rescue, AWriteThatFailsLeavesNoPartOfTheTextBehind) {
 TEST_F(Rescue, UnsavedTextIsKeptOnlyWhenTheDocumentDoesNotHoldIt) {
   writeBytes(dir / "doc.txt", "one\r\ntwo");
   const Loss same =
-      keepUnsaved("doc.txt was not saved (read-only)", path("doc.txt"), "one\ntwo", state);
+      keepUnsaved("doc.txt could not be written (read-only)", path("doc.txt"), "one\ntwo", state);
   EXPECT_TRUE(same.unchanged);
-  EXPECT_EQ(describe(same),
-            "doc.txt was not saved (read-only); " + path("doc.txt") + " already holds the text");
+  EXPECT_FALSE(same.textNotInItsFile());
+  EXPECT_EQ(describe(same), "doc.txt could not be written (read-only); nothing was lost: " +
+                                path("doc.txt") + " already holds the text");
   EXPECT_FALSE(fs::exists(dir / "doc.txt.eluvir-rescue-1"));
 
   const Loss changed = keepUnsaved("the terminal hung up", path("doc.txt"), "one\ntwo!", state);
   EXPECT_FALSE(changed.unchanged);
+  EXPECT_TRUE(changed.textNotInItsFile());
   EXPECT_EQ(describe(changed), "the terminal hung up; the text of " + path("doc.txt") + " is in " +
                                    path("doc.txt.eluvir-rescue-1"));
   EXPECT_EQ(readBytes(dir / "doc.txt.eluvir-rescue-1"), "one\r\ntwo!");
