@@ -38,6 +38,12 @@ void documentcycle(Context& ctx) {
       case Next::menu: {
         const std::optional<std::uint8_t> key = menu::mainmenu(ctx);
         if (!key) {
+          // Ctrl-Z with no older name, or a key without a character code:
+          // no menu choice either, and no reason to lose an edit.
+          const std::optional<std::uint8_t> scan = ctx.display.pendingScan();
+          document::keepAfterStrayKey(
+              ctx, "the main menu",
+              scan ? terminal::scanKey(*scan) : terminal::charKey(terminal::ctl::kCtrlZ));
           step = failed();
           break;
         }
@@ -79,8 +85,10 @@ void reportRunTimeError(Context& ctx, const display::RunTimeError& error) {
 
 // A hang-up or a termination ends the run as Ctrl-Break does, but what was
 // typed is kept first, never over a document: every edit in progress (the
-// document's, and another file's edited with F8), else the newest text.
-void keepAtBreak(Context& ctx, const display::BreakInterrupt& interrupt, const std::string& event) {
+// document's, and another file's edited with F8), else the newest text,
+// unless the end of the run kept that already.
+void keepAtBreak(Context& ctx, const display::BreakInterrupt& interrupt, const std::string& event,
+                 bool newestKept) {
   const std::string* name = ctx.facts.filename.newest();
   bool documentEdited = false;
   for (const display::EditInProgress& edit : interrupt.edits()) {
@@ -94,7 +102,7 @@ void keepAtBreak(Context& ctx, const display::BreakInterrupt& interrupt, const s
     }
   }
   const std::string* text = ctx.facts.filecontents.newest();
-  if (!documentEdited && name != nullptr && text != nullptr) {
+  if (!documentEdited && !newestKept && name != nullptr && text != nullptr) {
     ctx.losses.push_back(state::keepUnsaved(event, ctx.systemName(*name), *text));
   }
 }
@@ -218,14 +226,14 @@ RunEnd runprogram(Context& ctx) {
   // written in the active window, and the run ends without saving anything.
   // A hang-up or a termination ends it the same way, after keeping the text
   // (the terminal may be gone: the files come before the screen).
-  const auto interrupted = [&](const display::BreakInterrupt& interrupt) {
+  const auto interrupted = [&](const display::BreakInterrupt& interrupt, bool newestKept) {
     const os::BreakCause cause = d.console().breakCause();
     RunEnd how = RunEnd::interrupted;
     if (cause == os::BreakCause::hangup) {
-      keepAtBreak(ctx, interrupt, "the terminal hung up");
+      keepAtBreak(ctx, interrupt, "the terminal hung up", newestKept);
       how = RunEnd::hungUp;
     } else if (cause == os::BreakCause::terminate) {
-      keepAtBreak(ctx, interrupt, "eluvir was told to end (SIGTERM)");
+      keepAtBreak(ctx, interrupt, "eluvir was told to end (SIGTERM)", newestKept);
       how = RunEnd::terminated;
     }
     d.acknowledgeBreak();
@@ -237,14 +245,21 @@ RunEnd runprogram(Context& ctx) {
   try {
     startprogram(ctx);
   } catch (const display::BreakInterrupt& interrupt) {
-    end = interrupted(interrupt);
+    end = interrupted(interrupt, false);
   } catch (const display::RunTimeError& error) {
     end = RunEnd::runtimeError;
+    // A run-time error ends the run whatever was not saved yet (error 2005
+    // when the editor is entered again, 1003 when the hand-off cannot start
+    // its interpreter): the text is kept first, before the report waits.
+    document::keepAfterFailure(ctx,
+                               "the run ended with run-time error " +
+                                   std::to_string(error.number()) + " (" + error.what() + ")",
+                               true);
     try {
       reportRunTimeError(ctx, error);
     } catch (const display::BreakInterrupt& interrupt) {
       // A break while the report waits for its key is noticed there too.
-      end = interrupted(interrupt);
+      end = interrupted(interrupt, true);
     }
   }
   // The end of every run: the cursor where the active window's output

@@ -549,33 +549,72 @@ TEST_F(Run, ATransliteratorThatFailsBesideAnEarlierBackupTamIsToldAtTheEnd) {
   EXPECT_FALSE(fs::exists(dir / "doc.txt.eluvir-rescue-1"));
 }
 
+// Every key at the first main menu ends the run but the seven letters: the
+// notice screen for a key with a character code, at once without it for
+// one without. Only q quits without saving; any other end keeps the edit
+// not saved yet in an emergency file and names the key (status 3).
 struct MenuKeyCase {
   std::string name;
-  std::vector<terminal::Key> keys;  // at the first menu
+  std::vector<terminal::Key> keys;  // at the first menu, after an edit
+  std::string typedText;            // or text typed there (a non-ASCII key)
   bool notice;
+  std::string keyName;  // as the end of the run names it; empty: nothing kept
 };
 
 class FirstMenuKeys : public Run, public testing::WithParamInterface<MenuKeyCase> {};
 
-TEST_P(FirstMenuKeys, EndTheRun) {
-  toFirstMenu();
-  for (terminal::Key k : GetParam().keys) console.type(k);
+TEST_P(FirstMenuKeys, EndTheRunAndKeepTheEdit) {
+  const MenuKeyCase& c = GetParam();
+  writeBytes(dir / "doc.txt", "abc");
+  line("doc.txt");
+  console.type("x").type(charKey(kEsc));
+  key(kEsc);
+  for (terminal::Key k : c.keys) console.type(k);
+  if (!c.typedText.empty()) console.typeText(c.typedText);
   EXPECT_EQ(go(), RunEnd::ordinary);
-  EXPECT_EQ(noticeShown(), GetParam().notice);
+  EXPECT_EQ(noticeShown(), c.notice);
+  EXPECT_EQ(readBytes(dir / "doc.txt"), "abc");
+  if (c.keyName.empty()) {
+    EXPECT_TRUE(ctx.losses.empty());
+    EXPECT_FALSE(fs::exists(dir / "doc.txt.eluvir-rescue-1"));
+    EXPECT_EQ(exitStatus(RunEnd::ordinary, ctx.losses), 0);
+    return;
+  }
+  ASSERT_EQ(ctx.losses.size(), 1u);
+  EXPECT_EQ(describe(ctx.losses[0]), "the run ended at the main menu on " + c.keyName +
+                                         ", which is none of its keys; the text of doc.txt is "
+                                         "in doc.txt.eluvir-rescue-1");
+  EXPECT_EQ(readBytes(dir / "doc.txt.eluvir-rescue-1"), "xabc");
+  EXPECT_EQ(exitStatus(RunEnd::ordinary, ctx.losses), kExitNotSaved);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FirstMenuKeys,
-    testing::Values(MenuKeyCase{"q", typed("q", false), true},
-                    MenuKeyCase{"Q", typed("Q", false), true},
-                    MenuKeyCase{"x", typed("x", false), true},
-                    MenuKeyCase{"Enter", {charKey(kEnter)}, true},
-                    MenuKeyCase{"Space", typed(" ", false), true},
-                    MenuKeyCase{"Digit", typed("7", false), true},
-                    MenuKeyCase{"HighByte", {charKey(0x8e)}, true},
-                    MenuKeyCase{"CursorKeyEndsWithoutNotice", {scanKey(sc::kUp)}, false},
-                    MenuKeyCase{"CtrlZEndsWithoutNotice", {charKey(kCtrlZ)}, false}),
+    testing::Values(
+        MenuKeyCase{"q", typed("q", false), "", true, ""},
+        MenuKeyCase{"Q", typed("Q", false), "", true, ""},
+        MenuKeyCase{"Esc", {charKey(kEsc)}, "", true, "Esc"},
+        MenuKeyCase{"Enter", {charKey(kEnter)}, "", true, "Enter"},
+        MenuKeyCase{"Space", typed(" ", false), "", true, "Space"},
+        MenuKeyCase{"MistypedLetter", typed("w", false), "", true, "w"},
+        MenuKeyCase{"CapitalX", typed("X", false), "", true, "x"},
+        MenuKeyCase{"Digit", typed("7", false), "", true, "7"},
+        MenuKeyCase{"HighByte", {charKey(0x8e)}, "", true, "a key beyond ASCII (code 132)"},
+        MenuKeyCase{"AccentedLetter", {}, "\u00e9", true, "a key beyond ASCII (code 130)"},
+        MenuKeyCase{"TamilLetter", {}, "\u0B95", true, "a key beyond ASCII (code 181)"},
+        MenuKeyCase{"CursorKeyEndsWithoutNotice", {scanKey(sc::kUp)}, "", false, "Up"},
+        MenuKeyCase{"F1EndsWithoutNotice", {scanKey(sc::kF1)}, "", false, "F1"},
+        MenuKeyCase{"CtrlZEndsWithoutNotice", {charKey(kCtrlZ)}, "", false, "Ctrl-Z"}),
     [](const testing::TestParamInfo<MenuKeyCase>& p) { return p.param.name; });
+
+TEST_F(Run, AStrayKeyWithNothingUnsavedKeepsAndSaysNothing) {
+  toFirstMenu();
+  key(kEsc);
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_TRUE(noticeShown());
+  EXPECT_TRUE(ctx.losses.empty());
+  EXPECT_FALSE(fs::exists(dir / "doc.txt.eluvir-rescue-1"));
+}
 
 TEST_F(Run, SaveAndEnd) {
   writeBytes(dir / "doc.txt", "abc");
@@ -776,13 +815,19 @@ INSTANTIATE_TEST_SUITE_P(Roads, FullDiskSave,
                            return p.param.name;
                          });
 
-TEST_F(Run, ACursorKeyAtALaterMenuShowsTheNotice) {
+TEST_F(Run, ACursorKeyAtALaterMenuShowsTheNoticeAndKeepsTheEdit) {
   toFirstMenu();
   console.type("e");
-  key(kEsc).key(kEsc);
+  console.type("x").type(charKey(kEsc));
+  key(kEsc);
   ext(sc::kDown);
   EXPECT_EQ(go(), RunEnd::ordinary);
   EXPECT_TRUE(noticeShown());
+  ASSERT_EQ(ctx.losses.size(), 1u);
+  EXPECT_EQ(describe(ctx.losses[0]),
+            "the run ended at the main menu on Down, which is none of its keys; the text of "
+            "doc.txt is in doc.txt.eluvir-rescue-1");
+  EXPECT_EQ(readBytes(dir / "doc.txt.eluvir-rescue-1"), "xabc");
 }
 
 TEST_F(Run, LoadAnotherFileAndResumeWithTheOlderNameOnCtrlZ) {
@@ -1007,6 +1052,27 @@ TEST_P(SplitPrompt, OtherKeysEndInTheNotice) {
   EXPECT_TRUE(noticeShown());
   EXPECT_EQ(readBytes(dir / "doc.txt"), "xabc");
   EXPECT_EQ(row(GetParam().blankedRow, 1, 4), "    ");
+  // The document holds the text: nothing to keep, nothing to say.
+  EXPECT_TRUE(ctx.losses.empty());
+  EXPECT_EQ(exitStatus(RunEnd::ordinary, ctx.losses), 0);
+}
+
+// The prompt's stray key keeps what the document does not hold: here a
+// document whose save went to the screen (con) rather than to a file.
+TEST_F(Run, AStrayKeyAtTheSplitPromptKeepsWhatTheDocumentDoesNotHold) {
+  line("con");
+  key(kEsc).key(kEsc);
+  console.type("v");
+  key(kEsc);
+  console.type("x").type(charKey(kEsc));
+  console.type("z");
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_TRUE(noticeShown());
+  ASSERT_EQ(ctx.losses.size(), 1u);
+  EXPECT_EQ(describe(ctx.losses[0]),
+            "the run ended at the split screen's prompt on z, which is none of its keys; the "
+            "text of con is in con.eluvir-rescue-1");
+  EXPECT_EQ(readBytes(dir / "con.eluvir-rescue-1"), "x");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1130,6 +1196,40 @@ TEST_F(Run, ABreakWhileARunTimeErrorWaitsForItsKeyEndsTheRunAsABreak) {
   EXPECT_EQ(row(21).substr(0, 19), "Press the SPACE bar");
   EXPECT_EQ(row(22).substr(0, 19), "Program interrupted");
 }
+
+// A run-time error ends the run whatever was not saved: the text is kept
+// before the report waits for its key, and once only, also when the
+// terminal hangs up during that wait.
+class RunTimeErrorAfterAnEdit : public Run, public testing::WithParamInterface<bool> {};
+
+TEST_P(RunTimeErrorAfterAnEdit, KeepsTheText) {
+  const bool hangUpAtTheReport = GetParam();
+  // A readable file that is no program: the hand-off cannot start it (1003).
+  writeBytes(dir / "not-a-shell", "just text\n");
+  toFirstMenu();
+  console.then([&] { comspec.set((dir / "not-a-shell").string()); });
+  console.type("e");
+  console.type("x").type(charKey(kEsc));
+  if (hangUpAtTheReport) {
+    console.hangUp();
+  } else {
+    key(' ');
+  }
+  EXPECT_EQ(go(), hangUpAtTheReport ? RunEnd::hungUp : RunEnd::runtimeError);
+  EXPECT_EQ(row(19).substr(0, 4), "1003");
+  EXPECT_EQ(readBytes(dir / "doc.txt"), "abc");
+  ASSERT_EQ(ctx.losses.size(), 1u);
+  EXPECT_EQ(describe(ctx.losses[0]),
+            "the run ended with run-time error 1003 (The command interpreter cannot be "
+            "started); the text of doc.txt is in doc.txt.eluvir-rescue-1");
+  EXPECT_EQ(readBytes(dir / "doc.txt.eluvir-rescue-1"), "xabc");
+  EXPECT_FALSE(fs::exists(dir / "doc.txt.eluvir-rescue-2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, RunTimeErrorAfterAnEdit, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& p) {
+                           return p.param ? "HangUpAtTheReport" : "KeyAtTheReport";
+                         });
 
 TEST_F(Run, ATextTooLargeForTheEditorIsError2005) {
   writeBytes(dir / "big.txt", std::string(65'355, 'b'));

@@ -85,6 +85,9 @@ class Display {
   /// with the next call. Ctrl-P switches the printer echo and is not
   /// delivered; Ctrl-Z makes the read fail. No echo.
   [[nodiscard]] std::optional<std::uint8_t> readkey();
+  /// The scan code readkey holds for its next call, after it gave the 0 of a
+  /// key without a character code.
+  std::optional<std::uint8_t> pendingScan() const { return pendingScan_; }
   /// Waits for the next whole key with the text cursor shown at `shown`
   /// (absolute screen position); typed-ahead keys come first. Every key is
   /// delivered, Ctrl-P included. Text arrives as the keys of its codes, one

@@ -218,6 +218,83 @@ void keepAfterFailure(Context& ctx, const std::string& event, bool onlyALoss) {
   ctx.losses.push_back(std::move(loss));
 }
 
+void keepAfterStrayKey(Context& ctx, const std::string& where, terminal::Key key) {
+  keepAfterFailure(
+      ctx, "the run ended at " + where + " on " + describeKey(key) + ", which is none of its keys",
+      true);
+}
+
+std::string describeKey(terminal::Key key) {
+  namespace sc = terminal::scan;
+  using namespace terminal::ctl;
+  if (!key.extended()) {
+    const std::uint8_t c = key.ch;
+    switch (c) {
+      case kEsc:
+        return "Esc";
+      case kEnter:
+        return "Enter";
+      case kTab:
+        return "Tab";
+      case kBackspace:
+        return "Backspace";
+      case ' ':
+        return "Space";
+      case kCtrlBackspace:
+        return "Ctrl-Backspace";
+      default:
+        break;
+    }
+    if (c < 0x20) return "Ctrl-" + std::string(1, static_cast<char>('@' + c));
+    if (c < 0x80) return std::string(1, static_cast<char>(c));
+    return "a key beyond ASCII (code " + std::to_string(c) + ")";
+  }
+  const std::uint8_t s = key.scan;
+  const auto numbered = [](const char* name, int n) { return name + std::to_string(n); };
+  if (s >= sc::kF1 && s <= sc::kF10) return numbered("F", s - sc::kF1 + 1);
+  if (s >= sc::kShiftF1 && s < sc::kShiftF1 + 10) return numbered("Shift-F", s - sc::kShiftF1 + 1);
+  if (s >= sc::kCtrlF1 && s < sc::kCtrlF1 + 10) return numbered("Ctrl-F", s - sc::kCtrlF1 + 1);
+  if (s >= sc::kAltF1 && s < sc::kAltF1 + 10) return numbered("Alt-F", s - sc::kAltF1 + 1);
+  // The Alt letters follow the rows of the keyboard.
+  constexpr std::string_view kAltRows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+  constexpr std::uint8_t kAltRowStart[] = {sc::kAltQ, sc::kAltA, sc::kAltZ};
+  for (int row = 0; row < 3; ++row) {
+    if (s >= kAltRowStart[row] && s < kAltRowStart[row] + kAltRows[row].size()) {
+      return "Alt-" + std::string(1, kAltRows[row][s - kAltRowStart[row]]);
+    }
+  }
+  switch (s) {
+    case sc::kF11:
+      return "F11";
+    case sc::kF12:
+      return "F12";
+    case sc::kUp:
+      return "Up";
+    case sc::kDown:
+      return "Down";
+    case sc::kLeft:
+      return "Left";
+    case sc::kRight:
+      return "Right";
+    case sc::kHome:
+      return "Home";
+    case sc::kEnd:
+      return "End";
+    case sc::kPgUp:
+      return "PgUp";
+    case sc::kPgDn:
+      return "PgDn";
+    case sc::kIns:
+      return "Ins";
+    case sc::kDel:
+      return "Del";
+    case sc::kShiftTab:
+      return "Shift-Tab";
+    default:
+      return "a key without a character code";
+  }
+}
+
 std::optional<std::uint8_t> normalisekey(std::uint8_t key) {
   if (key == 0) return std::nullopt;
   if (key >= 'A' && key <= 'Z') return static_cast<std::uint8_t>(key + 32);
@@ -358,6 +435,9 @@ bool showtamil(Context& ctx) {
 
 namespace {
 
+// The split screen's prompt, as the end of a run names it.
+constexpr char kPromptName[] = "the split screen's prompt";
+
 // One pass's bottom half: backup.tam in a fresh window 5.
 bool browsetamil(Context& ctx) {
   ctx.createwindow(cat::kBrowse);
@@ -394,10 +474,18 @@ std::optional<std::uint8_t> edittop(Context& ctx) {
   d.newline();
   d.writetext("Warning:Pressing any other key will abort the program loosing all changes.");
   d.newline();
+  // The document holds the text by now; a key that ends the run here keeps
+  // only what a later change made, such as a file edited beside it.
   const std::optional<std::uint8_t> key = d.readkey();
-  if (!key) return std::nullopt;
+  if (!key) {
+    keepAfterStrayKey(ctx, kPromptName, terminal::charKey(terminal::ctl::kCtrlZ));
+    return std::nullopt;
+  }
   const std::optional<std::uint8_t> normal = normalisekey(*key);
-  if (!normal) return std::nullopt;
+  if (!normal) {
+    keepAfterStrayKey(ctx, kPromptName, terminal::scanKey(d.pendingScan().value_or(0)));
+    return std::nullopt;
+  }
   d.blankwindow();
   (void)d.dropwindow();
   return normal;
@@ -413,6 +501,7 @@ bool splitscreen(Context& ctx) {
     if (!key) return false;
     if (*key == 't') continue;
     if (*key == 'm') return transliterate(ctx);
+    keepAfterStrayKey(ctx, kPromptName, terminal::charKey(*key));
     return false;
   }
 }

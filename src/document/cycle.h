@@ -45,6 +45,14 @@ void editdocument(Context& ctx);
 /// at the end of the run; with `onlyALoss`, only when there was text to keep
 /// (a failure that costs nothing else is no news).
 void keepAfterFailure(Context& ctx, const std::string& event, bool onlyALoss = false);
+/// A run that ends on a key that is none of the choices of `where` (the
+/// main menu, the split screen's prompt): a text not saved yet is kept as
+/// after a failed step, and the key is named at the end of the run. Only
+/// the keys that end a run on purpose (quit, save) lose or keep nothing.
+void keepAfterStrayKey(Context& ctx, const std::string& where, terminal::Key key);
+/// A key as a report names it: "Esc", "Enter", "Space", "x", "Ctrl-A",
+/// "F1", "Shift-F3", "Up", "Alt-X", "a key beyond ASCII (code 130)".
+std::string describeKey(terminal::Key key);
 
 /// The key normalisation of menu and prompt keys: capitals and the ten
 /// accented capitals above 127 become small; byte 0 fails.

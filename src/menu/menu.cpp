@@ -78,7 +78,12 @@ std::optional<std::uint8_t> mainmenu(Context& ctx) {
 
 Next menuchoice(Context& ctx, std::uint8_t key) {
   const Binding<Choice>* chosen = kMenuKeymap.step(charKey(key)).binding;
-  if (chosen == nullptr) return Next::notice;
+  // Any other key ends the run as it always has, but a text not saved yet
+  // is not to go with it: only q quits without saving.
+  if (chosen == nullptr) {
+    document::keepAfterStrayKey(ctx, "the main menu", terminal::charKey(key));
+    return Next::notice;
+  }
   switch (chosen->command) {
     case Choice::split:
       return document::splitscreen(ctx) ? Next::menu : Next::notice;

@@ -210,13 +210,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TamilDrawing>& param) { return param.param.name; });
 
 // Every key of the main menu, and what the screen shows next. The document
-// was changed in memory ("9 " typed) so that a save can be told apart.
+// was changed in memory ("9 " typed) so that a save can be told apart. A
+// key that ends the run but is not q or s keeps the change in an emergency
+// file (status 3).
 struct MenuKey {
   const char* name;
   std::function<void(Journey&)> press;
   std::function<bool(Journey&)> next;  // the screen that follows
   bool endsRun;
   bool saves;
+  bool keeps = false;
 };
 
 void PrintTo(const MenuKey& key, std::ostream* os) {
@@ -232,15 +235,33 @@ TEST_P(MainMenuKeys, LeadToTheirScreen) {
   k.press(j);
   ASSERT_TRUE(k.next(j)) << k.name << j.screen();
   if (k.endsRun) {
-    EXPECT_EQ(j.exitCode(), 0) << j.screen();
+    EXPECT_EQ(j.exitCode(), k.keeps ? 3 : 0) << j.screen();
   } else {
     EXPECT_FALSE(j.exitCode(300ms)) << "the run goes on after " << k.name;
   }
   EXPECT_EQ(j.files().read("doc.txt"), k.saves ? "9 naaL\r\n" : "naaL\r\n") << k.name;
+  EXPECT_EQ(j.files().read("doc.txt.eluvir-rescue-1"),
+            k.keeps ? std::optional<std::string>("9 naaL\r\n") : std::nullopt)
+      << k.name;
 }
 
 bool notice(Journey& j) {
   return j.atNotice();
+}
+// The notice, and below it the line that says where the change went: the
+// report starts below the grid, so the terminal scrolled the notice up.
+bool noticeAndWhereTheTextIs(Journey& j) {
+  if (!j.waitFor([&] {
+        return j.terminal().output().find("; the text of doc.txt is in doc.txt.eluvir-rescue-1") !=
+               std::string::npos;
+      })) {
+    return false;
+  }
+  j.terminal().settle(50ms);
+  for (int top = 0; top <= frames::kNotice.top; ++top) {
+    if (j.whole(Frame{top, 5, 20, 70, ""}) && j.shows(top + 5, 11, "ELUVIR.")) return true;
+  }
+  return false;
 }
 bool splitScreen(Journey& j) {
   // Both halves, and backup.tam in the bottom one.
@@ -271,21 +292,25 @@ bool endsWithoutNotice(Journey& j) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, MainMenuKeys,
-    testing::Values(MenuKey{"v", [](Journey& j) { j.type("v"); }, splitScreen, false, false},
-                    MenuKey{"e", [](Journey& j) { j.type("e"); }, editor, false, false},
-                    MenuKey{"E", [](Journey& j) { j.type("E"); }, editor, false, false},
-                    MenuKey{"q", [](Journey& j) { j.type("q"); }, notice, true, false},
-                    MenuKey{"Q", [](Journey& j) { j.type("Q"); }, notice, true, false},
-                    MenuKey{"s", [](Journey& j) { j.type("s"); }, notice, true, true},
-                    MenuKey{"S", [](Journey& j) { j.type("S"); }, notice, true, true},
-                    MenuKey{"l", [](Journey& j) { j.type("l"); }, opening, false, true},
-                    MenuKey{"c", [](Journey& j) { j.type("c"); }, colourSetup, false, false},
-                    MenuKey{"t", [](Journey& j) { j.type("t"); }, tableView, false, false},
-                    MenuKey{"x", [](Journey& j) { j.type("x"); }, notice, true, false},
-                    MenuKey{"Enter", [](Journey& j) { j.enter(); }, notice, true, false},
-                    MenuKey{"Space", [](Journey& j) { j.type(" "); }, notice, true, false},
-                    MenuKey{"Down", [](Journey& j) { j.key(VTERM_KEY_DOWN); }, endsWithoutNotice,
-                            true, false}),
+    testing::Values(
+        MenuKey{"v", [](Journey& j) { j.type("v"); }, splitScreen, false, false},
+        MenuKey{"e", [](Journey& j) { j.type("e"); }, editor, false, false},
+        MenuKey{"E", [](Journey& j) { j.type("E"); }, editor, false, false},
+        MenuKey{"q", [](Journey& j) { j.type("q"); }, notice, true, false},
+        MenuKey{"Q", [](Journey& j) { j.type("Q"); }, notice, true, false},
+        MenuKey{"s", [](Journey& j) { j.type("s"); }, notice, true, true},
+        MenuKey{"S", [](Journey& j) { j.type("S"); }, notice, true, true},
+        MenuKey{"l", [](Journey& j) { j.type("l"); }, opening, false, true},
+        MenuKey{"c", [](Journey& j) { j.type("c"); }, colourSetup, false, false},
+        MenuKey{"t", [](Journey& j) { j.type("t"); }, tableView, false, false},
+        MenuKey{"x", [](Journey& j) { j.type("x"); }, noticeAndWhereTheTextIs, true, false, true},
+        MenuKey{"Enter", [](Journey& j) { j.enter(); }, noticeAndWhereTheTextIs, true, false, true},
+        MenuKey{"Space", [](Journey& j) { j.type(" "); }, noticeAndWhereTheTextIs, true, false,
+                true},
+        MenuKey{"Esc", [](Journey& j) { j.esc(); }, noticeAndWhereTheTextIs, true, false, true},
+        MenuKey{"Down", [](Journey& j) { j.key(VTERM_KEY_DOWN); }, endsWithoutNotice, true, false,
+                true},
+        MenuKey{"F1", [](Journey& j) { j.function(1); }, endsWithoutNotice, true, false, true}),
     [](const testing::TestParamInfo<MenuKey>& param) { return std::string(param.param.name); });
 
 TEST(MainMenu, LoadsAnotherDocumentAfterSavingTheFirst) {
