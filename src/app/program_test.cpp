@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "display/editor.h"
 #include "os/devices.h"
 #include "support/privilege.h"
 #include "support/scratch.h"
@@ -1230,6 +1231,28 @@ INSTANTIATE_TEST_SUITE_P(Waits, RunTimeErrorAfterAnEdit, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& p) {
                            return p.param ? "HangUpAtTheReport" : "KeyAtTheReport";
                          });
+
+// The editor lets a text grow only as long as it opens one: typed to its
+// limit, the text is edited again with e, and its file, saved with l, opens
+// again (one more byte, and the first edit would raise error 2005).
+TEST_F(Run, ATextTypedToTheEditorsLimitOpensAgainAndSoDoesItsFile) {
+  const std::string text(display::kMaxEditText - 4, 'b');
+  writeBytes(dir / "big.txt", text);
+  line("big.txt");
+  console.type(std::string(5, 'x'));  // the fifth finds the copy full
+  key(kEsc);                          // dismisses the message, and ends the edit
+  key(kEsc);
+  console.type("e");
+  key(kEsc).key(kEsc);
+  console.type("l");
+  line("big.txt");
+  key(kEsc).key(kEsc).key('q');
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_TRUE(noticeShown());
+  EXPECT_EQ(readBytes(dir / "big.txt"), "xxxx" + text);
+  EXPECT_EQ(ctx.facts.filecontents.size(), 2u);
+  EXPECT_TRUE(ctx.losses.empty());
+}
 
 TEST_F(Run, ATextTooLargeForTheEditorIsError2005) {
   writeBytes(dir / "big.txt", std::string(65'355, 'b'));

@@ -19,14 +19,17 @@ class Display;
 inline constexpr std::size_t kFreeWorkingMemory = 65'376;
 /// C0, the room before the working copy: free working memory less 1.
 inline constexpr std::size_t kRoomBeforeCopy = kFreeWorkingMemory - 1;
-/// C, the capacity: the longest the working copy may grow.
-inline constexpr std::size_t kEditCapacity = 65'375;
 /// A text of length L is taken only when L + kEditMargin < C0. (The other
 /// rule, 5,000 bytes left free after the copy, always holds: measured after
 /// the copy, free working memory is still at its cap.)
 inline constexpr std::size_t kEditMargin = 20;
 /// The longest text the editor takes: 65,354 bytes.
 inline constexpr std::size_t kMaxEditText = kRoomBeforeCopy - kEditMargin - 1;
+/// C, the capacity: the longest the working copy may grow. The memory rule
+/// would let it reach 65,375 bytes, but a text that long could never be
+/// opened again (nor a file saved from it): it grows to what the editor
+/// takes, no more.
+inline constexpr std::size_t kEditCapacity = kMaxEditText;
 
 /// The key line shown on the message line while the editor runs.
 inline constexpr const char* kEditorKeyLine =

@@ -645,7 +645,9 @@ std::string textOf(std::size_t length) {
 
 TEST(EditCapacity, LimitsFollowFromTheMemoryRule) {
   EXPECT_EQ(kMaxEditText, 65'354u);
-  EXPECT_EQ(kEditCapacity, 65'375u);
+  // The copy grows no longer than the longest text the editor opens, so
+  // whatever it gives back can be edited again.
+  EXPECT_EQ(kEditCapacity, kMaxEditText);
   EXPECT_TRUE(fitsEditor(65'354));
   EXPECT_FALSE(fitsEditor(65'355));
   EXPECT_TRUE(fitsEditor(0));
@@ -654,8 +656,8 @@ TEST(EditCapacity, LimitsFollowFromTheMemoryRule) {
 TEST(EditCapacity, LongestTextIsEdited) {
   const std::string in = textOf(65'354);
   EditScreen screen;
-  screen.keys("x").keys({kEsc});
-  EXPECT_EQ(screen.edit(in), "x" + in);
+  screen.keys({key(sc::kCtrlEnd)}).keys({charKey(ctl::kBackspace)}).keys("x").keys({kEsc});
+  EXPECT_EQ(screen.edit(in), in.substr(0, in.size() - 1) + "x");
 }
 
 TEST(EditCapacity, OneByteMoreRaises2005BeforeAnythingIsShown) {
@@ -674,9 +676,9 @@ TEST(EditCapacity, OneByteMoreRaises2005BeforeAnythingIsShown) {
   EXPECT_EQ(screen.console.keysLeft(), 2u);
 }
 
-// The copy filled to C bytes: 65,354 and then 21 typed.
+// The copy filled to C bytes: 21 typed after a text 21 bytes shorter.
 struct FullCopy : EditScreen {
-  const std::string in = textOf(65'354);
+  const std::string in = textOf(kEditCapacity - 21);
   const std::string full = in + std::string(21, 'x');
   FullCopy() { keys({key(sc::kCtrlEnd)}).keys(std::string(21, 'x')); }
 };
@@ -685,11 +687,13 @@ TEST(EditCapacity, FullCopyShowsThe2005MessageOnRow22) {
   FullCopy screen;
   screen.keys("y").keys({kEsc});  // Esc dismisses the message, then ends the edit
   EXPECT_EQ(screen.edit(screen.in), screen.full);
+  EXPECT_TRUE(fitsEditor(screen.full.size())) << "a full copy opens again";
   const std::string message = "2005 Text too large for the editor";
   EXPECT_EQ(screen.shown(22, 0, static_cast<int>(message.size())), message);
   for (int c = 0; c < static_cast<int>(message.size()); ++c)
     EXPECT_EQ(screen.console.cell(22, c).attr, 15);
-  EXPECT_EQ(screen.console.cell(22, static_cast<int>(message.size())).code, ' ');
+  // The message ends there: the row goes on in the editor's colours.
+  EXPECT_EQ(screen.console.cell(22, static_cast<int>(message.size())).attr, kText);
   EXPECT_EQ(screen.console.screenText().find("Press the SPACE bar"), std::string::npos);
   // Afterwards row 22 is the editor's again.
   EXPECT_EQ(screen.display.cell(22, 0).code, 179);
