@@ -79,7 +79,7 @@ void reportRunTimeError(Context& ctx, const display::RunTimeError& error) {
     d.movecursor(24, 0);
     d.writeAttributed("Press the SPACE bar", bright);
   }
-  (void)d.waitKey(terminal::Cursor{d.outputRow(), d.outputCol(), true});
+  (void)d.waitKeyAtCursor();
   d.writetext("\nProgram interrupted\n\n");
 }
 

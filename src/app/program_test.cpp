@@ -608,6 +608,34 @@ INSTANTIATE_TEST_SUITE_P(
         MenuKeyCase{"CtrlZEndsWithoutNotice", {charKey(kCtrlZ)}, "", false, "Ctrl-Z"}),
     [](const testing::TestParamInfo<MenuKeyCase>& p) { return p.param.name; });
 
+// A paste at a prompt that takes one key (middle click, Shift-Insert) is
+// no key: the bell, and the prompt goes on waiting for one.
+TEST_F(Run, APasteAtTheMenuOrTheSplitPromptAnswersNeither) {
+  writeBytes(dir / "doc.txt", "abc");
+  line("doc.txt");
+  console.type("x").type(charKey(kEsc));
+  key(kEsc);
+  int bells = 0;
+  console.then([&] { bells = console.bells(); });
+  console.paste("q");
+  console.paste("vaNakkam\r\n");
+  bool menuWaits = false;
+  console.then([&] {
+    menuWaits = row(5, 5, 70).find("ELUVIR -- Main Menu") != std::string::npos;
+    EXPECT_EQ(console.bells(), bells + 2);
+  });
+  console.type("v");
+  key(kEsc);
+  key(kEsc);  // the top edit: saved
+  console.paste("t");
+  console.type("m");
+  EXPECT_THROW(go(), terminal::ScriptExhausted);  // at the main menu again
+  EXPECT_TRUE(menuWaits);
+  EXPECT_EQ(inside(0), padded("       TAMIL - ENGLISH BILINGUAL WORD PROCESSOR CUM VIEWER."));
+  EXPECT_EQ(readBytes(dir / "doc.txt"), "xabc");
+  EXPECT_EQ(readBytes(dir / "backup.tam"), "XABC");
+}
+
 TEST_F(Run, AStrayKeyWithNothingUnsavedKeepsAndSaysNothing) {
   toFirstMenu();
   key(kEsc);

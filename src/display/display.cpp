@@ -492,9 +492,17 @@ Input Display::waitInput(terminal::Cursor shown) {
 }
 
 Key Display::waitKey(terminal::Cursor shown) {
+  return nextKey(shown, false);
+}
+
+Key Display::nextKey(terminal::Cursor shown, bool refusePastes) {
   for (;;) {
     Input input = waitInput(shown);
     if (const Key* key = std::get_if<Key>(&input)) return *key;
+    if (refusePastes && std::get<Text>(input).pasted) {
+      refuse();
+      continue;
+    }
     // Where text is not inserted, its codes are keys like any typed byte.
     const tamil::TypedCodes typed = typedCodes({}, std::get<Text>(input));
     for (auto it = typed.codes.rbegin(); it != typed.codes.rend(); ++it) {
@@ -516,7 +524,7 @@ void Display::refuse() {
 
 Key Display::waitKeyAtCursor() {
   const WindowRecord& w = active();
-  return waitKey(terminal::Cursor{w.cursorRow, w.cursorCol, true});
+  return nextKey(terminal::Cursor{w.cursorRow, w.cursorCol, true}, true);
 }
 
 std::optional<std::uint8_t> Display::readkey() {

@@ -102,7 +102,9 @@ class Display {
   tamil::TypedCodes typedCodes(std::string_view before, const Text& text);
   /// Sounds the bell for a key that was refused; keys typed ahead stay.
   void refuse();
-  /// Waits for the next whole key with the cursor at the active output cursor.
+  /// Waits for the one key that answers a prompt (a menu, a question, a
+  /// message), with the cursor at the active output cursor. A paste is no
+  /// key: it is refused with the bell, and the wait goes on.
   Key waitKeyAtCursor();
   /// Throws BreakInterrupt when a break is pending, until the break has been
   /// taken: the end of the run still writes its message.
@@ -168,6 +170,7 @@ class Display {
   void collectKeys();
   void echoToPrinter(std::string_view bytes);
   void redrawInput(const std::string& line, std::size_t& shownLength, int& startRow, int startCol);
+  Key nextKey(terminal::Cursor shown, bool refusePastes);
 
   terminal::Console& console_;
   tamil::Typing typing_;

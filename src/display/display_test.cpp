@@ -289,6 +289,21 @@ TEST(Keys, ReadKeyRules) {
   EXPECT_EQ(s.display.readkey(), std::nullopt);  // Ctrl-Z fails
 }
 
+// A paste is no key: a prompt that takes one key refuses it with the bell
+// and goes on waiting. A character typed beyond ASCII is a key, its code.
+TEST(Keys, APasteAnswersNoPromptButATypedCharacterDoes) {
+  Screen s;
+  s.console.paste("q").paste("vaNakkam\n").typeText("\u00e9").type("e");
+  EXPECT_EQ(s.display.readkey(), std::optional<std::uint8_t>(0x82));
+  EXPECT_EQ(s.console.bells(), 2);
+  EXPECT_EQ(s.display.waitKeyAtCursor(), charKey('e'));
+  // Where keys are not one prompt's answer, a paste still arrives as keys.
+  s.console.paste("ab");
+  EXPECT_EQ(s.display.waitKey(terminal::Cursor{}), charKey('a'));
+  EXPECT_EQ(s.display.waitKey(terminal::Cursor{}), charKey('b'));
+  EXPECT_EQ(s.console.bells(), 2);
+}
+
 TEST(Keys, BreakIsNoticedAtTheNextWait) {
   Screen s;
   s.console.pressBreak();

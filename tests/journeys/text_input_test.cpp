@@ -122,6 +122,27 @@ TEST(Paste, OfIndentedTextKeepsItsIndentationAndIsOneUndoStep) {
   EXPECT_GT(out.rfind("\x1b[?2004l"), out.rfind("\x1b[?2004h")) << "off again at the end";
 }
 
+// A paste at the main menu (middle click, Shift-Insert) answers nothing: the
+// bell, and the menu waits on for its key.
+TEST(Paste, AtTheMainMenuIsNoKey) {
+  Journey j;
+  j.files().write("doc.txt", "naaL\r\n");
+  ASSERT_TRUE(j.start());
+  ASSERT_TRUE(j.open("doc.txt")) << j.screen();
+  ASSERT_TRUE(j.editToView()) << j.screen();
+  ASSERT_TRUE(j.viewToMenu()) << j.screen();
+  const auto bells = std::count(j.terminal().output().begin(), j.terminal().output().end(), '\a');
+  j.terminal().paste("q");
+  ASSERT_TRUE(j.waitFor([&] {
+    return std::count(j.terminal().output().begin(), j.terminal().output().end(), '\a') > bells;
+  })) << "no bell";
+  EXPECT_FALSE(j.exitCode(std::chrono::milliseconds(300))) << j.screen();
+  EXPECT_TRUE(j.shows(5, frames::kMainMenu.titleCol(), frames::kMainMenu.title)) << j.screen();
+  j.type("q");
+  ASSERT_TRUE(j.atNotice()) << j.screen();
+  EXPECT_EQ(j.exitCode(), 0);
+}
+
 TEST(Paste, WithoutBracketedPasteBareLineFeedsAreLineBreaks) {
   Journey j{Journey::Options{.terminal = {"vt100", 0}}};
   j.files().write("doc.txt", "");
