@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 
@@ -107,6 +108,32 @@ void keepAtBreak(Context& ctx, const display::BreakInterrupt& interrupt, const s
   }
 }
 
+// A file that cannot be a document is not opened: the opening screen says
+// why until a key is pressed (the notice screen follows, as for any name
+// that cannot be opened), and the end of the run tells it again below the
+// last screen. Nothing is written to it, or beside it.
+void refuseDocument(Context& ctx, const std::string& file, const std::string& why,
+                    const std::string& so = {}) {
+  display::Display& d = ctx.display;
+  // Rows 11 and 12 for why, under the name just typed; row 13 for what
+  // follows, clear of the advice from row 15 on.
+  d.movecursor(11, 0);
+  d.writetext("Not opened: " + why + ".");
+  d.movecursor(13, 0);
+  if (!so.empty()) {
+    d.writetext(static_cast<char>(std::toupper(static_cast<unsigned char>(so[0]))) + so.substr(1) +
+                ". ");
+  }
+  d.writetext("Press any key.");
+  d.ringbell();
+  (void)d.waitKeyAtCursor();
+  state::Loss notice;
+  notice.event = file + " was not opened: " + why + (so.empty() ? "" : ", so " + so);
+  notice.document = file;
+  notice.noticeOnly = true;
+  ctx.losses.push_back(std::move(notice));
+}
+
 }  // namespace
 
 bool ensurefile(Context& ctx, const std::string& name) {
@@ -150,14 +177,25 @@ bool openfile(Context& ctx) {
   d.newline();
   const std::optional<std::string> name = d.inputline();
   if (!name || *name == "q") return false;
+  const std::string file = ctx.systemName(*name);
   if (!ensurefile(ctx, *name)) return false;
   // A save of this document that a kill or a power loss cut short has left
   // a copy: kept as an emergency file, and the end of the run says where.
-  state::recoverInterruptedSaves(ctx.systemName(*name), ctx.losses);
+  state::recoverInterruptedSaves(file, ctx.losses);
+  // Only a file that a save gives back as it was read: a byte 0 or 26 would
+  // end the text there and a save would cut the file, a CR alone would go.
   state::FileStamp stamp;
-  std::optional<std::string> text = state::loadfiletext(ctx.systemName(*name), &stamp);
-  if (!text) return false;
-  ctx.facts.filecontents.add(std::move(*text));
+  std::string lost;
+  std::optional<state::WholeText> whole = state::loadwholetext(file, &stamp, &lost);
+  if (!whole) {
+    if (!lost.empty()) {
+      refuseDocument(ctx, file, lost, "a save would not give the file back as it is");
+    }
+    return false;
+  }
+  // As much as a document's text takes; a longer one is too long to edit.
+  if (whole->text.size() > state::kMaxFileText) whole->text.resize(state::kMaxFileText);
+  ctx.facts.filecontents.add(std::move(whole->text));
   ctx.loaded = stamp;
   ctx.typedCodes = false;
   d.blankwindow();

@@ -353,6 +353,71 @@ TEST_F(Run, F8ThatCannotWriteTheOtherFileKeepsItsEdit) {
   EXPECT_EQ(readBytes(dir / "other.txt.eluvir-rescue-1"), "ydef");
 }
 
+// A file whose text a save would not give back as it is (the text ends at
+// a byte 0 or 26; a CR alone is dropped) is not opened as a document: the
+// opening screen says why, the notice follows, and the file is never
+// written, not by the keys of an unedited save typed after the name either.
+struct CutFileCase {
+  std::string name;
+  std::string bytes;
+  std::string lost;
+};
+
+class FileATextWouldCut : public Run, public testing::WithParamInterface<CutFileCase> {};
+
+TEST_P(FileATextWouldCut, IsNotOpenedAndNeverWritten) {
+  const CutFileCase& c = GetParam();
+  writeBytes(dir / "doc.bin", c.bytes);
+  line("doc.bin");
+  std::string shown;
+  console.then([&] { shown = inside(11) + inside(12) + inside(13); });
+  key(kEsc).key(kEsc).key('s');
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_TRUE(noticeShown());
+  EXPECT_EQ(readBytes(dir / "doc.bin"), c.bytes);
+  EXPECT_FALSE(fs::exists(dir / "backup.doc"));
+  EXPECT_EQ(shown, padded("Not opened: " + c.lost + ".", 136) +
+                       padded("A save would not give the file back as it is. Press any key."))
+      << shown;
+  EXPECT_EQ(ctx.facts.filecontents.size(), 0u);
+  ASSERT_EQ(ctx.losses.size(), 1u);
+  EXPECT_EQ(describe(ctx.losses[0]), "doc.bin was not opened: " + c.lost +
+                                         ", so a save would not give the file back as it is");
+  EXPECT_EQ(exitStatus(RunEnd::ordinary, ctx.losses), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileATextWouldCut,
+    testing::Values(CutFileCase{"ByteZero", std::string("ab\0cd\r\n", 7),
+                                "it holds a byte 0 at byte 3, where its text would end"},
+                    CutFileCase{"CtrlZ",
+                                "ab\r\n\x1a"
+                                "cd\r\n",
+                                "it holds a Ctrl-Z (byte 26) at byte 5, where its text would end"},
+                    CutFileCase{"LoneCr", "ab\rcd\r\n",
+                                "it holds a CR without a line feed at byte 3, which its text "
+                                "would drop"}),
+    [](const testing::TestParamInfo<CutFileCase>& p) { return p.param.name; });
+
+TEST_F(Run, AFileATextWouldCutIsNotLoadedAfterTheFirstEither) {
+  writeBytes(dir / "one.txt", "first");
+  writeBytes(dir / "two.bin", std::string("tw\0o", 4));
+  line("one.txt");
+  console.type("1").type(charKey(kEsc));
+  key(kEsc);
+  console.type("l");
+  line("two.bin");
+  key(' ');
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_TRUE(noticeShown());
+  EXPECT_EQ(readBytes(dir / "one.txt"), "1first");
+  EXPECT_EQ(readBytes(dir / "two.bin"), std::string("tw\0o", 4));
+  EXPECT_EQ(*ctx.facts.filename.newest(), "two.bin");
+  EXPECT_EQ(*ctx.facts.filecontents.newest(), "1first");
+  ASSERT_EQ(ctx.losses.size(), 1u);
+  EXPECT_TRUE(ctx.losses[0].noticeOnly);
+}
+
 TEST_F(Run, CapitalQIsAFileName) {
   line("Q");  // a new empty document named Q
   key(kEsc);  // leave the editor at once

@@ -198,7 +198,8 @@ std::optional<std::string> loadfiletext(const std::string& name, FileStamp* stam
   return text;
 }
 
-std::optional<WholeText> loadwholetext(const std::string& name, FileStamp* stamp) {
+std::optional<WholeText> loadwholetext(const std::string& name, FileStamp* stamp,
+                                       std::string* lost) {
   if (stamp != nullptr) *stamp = FileStamp{};
   if (isDeviceName(name)) return WholeText{};
   const int fd = openFileForReading(name);
@@ -217,13 +218,20 @@ std::optional<WholeText> loadwholetext(const std::string& name, FileStamp* stamp
   WholeText whole;
   bool crlf = false;
   bool lf = false;
+  const auto refuse = [&](std::size_t at, const char* what, const char* loss) {
+    if (lost != nullptr) {
+      *lost = std::string("it holds ") + what + " at byte " + std::to_string(at + 1) + ", " + loss;
+    }
+    return std::nullopt;
+  };
   for (std::size_t i = 0; i < bytes.size() && whole.text.size() <= kMaxFileText; ++i) {
     const char c = bytes[i];
-    if (c == '\0' || c == '\x1a') return std::nullopt;  // the text would end there
+    if (c == '\0') return refuse(i, "a byte 0", "where its text would end");
+    if (c == '\x1a') return refuse(i, "a Ctrl-Z (byte 26)", "where its text would end");
     if (c == '\r') {
       if (i + 1 == bytes.size() && bytes.size() == limit) break;  // cut by the limit
       if (i + 1 == bytes.size() || bytes[i + 1] != '\n')
-        return std::nullopt;  // a CR that is no line end
+        return refuse(i, "a CR without a line feed", "which its text would drop");
       crlf = true;
       continue;
     }

@@ -89,12 +89,15 @@ std::optional<std::string> loadfiletext(const std::string& name, FileStamp* stam
 /// Reads a file for an edit that may write it back over the whole file: only
 /// one that such an edit gives back as it was. nullopt when it cannot be
 /// opened (as for loadfiletext) or holds what the text would lose: a byte 0,
-/// a byte 26, or a CR that does not end a line. A file with more than
-/// kMaxFileText bytes of text gives only its first kMaxFileText + 1 bytes,
-/// more than any edit takes. `ends` is LineEnds::lf when every line ends in
-/// LF alone, else CR LF. The DOS device names read as the empty text.
-/// `stamp`, when given, gets the stamp of the file read.
-std::optional<WholeText> loadwholetext(const std::string& name, FileStamp* stamp = nullptr);
+/// a byte 26, or a CR that does not end a line; then `lost`, when given, says
+/// which and where ("it holds a byte 0 at byte 12, where its text would
+/// end"; bytes counted from 1). A file with more than kMaxFileText bytes of
+/// text gives only its first kMaxFileText + 1 bytes, more than any edit
+/// takes. `ends` is LineEnds::lf when every line ends in LF alone, else CR
+/// LF. The DOS device names read as the empty text. `stamp`, when given,
+/// gets the stamp of the file read.
+std::optional<WholeText> loadwholetext(const std::string& name, FileStamp* stamp = nullptr,
+                                       std::string* lost = nullptr);
 
 /// True when `name` is one of the DOS device names, in any letter case.
 bool isDeviceName(std::string_view name);

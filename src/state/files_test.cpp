@@ -195,14 +195,17 @@ struct WholeCase {
   std::string name;
   std::string bytes;
   std::optional<WholeText> whole;
+  std::string lost = {};  // what a refused file would lose, and where
 };
 
 class LoadWholeText : public FilesTest, public testing::WithParamInterface<WholeCase> {};
 
 TEST_P(LoadWholeText, TakesOnlyWhatComesBackAsItWas) {
   writeBytes(path("in"), GetParam().bytes);
-  const std::optional<WholeText> got = loadwholetext(path("in"));
+  std::string lost;
+  const std::optional<WholeText> got = loadwholetext(path("in"), nullptr, &lost);
   ASSERT_EQ(got.has_value(), GetParam().whole.has_value());
+  EXPECT_EQ(lost, GetParam().lost);
   if (!got) return;
   EXPECT_EQ(got->text, GetParam().whole->text);
   EXPECT_EQ(got->ends, GetParam().whole->ends);
@@ -213,20 +216,26 @@ TEST_P(LoadWholeText, TakesOnlyWhatComesBackAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, LoadWholeText,
-    testing::Values(WholeCase{"CrLf", "a\r\nb\r\n", WholeText{"a\nb\n", LineEnds::crlf}},
-                    WholeCase{"LfAlone", "a\nb\n\nc", WholeText{"a\nb\n\nc", LineEnds::lf}},
-                    WholeCase{"NoLineEnd", "abc", WholeText{"abc", LineEnds::crlf}},
-                    WholeCase{"Empty", "", WholeText{"", LineEnds::crlf}},
-                    WholeCase{"HighBytes", "\x86\xe4\n\xff",
-                              WholeText{"\x86\xe4\n\xff", LineEnds::lf}},
-                    WholeCase{"ZeroByte", std::string("abc\0def", 7), std::nullopt},
-                    WholeCase{"CtrlZ",
-                              "abc\x1a"
-                              "def",
-                              std::nullopt},
-                    WholeCase{"CtrlZAtTheEnd", "abc\r\n\x1a", std::nullopt},
-                    WholeCase{"LoneCr", "a\rb\r\n", std::nullopt},
-                    WholeCase{"CrAtTheEnd", "a\r\nb\r", std::nullopt}),
+    testing::Values(
+        WholeCase{"CrLf", "a\r\nb\r\n", WholeText{"a\nb\n", LineEnds::crlf}},
+        WholeCase{"LfAlone", "a\nb\n\nc", WholeText{"a\nb\n\nc", LineEnds::lf}},
+        WholeCase{"NoLineEnd", "abc", WholeText{"abc", LineEnds::crlf}},
+        WholeCase{"Empty", "", WholeText{"", LineEnds::crlf}},
+        WholeCase{"HighBytes", "\x86\xe4\n\xff", WholeText{"\x86\xe4\n\xff", LineEnds::lf}},
+        WholeCase{"ZeroByte", std::string("abc\0def", 7), std::nullopt,
+                  "it holds a byte 0 at byte 4, where its text would end"},
+        WholeCase{"CtrlZ",
+                  "abc\x1a"
+                  "def",
+                  std::nullopt, "it holds a Ctrl-Z (byte 26) at byte 4, where its text would end"},
+        WholeCase{"CtrlZAtTheEnd", "abc\r\n\x1a", std::nullopt,
+                  "it holds a Ctrl-Z (byte 26) at byte 6, where its text would end"},
+        WholeCase{"LoneCr", "a\rb\r\n", std::nullopt,
+                  "it holds a CR without a line feed at byte 2, which its text would "
+                  "drop"},
+        WholeCase{"CrAtTheEnd", "a\r\nb\r", std::nullopt,
+                  "it holds a CR without a line feed at byte 5, which its text would "
+                  "drop"}),
     [](const testing::TestParamInfo<WholeCase>& p) { return p.param.name; });
 
 TEST_F(FilesTest, LoadWholeTextOfALargeFileIsMoreThanAnEditTakes) {
