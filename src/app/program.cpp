@@ -178,6 +178,13 @@ bool openfile(Context& ctx) {
   const std::optional<std::string> name = d.inputline();
   if (!name || *name == "q") return false;
   const std::string file = ctx.systemName(*name);
+  // The hand-off writes its two files over whatever they hold: as the
+  // document, either would lose its text to the next transliteration.
+  if (const char* own = document::handOffFileOf(file)) {
+    refuseDocument(ctx, file,
+                   std::string("it is the ") + own + " that every transliteration writes");
+    return false;
+  }
   if (!ensurefile(ctx, *name)) return false;
   // A save of this document that a kill or a power loss cut short has left
   // a copy: kept as an emergency file, and the end of the run says where.

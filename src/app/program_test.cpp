@@ -418,6 +418,42 @@ TEST_F(Run, AFileATextWouldCutIsNotLoadedAfterTheFirstEither) {
   EXPECT_TRUE(ctx.losses[0].noticeOnly);
 }
 
+// backup.doc and backup.tam of the current directory are the hand-off's:
+// it writes them over whatever they hold, so neither is opened as a
+// document, under any name that leads to them.
+class HandOffFileAsDocument : public Run, public testing::WithParamInterface<std::string> {};
+
+TEST_P(HandOffFileAsDocument, IsNotOpened) {
+  writeBytes(dir / "backup.tam", "\x86\xe4 kept\r\n");
+  fs::create_directory(dir / "sub");
+  fs::create_symlink("backup.tam", dir / "tamil-link");
+  fs::create_hard_link(dir / "backup.tam", dir / "tamil-twin");
+  const std::vector<std::string> before = testing_support::namesIn(dir.path());
+  line(GetParam());
+  key(' ');
+  EXPECT_EQ(go(), RunEnd::ordinary);
+  EXPECT_TRUE(noticeShown());
+  EXPECT_EQ(readBytes(dir / "backup.tam"), "\x86\xe4 kept\r\n");
+  EXPECT_EQ(testing_support::namesIn(dir.path()), before) << "nothing made, backup.doc neither";
+  EXPECT_EQ(ctx.facts.filename.size(), 0u);
+  ASSERT_EQ(ctx.losses.size(), 1u);
+  const std::string own = GetParam().find("doc") != std::string::npos ? "backup.doc" : "backup.tam";
+  EXPECT_EQ(describe(ctx.losses[0]), GetParam() + " was not opened: it is the " + own +
+                                         " that every transliteration writes");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, HandOffFileAsDocument,
+                         testing::Values("backup.tam", "backup.doc", "./backup.tam",
+                                         "sub/../backup.doc", "tamil-link", "tamil-twin"),
+                         [](const testing::TestParamInfo<std::string>& p) {
+                           std::string name;
+                           for (char c : p.param) {
+                             if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                             if (c == '/') name += "In";
+                           }
+                           return name;
+                         });
+
 TEST_F(Run, CapitalQIsAFileName) {
   line("Q");  // a new empty document named Q
   key(kEsc);  // leave the editor at once

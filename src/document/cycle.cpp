@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <vector>
 
 #include "display/editor.h"
@@ -208,6 +209,29 @@ std::string editNewestText(Context& ctx) {
 }
 
 }  // namespace
+
+const char* handOffFileOf(const std::string& file) {
+  if (file.empty()) return nullptr;
+  struct stat named {};
+  const bool there = ::stat(file.c_str(), &named) == 0;
+  // Where a name leads, made or not: the directories resolved, links too.
+  const auto placeOf = [](const std::string& name, std::error_code& ec) {
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(name, ec), ec);
+  };
+  std::error_code ec;
+  const std::filesystem::path place = placeOf(file, ec);
+  for (const char* fixed : {kBackupDoc, kBackupTam}) {
+    struct stat own {};
+    if (there && ::stat(fixed, &own) == 0 && own.st_dev == named.st_dev &&
+        own.st_ino == named.st_ino) {
+      return fixed;
+    }
+    // Not made yet: the same place by name.
+    std::error_code ownEc;
+    if (!ec && place == placeOf(fixed, ownEc) && !ownEc) return fixed;
+  }
+  return nullptr;
+}
 
 void keepAfterFailure(Context& ctx, const std::string& event, bool onlyALoss) {
   const std::string* text = ctx.facts.filecontents.newest();

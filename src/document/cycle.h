@@ -18,6 +18,12 @@ using state::kBackupTam;
 /// The fixed command line of the hand-off; nothing the user typed reaches it.
 inline constexpr char kTransliteratorCommand[] = "scrivex backup.doc backup.tam";
 
+/// The hand-off's own file that `file` names (kBackupDoc or kBackupTam of
+/// the current directory, under this name or any other that leads to it, a
+/// link included), or nullptr. The hand-off writes them over whatever they
+/// hold, so neither can be a document.
+const char* handOffFileOf(const std::string& file);
+
 /// Edits the newest document text in window 1 and stores the result.
 void editdocument(Context& ctx);
 /// Writes the newest text to the newest document file name. When that fails,
