@@ -14,19 +14,26 @@
 //   full form of a text the program holds. The document is either its old
 //   bytes or a whole new text, never a part;
 // - no transliterator ended by a signal: scrivex, which gets the limit too,
-//   fails a write past it with a message and its status.
+//   fails a write past it with a message and its status;
+// - no save cuts a file it did not edit: a file that changed and now holds
+//   exactly what its old bytes give as a text, written back, is shorter
+//   only when the program wrote back less than it read.
 // A run ended by Ctrl-Break writes nothing after the wait that noticed it;
-// one ended by a hang-up or a termination writes emergency files only.
+// one ended by a hang-up or a termination writes emergency files only. Every
+// other end but the main menu's q (quit without saving) leaves the newest
+// text in its document, in an emergency file, or told as lost.
 //
 // Input: choices (a file size limit and its size, named temporary files in
-// place of anonymous ones, the document's length), the document's bytes,
-// then one key per byte.
+// place of anonymous ones, the document's bytes as they are or made fit to
+// be a document, the document's length), the document's bytes, then one key
+// per byte.
 
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -34,6 +41,8 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/program.h"
 #include "fuzz.h"
@@ -42,6 +51,7 @@
 #include "os/command.h"
 #include "os/signals.h"
 #include "savefile/savefile.h"
+#include "state/files.h"
 #include "support/scratch.h"
 #include "terminal/scripted_console.h"
 
@@ -74,6 +84,23 @@ std::string crlf(std::string_view text) {
     out += c;
   }
   return out;
+}
+
+// What a file's bytes become when they are read as a text and that text is
+// written back: CRs dropped, the text ended at the first byte 0 or 26, at
+// most the most text a read takes, lines ended in CR LF.
+std::string writtenBack(std::string_view bytes) {
+  std::string text;
+  for (char c : bytes) {
+    if (c == '\0' || c == '\x1a' || text.size() == state::kMaxFileText) break;
+    if (c != '\r') text += c;
+  }
+  return crlf(text);
+}
+
+bool isDeviceName(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name == "con" || name == "prn" || name == "lpt1" || name == "com1";
 }
 
 bool isRescue(const std::string& name) {
@@ -129,11 +156,17 @@ class Run {
                    std::string(when) + ": a stray file " + shown(name));
         if (!e.is_regular_file()) continue;
         const std::string bytes = readBytes(e.path());
-        std::string& before = seen_[(place == dir.path() ? "" : "rescued/") + name];
-        if (bytes == before) continue;
-        before = bytes;
+        std::string& seen = seen_[(place == dir.path() ? "" : "rescued/") + name];
+        if (bytes == seen) continue;
+        const std::string before = std::exchange(seen, bytes);
         FUZZ_CHECK(allowed == Writes::any || (allowed == Writes::rescuesOnly && isRescue(name)),
                    std::string(when) + ": " + shown(name) + " was written after the break");
+        if (place == dir.path() && !madeByTheProgram(name)) {
+          FUZZ_CHECK(bytes.size() >= before.size() || bytes != writtenBack(before),
+                     std::string(when) + ": " + shown(name) + " was cut from " +
+                         std::to_string(before.size()) + " to " + std::to_string(bytes.size()) +
+                         " bytes by a save of its unedited text");
+        }
         // backup.tam is the transliterator's, written through its own
         // replacing write; its whole text is not known here.
         if (limit != 0 && bytes.size() == limit && name != "backup.tam" && !known_.count(bytes)) {
@@ -143,6 +176,30 @@ class Run {
         }
       }
     }
+  }
+
+  /// At the end of a run that may not lose it: the newest text is in its
+  /// document, in an emergency file, or reported as lost.
+  void checkKept(state::Context& ctx) {
+    const std::string* typed = ctx.facts.filename.newest();
+    const std::string* text = ctx.facts.filecontents.newest();
+    // A device keeps nothing to read back; what the run sent there is gone.
+    if (typed == nullptr || text == nullptr || isDeviceName(*typed)) return;
+    const std::string name = ctx.systemName(*typed);
+    if (state::loadfiletext(name) == text->substr(0, text->find('\0'))) return;
+    const std::string bytes = crlf(*text);
+    for (const fs::path& place : {dir.path(), rescueDir()}) {
+      std::error_code ec;
+      for (const auto& e : fs::directory_iterator(place, ec)) {
+        if (isRescue(e.path().filename().string()) && readBytes(e.path()) == bytes) return;
+      }
+    }
+    for (const state::Loss& loss : ctx.losses) {
+      if (loss.document == name && !loss.unchanged && !loss.noticeOnly && loss.kept.path.empty())
+        return;  // told as lost: no place took it
+    }
+    FUZZ_CHECK(false, "the run ended without saving the text of " + shown(name) +
+                          " and kept it nowhere: " + shown(bytes.substr(0, 80)));
   }
 
   testing_support::ScratchDir dir{"fuzz-run", true};
@@ -178,6 +235,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t limitByte = in.byte();
   const std::uint8_t padByte = in.byte();
   std::string document(in.take(in.byte()));
+  if ((choices & 4) == 0) {
+    // Most runs edit their document: without a byte 0 or 26, and with every
+    // CR ending a line, it is opened; as it is, it may be refused.
+    std::string fit;
+    for (std::size_t i = 0; i < document.size(); ++i) {
+      const char c = document[i];
+      if (c == '\0' || c == '\x1a') continue;
+      fit += c;
+      if (c == '\r' && (i + 1 == document.size() || document[i + 1] != '\n')) fit += '\n';
+    }
+    document = fit;
+  }
   if (padByte != 0) {
     // Long enough to reach past the size limit, or just short of it.
     const std::size_t length = 12'000 + padByte * 96u;
@@ -190,11 +259,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run.prepare(document);
   terminal::ScriptedConsole console;
   state::Context ctx(console, nullptr);
-  auto checkpoint = [&] { run.check(ctx, "at a key wait"); };
+  // The first key of each script entry (none for a break), and the last
+  // key the main menu was given: a wait that finds the menu on the screen
+  // is the menu's, and the entry after its checkpoint answers it.
+  std::vector<std::optional<terminal::Key>> firstKeys;
+  std::optional<terminal::Key> lastMenuKey;
+  auto checkpoint = [&](std::size_t entry) {
+    run.check(ctx, "at a key wait");
+    if (console.row(5).find("ELUVIR -- Main Menu") != std::string::npos) {
+      lastMenuKey = entry + 1 < firstKeys.size() ? firstKeys[entry + 1] : std::nullopt;
+    }
+  };
 
   std::size_t keys = 0;
   while (!in.empty() && keys++ < kMostKeys) {
     const std::uint8_t b = in.byte();
+    if (b == 0 || b >= 0xe0) {
+      firstKeys.push_back(std::nullopt);  // a break, or text: never q
+    } else if (b < 0x80 || (b >= 0xd0 && b < 0xe0)) {
+      firstKeys.push_back(charKey(b));
+    } else if (b < 0xc0) {
+      firstKeys.push_back(scanKey(1));  // a key without a character code
+    } else {
+      firstKeys.push_back(
+          charKey(static_cast<std::uint8_t>(kNames[(b - 0xc0) % std::size(kNames)][0])));
+    }
     if (b == 0) {
       console.pressBreak();
     } else if (b == '/' || b == '.') {
@@ -220,7 +309,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
       console.terminate();
     }
-    console.then(checkpoint);
+    console.then([&, entry = firstKeys.size() - 1] { checkpoint(entry); });
   }
   for (int i = 0; i < 3; ++i) console.pressBreak();
 
@@ -248,6 +337,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                              ? Writes::rescuesOnly
                              : Writes::any;
   run.check(ctx, "after the run", allowed);
+  const bool quit = lastMenuKey && (lastMenuKey->ch == 'q' || lastMenuKey->ch == 'Q');
+  if (end != app::RunEnd::interrupted && !quit) run.checkKept(ctx);
   // How the end of the run words a child's end: by a signal, or by a status
   // above 128, as a shell reports a command that a signal ended.
   const auto wording = [](int waitStatus) {
