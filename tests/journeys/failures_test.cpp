@@ -60,6 +60,26 @@ TEST(FailedSave, KeepsTheTextAndSaysWhereBelowTheLastScreen) {
   EXPECT_EQ(j.row(22).rfind("eluvir: ro.txt was not saved", 0), 0u) << j.screen();
 }
 
+// A save that fails where the document already holds the text loses
+// nothing: it is told, but the status is 0, since 3 says that an emergency
+// file holds a text.
+TEST(FailedSave, OfATextTheDocumentHoldsSaysSoWithStatusZero) {
+  Journey j;
+  j.files().write("ro.txt", "naaL\r\n");
+  ASSERT_EQ(::chmod((j.files().path() / "ro.txt").c_str(), 0444), 0);
+  ASSERT_TRUE(j.start());
+  ASSERT_TRUE(j.open("ro.txt")) << j.screen();
+  ASSERT_TRUE(j.editToView()) << j.screen();
+  ASSERT_TRUE(j.viewToMenu()) << j.screen();
+  j.type("s");
+  EXPECT_EQ(j.exitCode(), 0);
+  EXPECT_TRUE(saysOnTheTerminal(j,
+                                "eluvir: ro.txt could not be written (read-only); nothing was "
+                                "lost: ro.txt already holds the text\r\n"))
+      << j.screen();
+  EXPECT_FALSE(j.files().exists("ro.txt.eluvir-rescue-1"));
+}
+
 TEST(FailedHandOff, AfterTheFirstEditSaysWhatFailedAndKeepsTheText) {
   Journey j(Journey::Options{.env = {{"COMSPEC", "/nonexistent/shell"}}});
   ASSERT_TRUE(editing(j));
