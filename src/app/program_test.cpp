@@ -1396,6 +1396,20 @@ TEST_F(Run, ATextTooLargeForTheEditorIsError2005) {
   EXPECT_FALSE(prompt);
   EXPECT_EQ(row(24).substr(0, 19), std::string(19, ' '));
   EXPECT_EQ(row(22).substr(0, 19), "Program interrupted");
+  EXPECT_TRUE(ctx.losses.empty()) << "the file holds the text: nothing to keep";
+}
+
+// A file longer than a text is read as its first 65,373 bytes; the editor
+// refuses them, and that unedited part is no text to keep beside the file.
+TEST_F(Run, AFileLongerThanATextKeepsNoPartOfItAtError2005) {
+  const std::string bytes(70'000, 'b');
+  writeBytes(dir / "big.txt", bytes);
+  line("big.txt");
+  key(' ');
+  EXPECT_EQ(go(), RunEnd::runtimeError);
+  EXPECT_EQ(readBytes(dir / "big.txt"), bytes);
+  EXPECT_TRUE(ctx.losses.empty());
+  EXPECT_FALSE(fs::exists(dir / "big.txt.eluvir-rescue-1"));
 }
 
 // --- Files others may change during the run ---------------------------------------
