@@ -179,8 +179,10 @@ class Run {
   }
 
   /// At the end of a run that may not lose it: the newest text is in its
-  /// document, in an emergency file, or reported as lost.
-  void checkKept(state::Context& ctx) {
+  /// document, in an emergency file, or reported as lost. After a hang-up or
+  /// a termination during an edit, the edit in progress is the text to keep,
+  /// not the newest stored one: then any account of the document will do.
+  void checkKept(state::Context& ctx, bool editMayBeNewer) {
     const std::string* typed = ctx.facts.filename.newest();
     const std::string* text = ctx.facts.filecontents.newest();
     // A device keeps nothing to read back; what the run sent there is gone.
@@ -195,8 +197,9 @@ class Run {
       }
     }
     for (const state::Loss& loss : ctx.losses) {
-      if (loss.document == name && !loss.unchanged && !loss.noticeOnly && loss.kept.path.empty())
-        return;  // told as lost: no place took it
+      if (loss.document != name || loss.noticeOnly) continue;
+      if (editMayBeNewer) return;
+      if (!loss.unchanged && loss.kept.path.empty()) return;  // told as lost: no place took it
     }
     FUZZ_CHECK(false, "the run ended without saving the text of " + shown(name) +
                           " and kept it nowhere: " + shown(bytes.substr(0, 80)));
@@ -338,7 +341,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                              : Writes::any;
   run.check(ctx, "after the run", allowed);
   const bool quit = lastMenuKey && (lastMenuKey->ch == 'q' || lastMenuKey->ch == 'Q');
-  if (end != app::RunEnd::interrupted && !quit) run.checkKept(ctx);
+  if (end != app::RunEnd::interrupted && !quit) {
+    run.checkKept(ctx, end == app::RunEnd::hungUp || end == app::RunEnd::terminated);
+  }
   // How the end of the run words a child's end: by a signal, or by a status
   // above 128, as a shell reports a command that a signal ended.
   const auto wording = [](int waitStatus) {
