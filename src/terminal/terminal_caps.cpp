@@ -63,12 +63,32 @@ TerminalCaps capsFromTerminfo() {
     for (int c = 0; c < foregrounds; ++c)
       caps.foreground.push_back(terminfo::withParams("setaf", c));
     for (int c = 0; c < 8; ++c) caps.background.push_back(terminfo::withParams("setab", c));
+    const char* term = std::getenv("TERM");
+    if (foregrounds == 8 && takesBrightForegrounds(term != nullptr ? term : "", caps.foreground)) {
+      for (int c = 0; c < 8; ++c) caps.foreground.push_back("\x1b[9" + std::to_string(c) + "m");
+    }
   }
   caps.hideCursor = terminfo::string("civis");
   caps.showCursor = terminfo::string("cnorm");
   caps.acsOn = terminfo::string("smacs");
   caps.acsOff = terminfo::string("rmacs");
   return caps;
+}
+
+bool takesBrightForegrounds(std::string_view term, const std::vector<std::string>& foregrounds) {
+  // Eight-colour entries (xterm's own default, mlterm, rxvt) leave the
+  // bright half to bold, and a terminal then draws the whole of a bright
+  // text in its bold face, which a thin Tamil outline does not survive. The
+  // aixterm codes 90-97 give the bright colours without bold; every
+  // xterm-like terminal has taken them for decades, so they are used where
+  // the entry's own colours are the plain ECMA-48 ones, which rules out the
+  // entries whose colour strings are something else.
+  if (!xtermLike(term) || foregrounds.size() != 8) return false;
+  for (int c = 0; c < 8; ++c) {
+    if (foregrounds[static_cast<std::size_t>(c)] != "\x1b[3" + std::to_string(c) + "m")
+      return false;
+  }
+  return true;
 }
 
 bool terminfoDirectColour() {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os/environment.h"
 #include "screen_font/drawing.h"
@@ -46,6 +47,11 @@ bool canAddressCursor();
 /// The presenter's strings from terminfo (setupTerminfo must have succeeded).
 TerminalCaps capsFromTerminfo();
 TerminalModes modesFromTerminfo();
+
+/// Whether an eight-colour entry's terminal takes the bright foregrounds as
+/// colours of their own (SGR 90-97): an xterm-like terminal type whose
+/// `setaf` strings for 0..7 are the plain ECMA-48 ones.
+bool takesBrightForegrounds(std::string_view termName, const std::vector<std::string>& foregrounds);
 
 /// Whether the terminfo entry says the terminal takes direct colour (the RGB
 /// capability, or tmux's Tc).

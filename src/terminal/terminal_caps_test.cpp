@@ -51,9 +51,19 @@ TEST_F(TerminfoEntries, ColourDepthAndStrings) {
   EXPECT_EQ(caps.cursorTo(24, 79), "\x1b[25;80H");
   EXPECT_EQ(modesFromTerminfo().autowrapOff, "\x1b[?7l");
 
+  // xterm's own entry has eight colours and leaves the bright half to bold,
+  // which draws the whole of a bright text in the bold face: the terminal
+  // takes the bright colours themselves.
+  ASSERT_TRUE(load("xterm"));
+  caps = capsFromTerminfo();
+  ASSERT_EQ(caps.colours(), 16);
+  EXPECT_EQ(caps.foreground[7], "\x1b[37m");
+  EXPECT_EQ(caps.foreground[8], "\x1b[90m");
+  EXPECT_EQ(caps.foreground[15], "\x1b[97m");
+
   ASSERT_TRUE(load("screen"));
   caps = capsFromTerminfo();
-  EXPECT_EQ(caps.colours(), 8);
+  EXPECT_EQ(caps.colours(), 16);
   // screen's entry has no rmam, but screen obeys the DEC autowrap mode.
   EXPECT_EQ(modesFromTerminfo().autowrapOff, "\x1b[?7l");
   EXPECT_EQ(modesFromTerminfo().autowrapOn, "\x1b[?7h");
@@ -63,6 +73,10 @@ TEST_F(TerminfoEntries, ColourDepthAndStrings) {
   ASSERT_TRUE(load("dumb"));
   EXPECT_FALSE(canAddressCursor());
 
+  // The console's entry is not xterm's family: it keeps bold for bright.
+  ASSERT_TRUE(load("linux"));
+  EXPECT_EQ(capsFromTerminfo().colours(), 8);
+
   ASSERT_TRUE(load("vt100"));
   caps = capsFromTerminfo();
   EXPECT_EQ(caps.colours(), 0);
@@ -71,6 +85,27 @@ TEST_F(TerminfoEntries, ColourDepthAndStrings) {
   EXPECT_FALSE(modesFromTerminfo().acsPairs.empty());
 
   EXPECT_FALSE(load("no-such-terminal-type"));
+}
+
+TEST(TerminalCaps, BrightForegroundsOnlyWhereTheEntryIsPlainEcma48) {
+  std::vector<std::string> ansi;
+  for (int c = 0; c < 8; ++c) ansi.push_back("\x1b[3" + std::to_string(c) + "m");
+  std::vector<std::string> other = ansi;
+  other[3] = "\x1b[33;1m";
+  std::vector<std::string> sixteen = ansi;
+  sixteen.resize(16, "\x1b[39m");
+  const struct {
+    const char* term;
+    const std::vector<std::string>& colours;
+    bool bright;
+  } cases[] = {
+      {"xterm", ansi, true},     {"mlterm", ansi, true}, {"rxvt", ansi, true},
+      {"linux", ansi, false},    {"ansi", ansi, false},  {"xterm", other, false},
+      {"xterm", sixteen, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(takesBrightForegrounds(c.term, c.colours), c.bright) << c.term;
+  }
 }
 
 TEST_F(TerminfoEntries, DirectColourFromTheEntryOrTheEnvironment) {

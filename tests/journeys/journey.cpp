@@ -19,7 +19,7 @@ const Programs& builtPrograms() {
 
 const std::vector<TerminalType>& terminalTypes() {
   static const std::vector<TerminalType> types = {
-      {"xterm-256color", 16}, {"tmux-256color", 16}, {"screen", 8}, {"linux", 8}, {"vt100", 0},
+      {"xterm-256color", 16}, {"tmux-256color", 16}, {"screen", 16}, {"linux", 8}, {"vt100", 0},
   };
   return types;
 }

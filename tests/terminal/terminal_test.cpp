@@ -145,7 +145,7 @@ TEST(TerminalScreen, MonochromeStaysMonochromeWhateverColortermSays) {
 }
 
 TEST(TerminalScreen, EightColoursShowBrightAsBold) {
-  Probe p({.term = "screen"});
+  Probe p({.term = "linux"});
   ASSERT_TRUE(p.started);
   ASSERT_TRUE(p.drawn());
   for (int i = 0; i < 16; ++i) {
@@ -155,6 +155,23 @@ TEST(TerminalScreen, EightColoursShowBrightAsBold) {
     EXPECT_EQ(a.bold, i >= 8);
   }
   EXPECT_EQ(p.session.cellText(1, 0), "┌");
+}
+
+// The eight-colour entries of xterm-like terminals (xterm's own default
+// type, screen) get the bright colours as colours, not as the bold face.
+TEST(TerminalScreen, EightColourXtermEntriesShowBrightWithoutBold) {
+  for (const char* term : {"xterm", "screen"}) {
+    SCOPED_TRACE(term);
+    Probe p({.term = term});
+    ASSERT_TRUE(p.started);
+    ASSERT_TRUE(p.drawn());
+    for (int i = 0; i < 16; ++i) {
+      SCOPED_TRACE("colour " + std::to_string(i));
+      const auto a = p.session.attributes(probe::kColourRow, probe::kColourCol + i);
+      EXPECT_EQ(a.fg, kTerminalColour[i]);
+      EXPECT_FALSE(a.bold);
+    }
+  }
 }
 
 TEST(TerminalScreen, WithoutColourAttributesShowAsOnAMonochromeAdapter) {
