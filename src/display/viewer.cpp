@@ -109,7 +109,13 @@ class Viewer {
   void draw();
   void drawFrame();
   void placePane();
-  terminal::Cursor screenCursor() const { return pane_.cursorAt(text_, caret_.pos); }
+  /// The caret as an underline: a block would hide the letter it stands on,
+  /// and a read-only text needs its place marked, not a letter covered.
+  terminal::Cursor screenCursor() const {
+    terminal::Cursor c = pane_.cursorAt(text_, caret_.pos);
+    c.underline = true;
+    return c;
+  }
   PopupPlace place() const;
   /// False when the key ends the view.
   [[nodiscard]] bool handle(Key key);

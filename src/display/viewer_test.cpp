@@ -248,7 +248,7 @@ TEST(Viewer, CtrlF10MovesTheWindowWithinTheScreen) {
   EXPECT_EQ(screen.console.cell(3, 79).code, 191);
   EXPECT_EQ(screen.console.cell(12, 79).code, 217);
   EXPECT_EQ(screen.shown(4, 61, 5), "hello");
-  EXPECT_EQ(screen.console.cursor(), (Cursor{4, 61, true}));
+  EXPECT_EQ(screen.console.cursor(), (Cursor{4, 61, true, true}));
   EXPECT_EQ(screen.console.cell(0, 0).code, ' ');
   EXPECT_EQ(screen.display.cell(0, 0).code, 218);
 }

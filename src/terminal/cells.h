@@ -22,11 +22,15 @@ struct Cell {
 /// The whole screen, row after row.
 using CellGrid = std::array<Cell, kScreenRows * kScreenCols>;
 
-/// The hardware text cursor: where it stands and whether it is shown.
+/// The hardware text cursor: where it stands, whether it is shown, and
+/// whether it is a bar under the cell instead of the terminal's own shape
+/// (a block on most): a read-only view marks its place without hiding the
+/// letter there.
 struct Cursor {
   int row = 0;
   int col = 0;
   bool visible = false;
+  bool underline = false;
   friend bool operator==(const Cursor&, const Cursor&) = default;
 };
 

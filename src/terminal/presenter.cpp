@@ -394,6 +394,11 @@ std::string_view Presenter::present(const CellGrid& grid, Cursor cursor) {
     }
     if (cursorShown_ != 1) out_ += caps_.showCursor;
     cursorShown_ = 1;
+    const bool underline = cursor.underline && !caps_.underlineCursor.empty();
+    if (underline != cursorUnderlined_) {
+      out_ += underline ? caps_.underlineCursor : caps_.defaultCursor;
+      cursorUnderlined_ = underline;
+    }
   } else if (cursorShown_ != 0) {
     out_ += caps_.hideCursor;
     cursorShown_ = 0;

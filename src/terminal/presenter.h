@@ -31,6 +31,10 @@ struct TerminalCaps {
   std::vector<std::string> foreground;
   std::vector<std::string> background;
   std::string hideCursor, showCursor;
+  /// The cursor as a steady underline (DECSCUSR through terminfo's Ss) and
+  /// back to the terminal's own shape (Se); both empty where the entry
+  /// lacks either.
+  std::string underlineCursor, defaultCursor;
   std::string acsOn, acsOff;  // enter and leave the line-drawing set
 
   int colours() const { return static_cast<int>(foreground.size()); }
@@ -110,6 +114,10 @@ class Presenter {
   Cursor cursor() const { return cursor_; }
   const TerminalCaps& caps() const { return caps_; }
 
+  /// The terminal's cursor is back in its own shape (the console sent
+  /// defaultCursor on leaving the screen to a child or the shell).
+  void cursorShapeRestored() { cursorUnderlined_ = false; }
+
  private:
   /// A terminal pen: colours by terminal number (-1: the terminal's default)
   /// and the attribute flags.
@@ -153,7 +161,8 @@ class Presenter {
   bool lookKnown_ = false;
   Look look_{};
   bool acs_ = false;
-  int cursorShown_ = -1;  // -1: unknown, 0: hidden, 1: shown
+  int cursorShown_ = -1;           // -1: unknown, 0: hidden, 1: shown
+  bool cursorUnderlined_ = false;  // the terminal's cursor is the underline
 };
 
 }  // namespace eluvir::terminal

@@ -358,6 +358,27 @@ TEST(Presenter, PlacesAndShowsTheCursorOnlyWhenItMoves) {
   EXPECT_EQ(presenter.present(grid, Cursor{2, 4, true}), "\x1b[3;5H\x1b[?25h");
 }
 
+TEST(Presenter, AnUnderlineCursorIsSentOnlyWhereTheShapeChanges) {
+  TerminalCaps caps = TerminalCaps::ansi(16);
+  caps.underlineCursor = "\x1b[4 q";
+  caps.defaultCursor = "\x1b[2 q";
+  Presenter presenter(caps, testGlyphs());
+  CellGrid grid = filled(' ', 0x07);
+  EXPECT_EQ(presenter.present(grid, Cursor{2, 3, true}).find(" q"), std::string_view::npos);
+  EXPECT_EQ(presenter.present(grid, Cursor{2, 3, true, true}), "\x1b[4 q");
+  EXPECT_EQ(presenter.present(grid, Cursor{2, 4, true, true}), "\x1b[3;5H");
+  // Hidden, the shape is left as it is; shown again, it is the one wanted.
+  EXPECT_EQ(presenter.present(grid, Cursor{2, 4, false, false}), "\x1b[?25l");
+  EXPECT_EQ(presenter.present(grid, Cursor{2, 4, true, false}), "\x1b[3;5H\x1b[?25h\x1b[2 q");
+  (void)presenter.present(grid, Cursor{2, 4, true, true});
+  presenter.cursorShapeRestored();
+  EXPECT_EQ(presenter.present(grid, Cursor{2, 4, true, true}), "\x1b[4 q");
+  // A terminal without the strings keeps its own cursor.
+  Presenter plain(TerminalCaps::ansi(16), testGlyphs());
+  (void)plain.present(grid, Cursor{2, 3, true});
+  EXPECT_EQ(plain.present(grid, Cursor{2, 3, true, true}), "");
+}
+
 TEST(Presenter, InvalidateRepaintsEverythingOnAClearScreen) {
   Presenter presenter(TerminalCaps::ansi(16), testGlyphs());
   CellGrid grid = filled('x', 0x1b);

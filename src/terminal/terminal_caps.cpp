@@ -70,6 +70,10 @@ TerminalCaps capsFromTerminfo() {
   }
   caps.hideCursor = terminfo::string("civis");
   caps.showCursor = terminfo::string("cnorm");
+  // 4: a steady underline. Only with the way back, or the shell would keep it.
+  caps.defaultCursor = terminfo::string("Se");
+  if (!caps.defaultCursor.empty()) caps.underlineCursor = terminfo::withParams("Ss", 4);
+  if (caps.underlineCursor.empty()) caps.defaultCursor.clear();
   caps.acsOn = terminfo::string("smacs");
   caps.acsOff = terminfo::string("rmacs");
   return caps;

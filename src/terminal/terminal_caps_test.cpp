@@ -61,8 +61,16 @@ TEST_F(TerminfoEntries, ColourDepthAndStrings) {
   EXPECT_EQ(caps.foreground[8], "\x1b[90m");
   EXPECT_EQ(caps.foreground[15], "\x1b[97m");
 
+  ASSERT_TRUE(load("xterm-256color"));
+  caps = capsFromTerminfo();
+  EXPECT_EQ(caps.underlineCursor, "\x1b[4 q");
+  EXPECT_EQ(caps.defaultCursor, "\x1b[2 q");
+
   ASSERT_TRUE(load("screen"));
   caps = capsFromTerminfo();
+  // screen's entry cannot shape the cursor: the presenter leaves it alone.
+  EXPECT_EQ(caps.underlineCursor, "");
+  EXPECT_EQ(caps.defaultCursor, "");
   EXPECT_EQ(caps.colours(), 16);
   // screen's entry has no rmam, but screen obeys the DEC autowrap mode.
   EXPECT_EQ(modesFromTerminfo().autowrapOff, "\x1b[?7l");

@@ -163,8 +163,10 @@ TerminalConsole::~TerminalConsole() {
 
 std::string TerminalConsole::leavingBytes() const {
   const TerminalCaps& caps = presenter_.caps();
+  // The cursor's own shape goes back whether or not a view changed it: the
+  // same bytes serve the break signal's handler, armed before any view.
   return caps.acsOff + caps.reset + modes_.autowrapOn + modes_.keypadOff + modes_.pasteOff +
-         caps.showCursor;
+         caps.defaultCursor + caps.showCursor;
 }
 
 void TerminalConsole::enterProgramModes() {
@@ -197,6 +199,7 @@ void TerminalConsole::enterProgramModes() {
 void TerminalConsole::leaveProgramModes() {
   emergency.armed = 0;
   write(leavingBytes());
+  presenter_.cursorShapeRestored();
   (void)tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
   programModes_ = false;
 }
