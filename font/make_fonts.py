@@ -35,18 +35,22 @@ from fontTools.pens.ttGlyphPen import TTGlyphPen
 from fontTools.ttLib import TTFont, newTable
 
 # The cell, in DejaVu Sans Mono's units (2048 to the em), and the band the
-# Tamil ink keeps to: [0, ADVANCE] across, [BOTTOM, TOP] up and down. The
-# line heights of DejaVu Sans Mono (1901/-483), Liberation Mono (1705/-615)
-# and Noto Sans Mono (2189/-600 in these units) all hold much more, but the
-# letters are drawn smaller than that on purpose: every wide letter has to
-# be squeezed into 0.6 em, and a smaller letter needs less squeezing and
-# keeps its counters open. Read back by OCR in xterm, a VTE terminal, Konsole
-# and mlterm, this size (a body of 0.43 em, Latin's x-height being 0.55 em)
-# read best; larger letters were clearer alone and worse in a line.
+# Tamil ink keeps to: [0, ADVANCE] across, [BOTTOM, TOP] up and down, inside
+# DejaVu Sans Mono's line (1901/-483). The band makes the body of the
+# consonants that fit their cell (ப, ட, ர) as tall as Latin's x-height
+# (0.55 em), as print sets Tamil beside Latin, where a smaller body left the
+# Tamil of a mixed line looking like footnotes. Letters too wide for their
+# cells give a little of that height where they give much of their width
+# (GIVE): ink squeezed across by f is made lower by f ** HEIGHT_GIVES. Read
+# back by OCR, the fourth root kept the names of a line apart best; the
+# square root made ண and ஹ a third smaller than their neighbours, and no
+# give at all squeezed them hardest.
 UNITS_PER_EM = 2048
 ADVANCE = 1233
-TOP = 1350
-BOTTOM = -390
+TOP = 1720
+BOTTOM = -483
+GIVE = True
+HEIGHT_GIVES = 0.25
 # The room kept at either end of a letter or syllable that fits without
 # squeezing, so that neighbours do not run together; a sign that joins its
 # neighbour has none on that side.
@@ -207,30 +211,39 @@ class Cell:
     """How outlines are fitted into cells: the cell's advance, its ink band
     and the room at the ends, all in the output's units."""
 
-    def __init__(self, advance, top, bottom, side):
+    def __init__(self, advance, top, bottom, side, give=False):
         self.advance = advance
         self.top = top
         self.bottom = bottom
         self.side = side
+        self.give = give
 
 
 def fit(contours, ncells, kind, cell, above, below):
     """Scales the outlines into ncells cells: heights by the font-wide factors
     (above the baseline and below it), widths by the same factor or less when
     the ink would not fit. kind is "prefix" or "postfix" for a lone sign,
-    which touches the cell edge on the side of its consonant."""
+    which touches the cell edge on the side of its consonant. Where the cell
+    gives (cell.give), ink squeezed across by a factor f is also made lower
+    by f ** HEIGHT_GIVES: a wide letter keeps more of its shape when its
+    height gives a little and its width less."""
     if not contours:
         return []
-    scaled = map_points(contours, lambda p: (p[0] * above, p[1] * (above if p[1] >= 0 else below)))
-    x0, _, x1, _ = bounds(scaled)
+    x0, _, x1, _ = bounds(contours)
     left = 0 if kind == "postfix" else cell.side
     right = 0 if kind == "prefix" else cell.side
     room = ncells * cell.advance - left - right
-    if x1 - x0 > room:
+    if (x1 - x0) * above > room:
         # Ink that has to be squeezed anyway takes the whole width: the
         # widest letters read better a little wider than apart.
         left = right = 0
         room = ncells * cell.advance
+    lower = 1.0
+    if cell.give:
+        lower = math.pow(min(1.0, room / max(1e-9, (x1 - x0) * above)), HEIGHT_GIVES)
+    scaled = map_points(contours, lambda p: (p[0] * above * lower,
+                                             p[1] * (above if p[1] >= 0 else below) * lower))
+    x0, _, x1, _ = bounds(scaled)
     squeeze = min(1.0, room / max(1e-9, x1 - x0))
     width = (x1 - x0) * squeeze
     if kind == "postfix":
@@ -746,7 +759,7 @@ def main():
     mono_family = families.get("mono-family", "Eluvir Mono")
     os.makedirs(args.out, exist_ok=True)
     work = args.out
-    cell = Cell(ADVANCE, TOP, BOTTOM, SIDE)
+    cell = Cell(ADVANCE, TOP, BOTTOM, SIDE, GIVE)
     for style, tamil, mono in (("Regular", args.tamil, args.mono),
                                ("Bold", args.tamil_bold, args.mono_bold)):
         source = Source(tamil, args.hb_shape)

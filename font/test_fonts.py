@@ -95,7 +95,7 @@ class TrueTypeFontsTest(unittest.TestCase):
         source = make_fonts.Source(ARGS.generator[ARGS.generator.index("--tamil") + 1],
                                    ARGS.generator[ARGS.generator.index("--hb-shape") + 1])
         cell = make_fonts.Cell(make_fonts.ADVANCE, make_fonts.TOP, make_fonts.BOTTOM,
-                               make_fonts.SIDE)
+                               make_fonts.SIDE, make_fonts.GIVE)
         with tempfile.TemporaryDirectory() as tmp:
             wholes = make_fonts.fitted(syllables, source, cell, tmp)
         for e, whole in zip(syllables, wholes):
