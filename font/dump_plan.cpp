@@ -2,7 +2,8 @@
 //   codes<TAB>unicode<TAB>cells[<TAB>name]
 // each field space-separated hex: the codes in visual order, the code points
 // of the Unicode to shape (logical order) and the code point of each cell.
-// Single glyphs carry the name of their code. Writes to FILE when given, else
+// Single glyphs carry the name of their code, the console font's syllables
+// the name console-syllable. Writes to FILE when given, else
 // to standard output.
 
 #include <cstdio>
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
   }
   std::printf("# The glyph plan of the screen font: codes, Unicode, cells[, name]\n");
   std::printf("# tamil-family: %s\n# mono-family: %s\n", kTamilFontFamily, kMonoFontFamily);
-  for (const PlanEntry& e : glyphPlan()) {
+  auto print = [](const PlanEntry& e, const std::string& name) {
     bool first = true;
     for (char c : e.codes) {
       std::printf("%s%02X", first ? "" : " ", static_cast<unsigned char>(c));
@@ -49,10 +50,13 @@ int main(int argc, char** argv) {
       std::printf("%s%04X", first ? "" : " ", static_cast<unsigned>(cp));
       first = false;
     }
-    if (e.codes.size() == 1) {
-      std::printf("\t%s", glyphName(static_cast<std::uint8_t>(e.codes[0])).c_str());
-    }
+    if (!name.empty()) std::printf("\t%s", name.c_str());
     std::printf("\n");
+  };
+  for (const PlanEntry& e : glyphPlan()) {
+    print(e, e.codes.size() == 1 ? glyphName(static_cast<std::uint8_t>(e.codes[0])) : "");
   }
+  // The console's syllables, named so: they go into its font only.
+  for (const PlanEntry& e : consolePlan()) print(e, "console-syllable");
   return std::fclose(stdout) == 0 ? 0 : 1;
 }

@@ -687,27 +687,33 @@ def read_psf1(path):
     return height, glyphs, table
 
 
+CONSOLE_SYLLABLE = "console-syllable"
+
+
 def build_console_font(path, base_path, entries, source, workdir):
     """A PSF2 font of 512 glyphs, 8 x 16: the base console font's 256 glyphs
     with their Unicode table, then one glyph per Tamil code at its code
-    point, the rest blank."""
+    point, then the slices of the console's syllables, the rest blank."""
     height, base_glyphs, base_table = read_psf1(base_path)
     if height != 16:
         sys.exit("%s: want an 8x16 console font" % base_path)
-    singles = [e for e in entries if len(e.codes) == 1]
+    singles = [e for e in entries if len(e.codes) == 1 and e.name != CONSOLE_SYLLABLE]
+    syllables = [e for e in entries if e.name == CONSOLE_SYLLABLE]
     # Pixel units scaled by 64 so that fitting works in whole numbers: the
     # baseline under row 11 as in the VGA font, ink from row 1 to row 15.
     unit = 64
     cell = Cell(8 * unit, 11 * unit, -4 * unit, unit // 2)
-    outlines = design(singles, source, cell, workdir)
+    # One design for both, so that a syllable stands at its letters' height.
+    outlines = design(singles + syllables, source, cell, workdir)
     glyphs = list(base_glyphs)
     table = [list(t) for t in base_table]
-    for e in singles:
-        cp = e.cells[0]
+    for cp in [e.cells[0] for e in singles] + [cp for e in syllables for cp in e.cells]:
         contours = map_points(outlines[cp], lambda p: (p[0] / unit, p[1] / unit + 4))
         rows = rasterize(contours, 8, 16, 0.3)
         glyphs.append(bytes(sum(bit << (7 - i) for i, bit in enumerate(r)) for r in rows))
         table.append([cp])
+    if len(glyphs) > 512:
+        sys.exit("the console font holds 512 glyphs, the plan asks for %d" % len(glyphs))
     while len(glyphs) < 512:
         glyphs.append(bytes(16))
         table.append([])
@@ -760,10 +766,13 @@ def main():
     os.makedirs(args.out, exist_ok=True)
     work = args.out
     cell = Cell(ADVANCE, TOP, BOTTOM, SIDE, GIVE)
+    # The console's syllables are for its font alone; graphical terminals
+    # get the plan's slices of every syllable.
+    screen = [e for e in entries if e.name != CONSOLE_SYLLABLE]
     for style, tamil, mono in (("Regular", args.tamil, args.mono),
                                ("Bold", args.tamil_bold, args.mono_bold)):
         source = Source(tamil, args.hb_shape)
-        cells = design(entries, source, cell, work)
+        cells = design(screen, source, cell, work)
         dejavu = TTFont(mono)
         base = tamil_family.replace(" ", "")
         build_tamil_font(os.path.join(args.out, "%s-%s.ttf" % (base, style)),

@@ -32,8 +32,14 @@ FRAMES = [0x2500, 0x2502, 0x250C, 0x2510, 0x2514, 0x2518]
 
 
 def plan():
+    """The plan's entries for the graphical terminals' fonts, and the families."""
     entries, families = make_fonts.read_plan(ARGS.plan)
-    return entries, families
+    return [e for e in entries if e.name != make_fonts.CONSOLE_SYLLABLE], families
+
+
+def console_syllables():
+    entries, _ = make_fonts.read_plan(ARGS.plan)
+    return [e for e in entries if e.name == make_fonts.CONSOLE_SYLLABLE]
 
 
 class TrueTypeFontsTest(unittest.TestCase):
@@ -164,6 +170,23 @@ class ConsoleFontTest(unittest.TestCase):
                     self.assertTrue(any(glyphs[mapping[e.cells[0]]]), "no ink")
         # The slices are for graphical terminals only.
         self.assertFalse([cp for cp in mapping if cp >= 0x10000])
+
+    def test_the_commonest_syllables_are_drawn_whole(self):
+        # Each of the console's syllables has its slices, in the Basic
+        # Multilingual Plane, and they draw something else than the glyphs of
+        # its codes side by side: கு is not க followed by a hook.
+        _, glyphs, mapping = self.table()
+        singles = {e.codes[0]: e.cells[0] for e in self.entries if len(e.codes) == 1}
+        syllables = console_syllables()
+        self.assertGreaterEqual(len(syllables), 40)
+        for e in syllables:
+            with self.subTest(text=e.text):
+                self.assertEqual(len(e.cells), len(e.codes))
+                self.assertTrue(all(cp < 0x10000 and cp in mapping for cp in e.cells))
+                whole = [glyphs[mapping[cp]] for cp in e.cells]
+                self.assertTrue(all(any(g) for g in whole), "a slice without ink")
+                apart = [glyphs[mapping[singles[c]]] for c in e.codes]
+                self.assertNotEqual(whole, apart)
 
     def test_kbd_reads_the_font_and_its_table(self):
         psfxtable = shutil.which("psfxtable")

@@ -41,6 +41,25 @@ constexpr int kKssaUnit = kConsonantCount;
 
 constexpr std::string_view kDottedCircle = "\u25CC";
 
+// The console's font has 512 glyphs, 256 of them the usual console ones and
+// one for each Tamil code, which leaves room for the slices of about fifty
+// two-cell syllables, and the gap of private-use code points the glyphs lie
+// in (see kGlyphBase) has room for as many below U+EC86. Most syllables read
+// whole from their codes' own glyphs (கா, கெ, கை: the sign stands apart);
+// those with ி, ு and ூ do not, since the sign changes the consonant's
+// shape, and ு after a consonant glyph reads as a stray hook. These are
+// the fifty of them met most often in the scrivex word list (which has
+// 99.8% of all their occurrences there), commonest first. The order fixes
+// their code points, two each from kConsoleSliceFirst: a syllable added
+// later goes at the end.
+constexpr std::string_view kConsoleSyllables[] = {
+    "தி", "கு", "து", "ரு", "வி", "டு", "டி", "கி", "ரி", "சி", "பி", "யி", "பு",
+    "மு", "ளி", "று", "யு", "வு", "லி", "றி", "சு", "னி", "ளு", "மி", "நி", "லு",
+    "னு", "ணி", "ழி", "ழு", "கூ", "பூ", "மூ", "ணு", "தூ", "சூ", "ஜி", "யூ", "ரூ",
+    "நு", "ஸி", "நூ", "ஷி", "ஹி", "லூ", "வூ", "னூ", "டூ", "ஜு", "ளூ",
+};
+static_assert(2 * std::size(kConsoleSyllables) <= kConsoleSliceEnd - kConsoleSliceFirst);
+
 // The forms of a syllable, by the vowel sign on its unit.
 enum Form : std::uint8_t {
   fBare,        // க்ஷ alone
@@ -166,14 +185,34 @@ const Plan& plan() {
   return p;
 }
 
-}  // namespace
-
-char32_t fontGlyph(std::uint8_t code) {
-  return isTamilCode(code) ? kGlyphBase + code : 0;
+// The console's syllables take their codes and Unicode from the plan's.
+Plan buildConsolePlan() {
+  Plan console;
+  for (std::string_view text : kConsoleSyllables) {
+    const auto& entries = plan().entries;
+    const auto it = std::find_if(entries.begin(), entries.end(), [text](const PlanEntry& e) {
+      return e.codes.size() > 1 && e.unicode == text;
+    });
+    if (it == entries.end()) continue;  // cannot happen: every one is a plan syllable
+    PlanEntry e;
+    e.codes = it->codes;
+    e.unicode = it->unicode;
+    for (std::size_t cell = 0; cell < e.codes.size(); ++cell) {
+      e.cells += static_cast<char32_t>(kConsoleSliceFirst + 2 * console.entries.size() + cell);
+    }
+    console.syllables.emplace_back(key(e.codes), console.entries.size());
+    console.entries.push_back(std::move(e));
+  }
+  std::sort(console.syllables.begin(), console.syllables.end());
+  return console;
 }
 
-std::size_t fontSyllable(std::string_view codes, char32_t* cells) {
-  const Plan& p = plan();
+const Plan& consolePlanOnce() {
+  static const Plan p = buildConsolePlan();
+  return p;
+}
+
+std::size_t findSyllable(const Plan& p, std::string_view codes, char32_t* cells) {
   for (std::size_t n = std::min(codes.size(), kMaxSyllableCells); n >= 2; --n) {
     const std::uint64_t k = key(codes.substr(0, n));
     const auto it = std::lower_bound(p.syllables.begin(), p.syllables.end(),
@@ -186,8 +225,26 @@ std::size_t fontSyllable(std::string_view codes, char32_t* cells) {
   return 0;
 }
 
+}  // namespace
+
+char32_t fontGlyph(std::uint8_t code) {
+  return isTamilCode(code) ? kGlyphBase + code : 0;
+}
+
+std::size_t fontSyllable(std::string_view codes, char32_t* cells) {
+  return findSyllable(plan(), codes, cells);
+}
+
+std::size_t consoleSyllable(std::string_view codes, char32_t* cells) {
+  return findSyllable(consolePlanOnce(), codes, cells);
+}
+
 const std::vector<PlanEntry>& glyphPlan() {
   return plan().entries;
+}
+
+const std::vector<PlanEntry>& consolePlan() {
+  return consolePlanOnce().entries;
 }
 
 }  // namespace eluvir::tamil

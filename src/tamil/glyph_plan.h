@@ -32,6 +32,15 @@ inline constexpr std::size_t kMaxSyllableCells = 4;
 /// each of its cells' slices to cells[0..n-1]; 0 when no syllable of the plan starts there.
 std::size_t fontSyllable(std::string_view codes, char32_t* cells);
 
+/// The same for the Linux console's font: the syllables it has slices for,
+/// at code points of the Basic Multilingual Plane (the console's Unicode map
+/// holds no others); 0 when none of them starts at `codes`.
+std::size_t consoleSyllable(std::string_view codes, char32_t* cells);
+
+/// The first and one past the last code point of the console's slices.
+inline constexpr char32_t kConsoleSliceFirst = 0xEC21;
+inline constexpr char32_t kConsoleSliceEnd = 0xEC85;
+
 /// One glyph or syllable of the plan: its codes (visual order), the
 /// logical-order Unicode (NFC) that is shaped to draw it, and the code point
 /// of each of its cells. A single code's glyph has one cell; a lone vowel
@@ -46,6 +55,10 @@ struct PlanEntry {
 /// Every entry, for the font generator and tests: the single glyphs in code
 /// order, then the syllables.
 [[nodiscard]] const std::vector<PlanEntry>& glyphPlan();
+
+/// The console's syllables, each with its cells' code points, in the order
+/// of their code points.
+[[nodiscard]] const std::vector<PlanEntry>& consolePlan();
 
 /// Family names of the fonts built from the plan.
 inline constexpr const char* kTamilFontFamily = "Eluvir Tamil";  // the Tamil-only fallback font

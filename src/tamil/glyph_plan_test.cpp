@@ -140,5 +140,33 @@ TEST(GlyphPlanTest, LongestSyllableAtTheStartOnly) {
   EXPECT_EQ(n, 0U);
 }
 
+// The console's syllables: plan syllables of ி, ு and ூ, their slices in
+// the gap below the codes' own glyphs, two each in a fixed order.
+TEST(GlyphPlanTest, ConsoleSyllablesAreBmpSlicesOfPlanSyllables) {
+  std::set<char32_t> seen;
+  for (int c = 128; c < 256; ++c) seen.insert(fontGlyph(static_cast<std::uint8_t>(c)));
+  ASSERT_FALSE(consolePlan().empty());
+  for (const PlanEntry& e : consolePlan()) {
+    SCOPED_TRACE(e.unicode);
+    std::array<char32_t, kMaxSyllableCells> cells{};
+    ASSERT_EQ(consoleSyllable(e.codes, cells.data()), e.codes.size());
+    EXPECT_EQ(std::u32string(cells.data(), e.codes.size()), e.cells);
+    std::size_t n = 0;
+    EXPECT_EQ(syllableAt(e.codes, n).size(), e.codes.size()) << "not a syllable of the plan";
+    for (char32_t cp : e.cells) {
+      EXPECT_GE(cp, kConsoleSliceFirst);
+      EXPECT_LT(cp, kConsoleSliceEnd);
+      EXPECT_TRUE(seen.insert(cp).second) << "U+" << std::hex << unsigned(cp) << " twice";
+    }
+  }
+  // The commonest first, and where they stay.
+  EXPECT_EQ(consolePlan()[0].unicode, "தி");
+  EXPECT_EQ(consolePlan()[1].unicode, "கு");
+  EXPECT_EQ(consolePlan()[1].cells, (std::u32string{0xEC23, 0xEC24}));
+  // கா reads whole from its codes' glyphs: not one of them.
+  std::array<char32_t, kMaxSyllableCells> cells{};
+  EXPECT_EQ(consoleSyllable(code(consonantCode(cKa)) + code(signCode(Sign::aa)), cells.data()), 0U);
+}
+
 }  // namespace
 }  // namespace eluvir::tamil

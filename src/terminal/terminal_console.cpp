@@ -13,11 +13,29 @@
 
 #include "os/break_signal.h"
 #include "os/signals.h"
+#include "screen_font/detect.h"
+#include "tamil/glyph_plan.h"
 #include "terminal/font_map_file.h"
 
 namespace eluvir::terminal {
 
 namespace {
+
+// Whether the Linux console's loaded font has the slices of the console's
+// syllables: a font installed by an older build has the codes' own glyphs
+// only, and the syllables are then drawn from those.
+bool consoleDrawsSyllables() {
+  const auto mapped = screen_font::consoleUnicodeMap(STDOUT_FILENO);
+  if (!mapped) return false;
+  std::vector<char32_t> sorted = *mapped;
+  std::sort(sorted.begin(), sorted.end());
+  for (const tamil::PlanEntry& e : tamil::consolePlan()) {
+    for (char32_t cp : e.cells) {
+      if (!std::binary_search(sorted.begin(), sorted.end(), cp)) return false;
+    }
+  }
+  return true;
+}
 
 // What a dying program needs to put the terminal back. A signal handler
 // receives no context, so this has to be reachable from a global; the
@@ -124,6 +142,10 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) {
   const OutputCharset charset = OutputCharset::fromLocale();
   GlyphTable glyphs = buildGlyphTable(*map, charset, modes.acsPairs, drawing);
   glyphs.tamilRowsFlow = screen_font::drawsRunsWide(env);
+  if (drawing == screen_font::TamilDrawing::fontSingles && charset.utf8 && map->hasTamil() &&
+      consoleDrawsSyllables()) {
+    glyphs.tamilSyllable = tamil::consoleSyllable;
+  }
   TerminalCaps caps = capsFromTerminfo();
   // A terminal without colour stays monochrome whatever COLORTERM says: its
   // type was chosen for that.
