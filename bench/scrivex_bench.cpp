@@ -34,6 +34,7 @@
 
 #include "base/utf8.h"
 #include "scrivex/engine.h"
+#include "scrivex/table.h"
 #include "tamil/font.h"
 
 #ifndef SCRIVEX_PATH
@@ -319,6 +320,14 @@ int main(int argc, char** argv) {
   makeDocuments(words, docMb * 1000000, phonetic, itrans);
   writeFile(dir / "doc.txt", phonetic);
   writeFile(dir / "doc-itrans.txt", itrans);
+  // The same text in Tamil script, for --romanize to spell back.
+  std::size_t tamilSize = 0;
+  {
+    const std::string tamilText = eluvir::scrivex::codesToUtf8Text(
+        eluvir::scrivex::transliterate(phonetic, eluvir::scrivex::phoneticScheme()));
+    writeFile(dir / "doc-tamil.txt", tamilText);
+    tamilSize = tamilText.size();
+  }
   std::printf("document: %.1f MB phonetic, %.1f MB itrans\n", mb(phonetic.size()),
               mb(itrans.size()));
   if (!documentsOnly.empty()) return 0;
@@ -343,6 +352,7 @@ int main(int argc, char** argv) {
   std::string().swap(itrans);
 
   const auto doc = (dir / "doc.txt").string(), docIt = (dir / "doc-itrans.txt").string();
+  const auto docTamil = (dir / "doc-tamil.txt").string();
   const auto out = (dir / "out.tam").string();
   // Each run is made `runs` times and the fastest counts (the slowest is
   // shown beside it): on a shared machine the others measure its load.
@@ -373,6 +383,8 @@ int main(int argc, char** argv) {
   measured("scrivex --scheme tanglish", phoneticSize, {"--scheme", "tanglish", doc});
   const RunResult it =
       measured("scrivex --scheme itrans", itransSize, {"--scheme", "itrans", docIt});
+  // Tamil back to Latin, by the bytes of its UTF-8 input.
+  measured("scrivex --romanize", tamilSize, {"--romanize", docTamil});
 
   // The 1 GB input: the document repeated.
   if (gb > 0) {

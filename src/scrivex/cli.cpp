@@ -24,6 +24,7 @@ struct Options {
   Mode mode = Mode::codes;
   bool utf8 = false;
   bool decode = false;
+  bool romanize = false;
   bool table = false;
   bool fontMap = false;
   bool help = false;
@@ -41,6 +42,8 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
       o.utf8 = true;
     } else if (a == "--decode") {
       o.decode = true;
+    } else if (a == "--romanize") {
+      o.romanize = true;
     } else if (a == "--table") {
       o.table = true;
     } else if (a == "--font-map") {
@@ -163,7 +166,20 @@ int runCommand(const std::vector<std::string>& args, const CommandIo& io) {
     say(io.err, "expected IN and OUT (see scrivex --help)");
     return 2;
   }
-  o.mode = o.decode ? Mode::decode : o.utf8 ? Mode::utf8 : Mode::codes;
+  if (o.romanize && (o.decode || o.utf8)) {
+    say(io.err, "--romanize writes Latin letters; it takes neither --utf8 nor --decode");
+    return 2;
+  }
+  if (o.romanize && !scheme->separator) {
+    // The spelling keeps letters apart with "_", which this scheme lacks.
+    say(io.err, "--romanize writes the phonetic and tanglish schemes, not '" +
+                    std::string(scheme->name) + "'");
+    return 2;
+  }
+  o.mode = o.romanize ? Mode::romanize
+           : o.decode ? Mode::decode
+           : o.utf8   ? Mode::utf8
+                      : Mode::codes;
   return convert(o, *scheme, io);
 }
 

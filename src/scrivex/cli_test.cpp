@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "scrivex/engine.h"
+#include "scrivex/stages.h"
 #include "scrivex/table.h"
 #include "support/privilege.h"
 #include "support/scratch.h"
@@ -607,6 +608,101 @@ TEST_F(CommandTest, Utf8AcrossTheEnginesPieces) {
   ASSERT_EQ(run({path("in.txt"), "-"}), 0);
   EXPECT_EQ(out_,
             transliterate(latin, phoneticScheme()) + unicodeToCodes("தமிழ் " + tamil + " நான்"));
+}
+
+}  // namespace
+}  // namespace eluvir::scrivex
+
+namespace eluvir::scrivex {
+namespace {
+
+// Texts that `--romanize` then `--utf8` must give back byte for byte: prose,
+// English among Tamil, digits, grantha letters, the aytham, Tamil digits,
+// other scripts, the scheme's escape characters, LF line ends.
+constexpr const char* kRomanizeTexts[] = {
+    "வணக்கம், எப்படி இருக்கிறீர்கள்?\nநான் நன்றாக இருக்கிறேன்.\n",
+    "இன்று office-க்கு bus-இல் போனேன்; meeting 10:30 மணிக்கு.\n",
+    "ஸ்ரீ ராமஜெயம் - க்ஷேத்திரம், ஜன்னல், ஷண்முகம், ஹரிஷ்.\n",
+    "அஃது ஃபேன் ௧௨௩ ரூபாய் 2027 #tag \\path ^caret _under ##hash\n",
+    "Ελληνικά и русский, हिन्दी, 日本語 — “quotes” … தமிழ்\n\n",
+    "சென்னை நன்றி தமிழ்",  // no line end at the end
+};
+
+// The command's round trip: IN romanized, then converted back to UTF-8.
+class RomanizeTest : public CommandTest {
+ protected:
+  // Runs both ways through files; returns what came back.
+  std::string roundTrip(std::string_view text, const std::string& scheme = "phonetic") {
+    writeFile(path("tamil.txt"), text);
+    EXPECT_EQ(run({"--scheme", scheme, "--romanize", path("tamil.txt"), path("latin.txt")}), 0)
+        << err_;
+    EXPECT_EQ(run({"--scheme", scheme, "--utf8", path("latin.txt"), path("back.txt")}), 0) << err_;
+    return readFile(path("back.txt"));
+  }
+};
+
+TEST_F(RomanizeTest, TextsComeBackByteForByte) {
+  for (const char* text : kRomanizeTexts) {
+    EXPECT_EQ(roundTrip(text), text) << readFile(path("latin.txt"));
+    EXPECT_EQ(roundTrip(text, "tanglish"), text) << readFile(path("latin.txt"));
+  }
+  // Natural spellings, English between ## and ##.
+  writeFile(path("tamil.txt"), "சென்னை நன்றி தமிழ் in English\n");
+  ASSERT_EQ(run({"--romanize", path("tamil.txt"), "-"}), 0);
+  EXPECT_EQ(out_, "chennai nanRi thamizh ##in English##\n");
+}
+
+// Every word of the word list, as one text, in both schemes: in the
+// lexicon's, a word the lexicon would read as another word keeps its own.
+TEST_F(RomanizeTest, EveryWordOfTheListComesBack) {
+  const std::string words = readFile(SCRIVEX_LEXICON);
+  ASSERT_GT(words.size(), 1'000'000u);
+  for (const char* scheme : {"phonetic", "tanglish"}) {
+    EXPECT_TRUE(roundTrip(words, scheme) == words) << scheme;
+  }
+}
+
+// Read in pieces that end anywhere (in a word, in a character), the
+// command spells what it spells from the whole; a stretch longer than a
+// read with no blank in it is cut where it must be, and still comes back.
+TEST_F(RomanizeTest, PiecesGiveWhatTheWholeGives) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += kRomanizeTexts[i % 5];
+  writeFile(path("tamil.txt"), text);
+  ASSERT_EQ(run({"--romanize", path("tamil.txt"), "-"}), 0);
+  const std::string whole = out_;
+  std::vector<std::size_t> cuts;
+  for (std::size_t at = 1; at < text.size(); at += 1 + (at * 7919) % 2000) cuts.push_back(at);
+  ASSERT_EQ(runInPackets({"--romanize", "-", "-"}, text, cuts), 0);
+  EXPECT_TRUE(out_ == whole);
+  std::string unbroken = text + std::string(3 * kPiece, 'x');
+  while (unbroken.size() < 6 * kPiece) unbroken += "தமிழ்வணக்கம்";
+  unbroken += "\n";
+  EXPECT_TRUE(roundTrip(unbroken) == unbroken);
+}
+
+// Font-code input (backup.doc) romanizes to what its UTF-8 does; the plain
+// command gives the codes back.
+TEST_F(RomanizeTest, FontCodeInputComesBackAsItsCodes) {
+  for (const char* text : kRomanizeTexts) {
+    const std::string codes = tamil::unicodeToCodes(text);
+    if (codes.find('?') != std::string::npos) continue;  // other scripts have no codes
+    writeFile(path("backup.doc"), codes);
+    ASSERT_EQ(run({"--romanize", "--input", "codes", path("backup.doc"), path("latin.txt")}), 0);
+    ASSERT_EQ(run({path("latin.txt"), "-"}), 0);
+    std::string lf;
+    for (std::size_t i = 0; i < out_.size(); ++i) {
+      if (!(out_[i] == '\r' && i + 1 < out_.size() && out_[i + 1] == '\n')) lf += out_[i];
+    }
+    EXPECT_EQ(lf, codes) << text;
+  }
+}
+
+TEST_F(RomanizeTest, ModesAndSchemesItCannotWriteAreRefused) {
+  EXPECT_EQ(run({"--romanize", "--utf8", "-", "-"}, "x"), 2);
+  EXPECT_NE(err_.find("--romanize"), std::string::npos);
+  EXPECT_EQ(run({"--romanize", "--scheme", "itrans", "-", "-"}, "x"), 2);
+  EXPECT_NE(err_.find("itrans"), std::string::npos);
 }
 
 }  // namespace

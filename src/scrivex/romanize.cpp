@@ -390,6 +390,23 @@ std::string Romanizer::word(std::string_view letters, const SpellingChoice& choi
   }
 }
 
+std::string Romanizer::inText(std::string_view letters) {
+  const auto found = spelled_.find(std::string(letters));
+  if (found != spelled_.end()) return found->second;
+  std::string latin = word(letters);
+  if (scheme_.lexicon && !latin.empty() && latin.find_first_of("_^\\") == std::string::npos) {
+    // What the lexicon writes for the spelling: its first candidate (a
+    // loanword, or the word the reading more likely means).
+    if (!lexicon_) lexicon_.emplace(rules_);
+    const std::vector<std::string> written = lexicon_->candidates(latin, 1);
+    if (written.empty() || written.front() != skeleton::toUtf8(letters)) latin.insert(0, 1, '_');
+  }
+  constexpr std::size_t kMostKept = 1 << 16;
+  if (spelled_.size() >= kMostKept) spelled_.clear();
+  spelled_.emplace(letters, latin);
+  return latin;
+}
+
 std::string Romanizer::text(std::string_view utf8) {
   std::string out;
   std::string english;  // other text waiting for its ## ##
@@ -417,7 +434,7 @@ std::string Romanizer::text(std::string_view utf8) {
         const auto b2 = static_cast<unsigned char>(s[k + 2]);
         letters += static_cast<char>(((b1 & 0x01) << 6) | (b2 & 0x3F));
       }
-      const std::string latin = letters.empty() ? std::string() : word(letters);
+      const std::string latin = letters.empty() ? std::string() : inText(letters);
       if (!latin.empty()) {
         flushEnglish();
         // A word that touches the letters before it reads as one with them.

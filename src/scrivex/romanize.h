@@ -10,10 +10,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "scrivex/engine.h"
+#include "scrivex/lexicon.h"
 #include "scrivex/scheme.h"
 
 namespace eluvir::scrivex {
@@ -45,6 +48,14 @@ class Romanizer {
   [[nodiscard]] std::string word(std::string_view letters, const SpellingChoice& choice,
                                  const CutRule& mayCut);
 
+  /// The spelling of a word as it stands in a text of the scheme: word(),
+  /// with a separator "_" in front where the scheme's lexicon would read
+  /// that spelling as another word (the lexicon leaves a word with a
+  /// separator to the rules, and "_" at a word's start changes nothing
+  /// else). Empty as word(). Spellings are kept, so a word met again costs
+  /// a look-up.
+  [[nodiscard]] std::string inText(std::string_view letters);
+
   /// A whole UTF-8 text: Tamil words spelled, other letters and the
   /// scheme's escape characters kept between "##" and "##", digits,
   /// punctuation, blanks and line ends (as LF) as they stand. Converting the
@@ -57,6 +68,11 @@ class Romanizer {
  private:
   const Scheme& scheme_;
   Transliterator rules_;
+  // The lexicon scheme's reading of whole words, made at its first use.
+  std::optional<LexiconTransliterator> lexicon_;
+  // Words spelled so far, by their letters; emptied when it grows large,
+  // which a text's vocabulary seldom makes it.
+  std::unordered_map<std::string, std::string> spelled_;
 };
 
 }  // namespace eluvir::scrivex

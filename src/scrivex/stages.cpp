@@ -16,6 +16,7 @@
 #include "base/utf8.h"
 #include "scrivex/engine.h"
 #include "scrivex/lexicon.h"
+#include "scrivex/romanize.h"
 #include "tamil/font.h"
 
 namespace eluvir::scrivex {
@@ -285,7 +286,53 @@ std::optional<InputEncoding> decideInput(InputEncoding encoding, std::string_vie
 
 struct Converter::Parts {
   Parts(Mode m, const Scheme& scheme, std::string input, int err)
-      : mode(m), conversion(scheme, m == Mode::utf8), report(std::move(input), err) {}
+      : mode(m), conversion(scheme, m == Mode::utf8), report(std::move(input), err) {
+    if (m == Mode::romanize) romanizer.emplace(scheme);
+  }
+
+  // --romanize: Tamil, in UTF-8 or in font codes, to Latin. A piece is
+  // spelled up to its last line end, where no word and no English passage
+  // goes on. A piece as large as a read without one is cut at its last
+  // place outside a Tamil word and a CR LF (an English passage cut there is
+  // closed and opened again, which reads back the same); a Tamil word is
+  // never cut, for its halves would be spelled as words of their own.
+  std::string_view romanize(std::string_view text, bool ends, InputEncoding encoding,
+                            std::size_t& used) {
+    used = text.size();
+    if (!ends) {
+      const std::size_t nl = text.rfind('\n');
+      used = nl == std::string_view::npos ? 0 : nl + 1;
+      if (used == 0 && text.size() >= kPiece) used = cutOutsideWords(text, encoding);
+      if (used == 0) return {};
+    }
+    const std::string_view piece = text.substr(0, used);
+    romanized = encoding == InputEncoding::fontCode ? romanizer->text(tamil::codesToNfc(piece))
+                                                    : romanizer->text(piece);
+    return romanized;
+  }
+
+  // The last place in `text` (0: none) with no Tamil letter on both sides,
+  // not between a CR and its LF, nor inside a UTF-8 character.
+  static std::size_t cutOutsideWords(std::string_view text, InputEncoding encoding) {
+    const auto at = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const bool codes = encoding == InputEncoding::fontCode;
+    // Whether the character ending just before `i` is Tamil.
+    const auto tamilBefore = [&](std::size_t i) {
+      if (codes) return at(i - 1) >= 0x80;
+      return i >= 3 && at(i - 3) == 0xE0 && (at(i - 2) == 0xAE || at(i - 2) == 0xAF);
+    };
+    const auto tamilAt = [&](std::size_t i) {
+      if (codes) return at(i) >= 0x80;
+      return i + 1 < text.size() && at(i) == 0xE0 && (at(i + 1) == 0xAE || at(i + 1) == 0xAF);
+    };
+    for (std::size_t i = text.size() - 1; i > 0; --i) {
+      if (!codes && (at(i) & 0xC0) == 0x80) continue;
+      if (at(i - 1) == '\r' && at(i) == '\n') continue;
+      if (tamilBefore(i) && tamilAt(i)) continue;
+      return i;
+    }
+    return 0;
+  }
 
   // --decode: font codes to UTF-8.
   std::string_view decode(std::string_view text, std::size_t& used) {
@@ -349,6 +396,8 @@ struct Converter::Parts {
 
   Mode mode;
   Conversion conversion;
+  std::optional<Romanizer> romanizer;
+  std::string romanized;
   Utf8Stage decoder;
   Buffer decoded;
   RunCoder runCoder;
@@ -365,6 +414,7 @@ Converter::~Converter() = default;
 std::string_view Converter::feed(std::string_view text, bool ends, InputEncoding encoding,
                                  std::size_t& used) {
   if (parts_->mode == Mode::decode) return parts_->decode(text, used);
+  if (parts_->mode == Mode::romanize) return parts_->romanize(text, ends, encoding, used);
   if (encoding != InputEncoding::utf8) return parts_->latin(text, ends, encoding, used);
   return parts_->mixed(text, ends, used);
 }
@@ -376,6 +426,7 @@ std::string_view Converter::finish() {
     case Mode::utf8:
       return parts_->conversion.finish();
     case Mode::codes:
+    case Mode::romanize:
       break;
   }
   return {};

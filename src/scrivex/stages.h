@@ -17,9 +17,10 @@
 
 namespace eluvir::scrivex {
 
-/// What the command makes of its input: font codes, UTF-8 (--utf8), or the
-/// font codes of an input read back as UTF-8 (--decode).
-enum class Mode { codes, utf8, decode };
+/// What the command makes of its input: font codes, UTF-8 (--utf8), the
+/// font codes of an input read back as UTF-8 (--decode), or Tamil (UTF-8 or
+/// font codes) spelled in Latin letters for the scheme (--romanize).
+enum class Mode { codes, utf8, decode, romanize };
 
 /// Pieces this large make the reads and writes few; memory stays a few
 /// times this whatever the input.
@@ -87,8 +88,9 @@ class Reader {
 /// What becomes of the text: the rules (or the lexicon) make codes of
 /// Latin letters; runs of UTF-8 characters pass through with --utf8 and
 /// become their codes otherwise (what has none is '?', named on standard
-/// error with its line); with --decode font codes become UTF-8. Holds what
-/// it needs of the stream between pieces.
+/// error with its line); with --decode font codes become UTF-8; with
+/// --romanize Tamil becomes the Latin spelling that the scheme reads back
+/// as it. Holds what it needs of the stream between pieces.
 class Converter {
  public:
   /// `input`: the input's name for messages ("-" for standard input).
