@@ -394,10 +394,22 @@ struct Case {
   bool tamilView = false;
   /// How the Tamil codes go to the terminal.
   screen_font::TamilDrawing drawing = screen_font::TamilDrawing::glyphs;
+  /// The editor's largest text in place of the 60 KB document.
+  bool largest = false;
 };
 
 const std::string& document() {
   static const std::string text = romanisedDocument();
+  return text;
+}
+
+/// As much of the same prose as the editor takes (65,354 bytes at most).
+const std::string& largestDocument() {
+  static const std::string text = [] {
+    std::string t = romanisedDocument(display::kMaxEditText - 100);
+    t.resize(t.rfind('\n', display::kMaxEditText - 1) + 1);
+    return t;
+  }();
   return text;
 }
 
@@ -472,6 +484,24 @@ const std::vector<Case>& cases() {
   }();
   static const std::vector<Case> all = {
       {"type", toMiddle(), {charKey('x'), charKey(ctl::kBackspace)}, {}},
+      // At the end of the editor's largest text, between two blanks: a word
+      // typed and taken back, its Tamil on the status row (3 frames of 4),
+      // against digits, which show none. The live word's search for an
+      // English passage reads the whole text before the word.
+      {"live-word",
+       {scanKey(sc::kCtrlEnd), charKey(' '), charKey(' '), scanKey(sc::kLeft)},
+       {charKey('k'), charKey('a'), charKey(ctl::kBackspace), charKey(ctl::kBackspace)},
+       {},
+       false,
+       screen_font::TamilDrawing::glyphs,
+       true},
+      {"no-live-word",
+       {scanKey(sc::kCtrlEnd), charKey(' '), charKey(' '), scanKey(sc::kLeft)},
+       {charKey('1'), charKey('2'), charKey(ctl::kBackspace), charKey(ctl::kBackspace)},
+       {},
+       false,
+       screen_font::TamilDrawing::glyphs,
+       true},
       {"cursor",
        toMiddle(),
        repeat(scanKey(sc::kRight), 8) + repeat(scanKey(sc::kDown), 4) +
@@ -531,7 +561,7 @@ void runEditor(const Case& c, BenchConsole& console, const std::function<bool()>
   if (c.tamilView) {
     display::viewtext(d, tamilDocument());
   } else {
-    (void)display::edittext(d, document(), nullptr);
+    (void)display::edittext(d, c.largest ? largestDocument() : document(), nullptr);
   }
 }
 

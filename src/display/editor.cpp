@@ -11,6 +11,7 @@
 #include "display/edit_buffer.h"
 #include "display/editor_keys.h"
 #include "display/errors.h"
+#include "display/live_word.h"
 #include "display/view_pane.h"
 #include "display/view_popup.h"
 
@@ -45,7 +46,8 @@ class Editor {
         session_(session),
         buffer_(std::move(text), kEditCapacity),
         name_(std::move(name)),
-        lfLines_(lfLines) {}
+        lfLines_(lfLines),
+        live_(handOffScheme(os::processEnvironment())) {}
 
   std::string run();
   bool typedCodes() const { return typedCodes_; }
@@ -116,6 +118,7 @@ class Editor {
   bool typedCodes_ = false;
   std::optional<Key> pending_;  // the key that dismissed the full-copy message
   std::string_view prefix_;     // "^K" or "^Q" while its second key is awaited
+  LiveWord live_;               // the Tamil of the word at the cursor, on the status row
 };
 
 std::string Editor::run() {
@@ -199,8 +202,20 @@ void Editor::drawStatus() {
   row += insert_ ? "Insert  " : "Overwrite  ";
   const WindowRecord& w = display_.active();
   const std::uint8_t attr = swappedAttr(w.textAttr);
+  const std::size_t modeEnd = row.size();
   row.resize(static_cast<std::size_t>(w.innerWidth()), ' ');
   if (!prefix_.empty() && row.size() >= 40) row.replace(row.size() - 4, 2, prefix_);
+  // The live word stands in the blanks between the mode words and the place
+  // of the prefix, right-aligned, a blank on either side; one that does not
+  // fit is not shown rather than cut into pieces of syllables.
+  if (const std::optional<WordSpan> word = latinWordAt(text(), cursor())) {
+    const std::string_view codes =
+        live_.codesOf(text().substr(word->begin, word->end - word->begin));
+    const std::size_t last = row.size() >= 6 ? row.size() - 6 : 0;  // its last cell
+    if (!codes.empty() && last > modeEnd && codes.size() <= last - modeEnd) {
+      row.replace(last + 1 - codes.size(), codes.size(), codes);
+    }
+  }
   for (int c = 0; c < w.innerWidth(); ++c) {
     display_.cell(statusRow_, w.innerLeft + c) =
         Cell{static_cast<std::uint8_t>(row[static_cast<std::size_t>(c)]), attr};

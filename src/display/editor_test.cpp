@@ -294,13 +294,72 @@ TEST(EditScreen, StatusRowLayoutAndAttribute) {
     EditScreen screen;
     for (Key k : c.keys) screen.console.type(k);
     screen.console.type(kEsc);
-    (void)screen.edit("abc\n\tx\n12345");
+    // Digits: no Latin word at the cursor, whose Tamil would stand there.
+    (void)screen.edit("123\n\t4\n12345");
     const std::string expected = c.status + std::string(78 - c.status.size(), ' ');
     EXPECT_EQ(screen.shown(1, 1, 78), expected);
     for (int col = 1; col <= 78; ++col) EXPECT_EQ(screen.console.cell(1, col).attr, kStatus) << col;
     // The frame is untouched.
     EXPECT_EQ(screen.console.cell(1, 0).code, 179);
     EXPECT_EQ(screen.console.cell(1, 79).code, 179);
+  }
+}
+
+// The live word: the Tamil of the word at or just left of the cursor, at
+// the right of the status row (its last cell at column 73, before the place
+// of a prefix), updated with every key, never over the mode words.
+TEST(EditScreen, StatusRowShowsTheTamilOfTheWordAtTheCursor) {
+  const struct {
+    const char* text;
+    std::vector<Key> keys;
+    const char* tamil;  // "" for none
+  } cases[] = {
+      {"", bytes("vaNakkam"), "வணக்கம்"},
+      {"", bytes("naan vaNakkam "), ""},            // a blank after the word
+      {"", bytes("nanRi, thamizh"), "தமிழ்"},        // the word just typed
+      {"nanRi thamizh", {}, "நன்றி"},                // at the cursor
+      {"nanRi thamizh", {kRight, kRight}, "நன்றி"},  // within it: the whole word
+      {"##Hello## naan", {key(sc::kEnd)}, "நான்"},
+      {"##Hello naan", {key(sc::kEnd)}, ""},  // English, between ##
+      {"\\naan", {key(sc::kEnd)}, ""},        // escaped: copied as it is
+      {"^naan^Ri", {key(sc::kEnd)}, "னான்றி"},
+      {"", bytes("vaNakkam") + std::vector<Key>{charKey(ctl::kBackspace)}, "வணக்க"},
+  };
+  for (const auto& c : cases) {
+    EditScreen screen;
+    for (Key k : c.keys) screen.console.type(k);
+    screen.console.type(kEsc);
+    (void)screen.edit(c.text);
+    const std::string codes = tamil::unicodeToCodes(c.tamil);
+    const int first = 74 - static_cast<int>(codes.size());
+    std::string blanks(78 - 39, ' ');
+    blanks.replace(static_cast<std::size_t>(first - 40), codes.size(), codes);
+    EXPECT_EQ(screen.shown(1, 40, 39), blanks) << c.tamil;
+    EXPECT_EQ(screen.console.cell(1, 39).code, ' ');
+  }
+}
+
+TEST(EditScreen, TheLiveWordNeverCoversTheModeWords) {
+  // 33 cells lie between the mode words and the prefix, a blank on either
+  // side: a word of 33 codes fills them, a longer one is not shown at all.
+  for (const std::size_t codes : {33u, 34u}) {
+    std::string word;
+    for (std::size_t i = 0; i < codes; ++i) word += "ka";  // க, one code each
+    EditScreen screen;
+    screen.console.type(key(sc::kEnd));
+    screen.console.type(kEsc);
+    (void)screen.edit(word);
+    const std::string row = screen.shown(1, 1, 78);
+    const std::string col = std::to_string(word.size() + 1);
+    EXPECT_EQ(row.substr(0, 39),
+              "  Line 1     Col " + col + std::string(5 - col.size(), ' ') + " Indent  Insert  ");
+    std::string expected(39, ' ');
+    if (codes == 33) {
+      std::string tamil;
+      for (std::size_t i = 0; i < codes; ++i) tamil += "க";
+      expected.replace(1, 33, tamil::unicodeToCodes(tamil));
+    }
+    EXPECT_EQ(row.substr(39), expected) << codes;
   }
 }
 

@@ -131,7 +131,7 @@ int runCommand(const std::vector<std::string>& args, const CommandIo& io) {
   if (schemeName.empty() && io.schemeEnv != nullptr && *io.schemeEnv != '\0') {
     schemeName = io.schemeEnv;
   }
-  if (schemeName.empty()) schemeName = "phonetic";
+  if (schemeName.empty()) schemeName = kDefaultScheme;
   if (o.input.empty() && io.inputEnv != nullptr && *io.inputEnv != '\0') o.input = io.inputEnv;
   if (o.input.empty()) o.input = "auto";
   if (o.input != "auto" && o.input != "codes" && o.input != "utf8") {

@@ -76,7 +76,10 @@ struct Scheme {
   bool lexicon = false;
 };
 
-/// The default scheme: Latin as most Tamil writers type it.
+/// The name of the scheme used where none is named.
+inline constexpr std::string_view kDefaultScheme = "phonetic";
+
+/// The phonetic scheme: Latin as most Tamil writers type it.
 [[nodiscard]] const Scheme& phoneticScheme();
 /// The ITRANS Tamil table, as the common ta-itrans input method has it.
 [[nodiscard]] const Scheme& itransScheme();

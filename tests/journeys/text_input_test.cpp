@@ -75,6 +75,29 @@ TEST(Utf8Document, ShowsAsTamilInTheTamilViewUnlessTamilIsTypedIntoIt) {
   EXPECT_EQ(tam->rfind(tamil::unicodeToCodes("கீழ் "), 0), 0u) << "read as the font code";
 }
 
+// The live word: the Tamil of the word being typed stands at the right of
+// the status row at once, before any Esc, and follows each key.
+TEST(LiveWord, ShowsTheTamilOfTheWordBeingTypedOnTheStatusRow) {
+  Journey j;
+  j.files().write("doc.txt", "");
+  ASSERT_TRUE(j.start());
+  ASSERT_TRUE(j.open("doc.txt")) << j.screen();
+  j.type("vaNakkam");
+  const std::string word = glyphs(codes("வணக்கம்"));
+  const auto shown = [&] { return j.cells(1, 69, 5) == word; };
+  ASSERT_TRUE(j.waitFor(shown)) << j.screen();
+  EXPECT_TRUE(j.shows(1, 1, "  Line 1     Col 9     Indent  Insert  ")) << j.screen();
+  EXPECT_EQ(j.cells(1, 74, 5), "     ") << j.screen();
+  EXPECT_TRUE(whole(j, frames::kEdit)) << j.screen();
+  EXPECT_FALSE(j.files().exists("backup.doc")) << "no hand-off before Esc";
+  // A blank ends the word: the row is blank again; Backspace brings it back.
+  j.type(" ");
+  ASSERT_TRUE(j.waitFor(1, 40, std::string(39, ' '))) << j.screen();
+  j.key(VTERM_KEY_BACKSPACE);
+  ASSERT_TRUE(j.waitFor(shown)) << j.screen();
+  ASSERT_TRUE(j.editToView()) << j.screen();
+}
+
 TEST(FileName, BeyondASCIIIsTheFileSystemsNameAndShowsAsTyped) {
   Journey j;
   ASSERT_TRUE(j.start());

@@ -1,0 +1,69 @@
+#include "display/live_word.h"
+
+#include <algorithm>
+
+namespace eluvir::display {
+
+namespace {
+
+bool inWord(unsigned char c) {
+  return scrivex::isLatinLetter(c) || c == '^' || c == '_';
+}
+
+// Whether `pos` stands in an English passage: the "##" marks before it, as
+// the engine reads them (a backslash escapes the next character, and
+// outside a passage too).
+bool inEnglish(std::string_view text, std::size_t pos) {
+  bool english = false;
+  for (std::size_t i = 0; i + 1 < pos; ++i) {
+    if (text[i] == '\\' && !english) {
+      ++i;
+    } else if (text[i] == '#' && text[i + 1] == '#') {
+      english = !english;
+      ++i;
+    }
+  }
+  return english;
+}
+
+}  // namespace
+
+const scrivex::Scheme& handOffScheme(const os::EnvLookup& env) {
+  if (const std::optional<std::string> name = env("SCRIVEX_SCHEME")) {
+    if (const scrivex::Scheme* scheme = scrivex::schemeNamed(*name)) return *scheme;
+  }
+  return *scrivex::schemeNamed(scrivex::kDefaultScheme);
+}
+
+std::optional<WordSpan> latinWordAt(std::string_view text, std::size_t pos) {
+  pos = std::min(pos, text.size());
+  const auto at = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  std::size_t begin = pos;
+  if (!(pos < text.size() && inWord(at(pos)))) {
+    if (pos == 0 || !inWord(at(pos - 1))) return std::nullopt;
+  }
+  while (begin > 0 && inWord(at(begin - 1))) --begin;
+  std::size_t end = pos;
+  while (end < text.size() && inWord(at(end))) ++end;
+  // The first letter of a word after a backslash is copied as it is.
+  if (begin > 0 && text[begin - 1] == '\\') return std::nullopt;
+  if (inEnglish(text, begin)) return std::nullopt;
+  return WordSpan{begin, end};
+}
+
+LiveWord::LiveWord(const scrivex::Scheme& scheme) : scheme_(scheme), rules_(scheme) {
+  if (scheme.lexicon) lexicon_.emplace(scheme);
+}
+
+std::string_view LiveWord::codesOf(std::string_view word) {
+  codes_.clear();
+  if (lexicon_) {
+    (void)lexicon_->feed(word, true, codes_);
+  } else {
+    rules_.reset();
+    (void)rules_.feed(word, true, codes_);
+  }
+  return codes_;
+}
+
+}  // namespace eluvir::display

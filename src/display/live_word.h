@@ -1,0 +1,53 @@
+#pragma once
+// The live word: the Tamil of the Latin word at the editor's cursor, made
+// in-process by the transliterator's own engine with the scheme the
+// hand-off to `scrivex` uses, so that what the status row shows while one
+// types is what the Tamil view will show.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "os/environment.h"
+#include "scrivex/engine.h"
+#include "scrivex/lexicon.h"
+#include "scrivex/scheme.h"
+
+namespace eluvir::display {
+
+/// The scheme `scrivex` reads when the editor hands it the document: the
+/// one SCRIVEX_SCHEME names, else the default (an unknown name too, for
+/// the hand-off then fails and says so itself).
+[[nodiscard]] const scrivex::Scheme& handOffScheme(const os::EnvLookup& env);
+
+/// A Latin word of a text: its bytes [begin, end).
+struct WordSpan {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+/// The Latin word at `pos`, or just left of it (the word the cursor has
+/// just typed): letters and the scheme's escapes ^ and _. nullopt where
+/// there is none, or where it stands in an English passage (between ##).
+[[nodiscard]] std::optional<WordSpan> latinWordAt(std::string_view text, std::size_t pos);
+
+/// Converts single words as the scheme converts them in a whole text.
+class LiveWord {
+ public:
+  explicit LiveWord(const scrivex::Scheme& scheme);
+
+  [[nodiscard]] const scrivex::Scheme& scheme() const { return scheme_; }
+
+  /// The font codes of one Latin word read at the start of a word; valid
+  /// until the next call.
+  [[nodiscard]] std::string_view codesOf(std::string_view word);
+
+ private:
+  const scrivex::Scheme& scheme_;
+  scrivex::Transliterator rules_;
+  std::optional<scrivex::LexiconTransliterator> lexicon_;
+  std::string codes_;
+};
+
+}  // namespace eluvir::display
