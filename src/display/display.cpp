@@ -491,6 +491,23 @@ Input Display::waitInput(terminal::Cursor shown) {
   return std::move(*input);
 }
 
+std::optional<Input> Display::waitInputWithin(terminal::Cursor shown,
+                                              std::chrono::milliseconds limit) {
+  checkBreak();
+  if (!typedAhead_.empty()) return waitInput(shown);
+  const terminal::Cursor before = cursor_;
+  cursor_ = shown;
+  present();
+  std::optional<Input> input = console_.readInputWithin(limit);
+  cursor_ = before;
+  cursor_.visible = false;
+  if (!input && console_.breakPending()) {
+    if (breakTaken_) return Key{terminal::ctl::kEsc, 0};
+    throw BreakInterrupt();
+  }
+  return input;
+}
+
 Key Display::waitKey(terminal::Cursor shown) {
   return nextKey(shown, false);
 }

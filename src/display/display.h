@@ -3,6 +3,7 @@
 // windows with their services, the keyboard buffer and line input. Every
 // screen of the program draws through one Display.
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -96,6 +97,9 @@ class Display {
   /// The same, but text (typed beyond ASCII, or pasted) arrives whole, for
   /// the places that insert it: the editor and line input.
   Input waitInput(terminal::Cursor shown);
+  /// The same, waiting at most `limit`: nullopt when nothing came by then,
+  /// a pause in typing.
+  std::optional<Input> waitInputWithin(terminal::Cursor shown, std::chrono::milliseconds limit);
   /// The codes `text` becomes when typed after `before` (the codes left of
   /// the cursor on its line); rings the bell when a character had to be
   /// left out.

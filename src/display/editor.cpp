@@ -51,6 +51,8 @@ class Editor {
 
   std::string run();
   bool typedCodes() const { return typedCodes_; }
+  /// The window below that may follow this edit (null: none).
+  void followIn(FollowingWindow* below) { below_ = below; }
 
  private:
   std::string_view text() const { return buffer_.text(); }
@@ -59,6 +61,8 @@ class Editor {
   void layout();
   void draw(std::size_t markBegin = 0, std::size_t markEnd = 0);
   void drawStatus();
+  /// The Tamil of the lines the edit shows, in the window below.
+  void followBelow();
   Cursor screenCursor() const { return pane_.cursorAt(text(), cursor()); }
   PopupPlace place() const { return placeOverActive(display_, screenCursor().row); }
 
@@ -119,6 +123,8 @@ class Editor {
   std::optional<Key> pending_;  // the key that dismissed the full-copy message
   std::string_view prefix_;     // "^K" or "^Q" while its second key is awaited
   LiveWord live_;               // the Tamil of the word at the cursor, on the status row
+  FollowingWindow* below_ = nullptr;
+  bool followDue_ = true;  // a key came since the window below last followed
 };
 
 std::string Editor::run() {
@@ -130,10 +136,12 @@ std::string Editor::run() {
       draw();
       const Input input = nextInput();
       if (const Text* typedText = std::get_if<Text>(&input)) {
+        followDue_ = true;
         typeText(*typedText);
         continue;
       }
       std::uint8_t typed = 0;
+      followDue_ = true;
       const Action action = decode(std::get<Key>(input), typed);
       if (action != Action{Command::Type}) buffer_.breakTyping();
       if (action == Action{Command::End}) break;
@@ -238,7 +246,37 @@ Key Editor::secondKey(const Prefix& prefix) {
 
 Input Editor::nextInput() {
   if (const std::optional<Key> key = std::exchange(pending_, std::nullopt)) return *key;
+  if (below_ != nullptr && below_->following && followDue_) {
+    std::optional<Input> input = display_.waitInputWithin(screenCursor(), kFollowPause);
+    if (input) return std::move(*input);
+    followBelow();
+  }
   return display_.waitInput(screenCursor());
+}
+
+void Editor::followBelow() {
+  followDue_ = false;
+  const WindowRecord* w = display_.find(below_->number);
+  if (w == nullptr) return;
+  Pane pane;
+  pane.top = w->innerTop;
+  pane.left = w->innerLeft;
+  pane.rows = w->innerHeight();
+  pane.cols = w->innerWidth();
+  // Only the lines shown are converted: a line end ends every word, and an
+  // English passage open where they start is opened again for them.
+  const std::size_t from = startOfLine(text(), pane_.firstLine);
+  std::size_t to = from;
+  for (int row = 0; row < pane.rows && to < text().size(); ++row) to = lineEnd(text(), to) + 1;
+  std::string latin = inEnglishPassage(text(), from) ? "##" : "";
+  latin += text().substr(from, std::min(to, text().size()) - from);
+  const std::string_view codes = live_.codesOf(latin);
+  std::string lines;
+  lines.reserve(codes.size());
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    if (!(codes[i] == '\r' && i + 1 < codes.size() && codes[i + 1] == '\n')) lines += codes[i];
+  }
+  pane.draw(display_, lines, w->textAttr);
 }
 
 Action Editor::decode(Key key, std::uint8_t& typed) {
@@ -388,6 +426,17 @@ void Editor::execute(Command command, std::uint8_t typed) {
       break;
     case Command::ExternalEdit:
       externalEdit();
+      break;
+    case Command::Candidates:
+      display_.refuse();
+      break;
+    case Command::Follow:
+      // Only the split screen's top edit has a window below to follow it.
+      if (below_ == nullptr) {
+        display_.refuse();
+      } else {
+        below_->following = !below_->following;
+      }
       break;
     case Command::None:
     case Command::End:
@@ -682,11 +731,12 @@ bool fitsEditor(std::size_t length) {
   return length + kEditMargin < kRoomBeforeCopy;
 }
 
-std::string edittext(Display& display, const std::string& in, EditorFiles* files,
-                     bool* typedCodes) {
+std::string edittext(Display& display, const std::string& in, EditorFiles* files, bool* typedCodes,
+                     FollowingWindow* below) {
   if (!fitsEditor(in.size())) throw RunTimeError(2005);
   EditSession session;
   Editor editor(display, files, session, in, {});
+  editor.followIn(below);
   std::string out = editor.run();
   if (typedCodes != nullptr && editor.typedCodes()) *typedCodes = true;
   return out;

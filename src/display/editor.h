@@ -4,6 +4,7 @@
 // families, with a status row, blocks, search and replace, help, undo, and
 // other files edited or inserted through the program's own file services.
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -75,14 +76,28 @@ class EditorFiles {
   [[nodiscard]] virtual bool saveOther(const std::string& name, const OtherFile& file) = 0;
 };
 
+/// The window below the split screen's top edit, which can follow the
+/// edit: after a pause in typing it shows the Tamil of the lines the edit
+/// shows (by the hand-off's scheme) in place of the transliteration it was
+/// given. Ctrl-K L switches it on and off; the choice stays for the next
+/// edit that is handed the same one.
+struct FollowingWindow {
+  int number = 0;
+  bool following = false;
+};
+
+/// How long typing must pause before the window below follows.
+inline constexpr std::chrono::milliseconds kFollowPause{150};
+
 /// True when a text of `length` bytes fits into the editor.
 bool fitsEditor(std::size_t length);
 
 /// Full-screen edit of `in` in the active window; returns the edited text. Never fails;
 /// throws RunTimeError(2005) when `in` does not fit. `files` may be null (F8/F9 then say so).
 /// `typedCodes`, when given, is set once codes above 127 were typed or pasted into the text
-/// (Tamil in the font code), and left as it was otherwise.
+/// (Tamil in the font code), and left as it was otherwise. `below`, the split screen's lower
+/// window, may be null (no window follows).
 std::string edittext(Display& display, const std::string& in, EditorFiles* files,
-                     bool* typedCodes = nullptr);
+                     bool* typedCodes = nullptr, FollowingWindow* below = nullptr);
 
 }  // namespace eluvir::display

@@ -50,6 +50,8 @@ enum class Command {
   FindNext,
   Replace,
   ExternalEdit,
+  Follow,
+  Candidates,
 };
 
 /// Everything a key can ask of the editor: a move, or a command.
@@ -177,6 +179,10 @@ inline constexpr EditorBinding kOtherKeys[] = {
     // A bare line feed is what a paste without bracketed paste sends for
     // its line ends: a line break, with nothing added.
     bindKey<Action>(charKey(ctl::kCtrlJ), Command::LineBreak, "Ctrl-J      line break, no indent"),
+    bindKey<Action>(kCtrlK, 'l', Command::Follow, "Ctrl-K L    split screen: Tamil follows"),
+    // Ctrl-O: a control byte every terminal sends and no terminal, tmux or
+    // screen keeps for itself; the editor had no use for it.
+    bindKey<Action>(charKey(ctl::kCtrlO), Command::Candidates, "Ctrl-O      the words it may mean"),
 };
 
 inline constexpr std::string_view kEnd = "Esc F10 Ctrl-K D  end the edit";

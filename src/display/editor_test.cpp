@@ -12,6 +12,7 @@
 #include "display/editor_keys.h"
 #include "display/errors.h"
 #include "display/view_popup.h"
+#include "scrivex/engine.h"
 #include "support/screen.h"
 #include "tamil/font.h"
 #include "terminal/scripted_console.h"
@@ -363,6 +364,81 @@ TEST(EditScreen, TheLiveWordNeverCoversTheModeWords) {
   }
 }
 
+// The split screen: the bottom window 5 under the top edit window 6.
+struct SplitScreen : testing_support::WindowScreen<SplitScreen> {
+  SplitScreen() : WindowScreen(catalogue::kBrowse) {
+    display.writetext("backup.tam");  // what the last hand-off made
+    const WindowSpec& top = catalogue::kTopEdit;
+    display.createwindow(top.number, kText, kFrame, top.title, top.top, top.left, top.height,
+                         top.width);
+  }
+  std::string edit(const std::string& in) {
+    return edittext(display, in, nullptr, nullptr, &below);
+  }
+  // The bottom window's first inside row, as far as `count` cells.
+  std::string bottomRow(int row, int count) const { return shown(13 + row, 1, count); }
+  FollowingWindow below{catalogue::kBrowse.number, false};
+};
+
+// With the window below following, a pause in typing shows there the Tamil
+// of the lines the top window shows; without it, the pause changes nothing.
+TEST(SplitScreenEdit, TheWindowBelowFollowsTheEditAfterAPause) {
+  const std::string tamil = tamil::unicodeToCodes("வணக்கம்");
+  for (const bool following : {false, true}) {
+    SplitScreen screen;
+    screen.below.following = following;
+    screen.console.type("vaNakkam");
+    screen.console.pause();
+    screen.console.then([&] {
+      EXPECT_EQ(screen.bottomRow(0, 10),
+                following ? tamil + std::string(10 - tamil.size(), ' ') : "backup.tam");
+    });
+    screen.console.type(kEsc);
+    EXPECT_EQ(screen.edit(""), "vaNakkam");
+    EXPECT_EQ(screen.console.pausesSeen(), following ? 1 : 0);
+  }
+}
+
+TEST(SplitScreenEdit, CtrlKLSwitchesFollowingAndTheChoiceStays) {
+  SplitScreen screen;
+  screen.console.type("naan");
+  screen.console.type(ctrl('k')).type(charKey('l'));  // on
+  screen.console.pause();
+  screen.console.type(" ##Hi##");
+  screen.console.type(ctrl('k')).type(charKey('l'));  // off: the image stays
+  screen.console.pause();
+  screen.console.type(kEsc);
+  (void)screen.edit("");
+  const std::string naan = tamil::unicodeToCodes("நான்");
+  EXPECT_EQ(screen.bottomRow(0, 6), naan + std::string(6 - naan.size(), ' '));
+  EXPECT_TRUE(screen.below.following == false);
+  // Where no window is below, the key is refused with the bell.
+  EditScreen alone;
+  alone.keys({ctrl('k'), charKey('l'), kEsc});
+  (void)alone.edit("");
+  EXPECT_EQ(alone.console.bells(), 1);
+}
+
+// The window below shows the lines the top window shows, from its first
+// one, an English passage open there included, as many as it has rows.
+TEST(SplitScreenEdit, TheWindowBelowShowsThePlaceTheTopWindowShows) {
+  std::string text = "##English\n";
+  for (int i = 1; i <= 30; ++i) text += "ka" + std::to_string(i) + " ##x## ka\n";
+  SplitScreen screen;
+  screen.below.following = true;
+  for (int i = 0; i < 20; ++i) screen.console.type(kDown);  // line 21: the top shows 13 to 21
+  screen.console.pause();
+  screen.console.type(kEsc);
+  (void)screen.edit(text);
+  // Each line starts in the passage that the first line opened: its ##
+  // marks close it around the x and open it again.
+  const std::string x = scrivex::transliterate("x", scrivex::phoneticScheme());
+  for (int row = 0; row < 11; ++row) {
+    const std::string line = "ka" + std::to_string(12 + row) + " " + x + " ka";
+    EXPECT_EQ(screen.bottomRow(row, 12), line + std::string(12 - line.size(), ' ')) << row;
+  }
+}
+
 TEST(EditScreen, StatusAttributeDropsBlinkKeepsIntensity) {
   ScriptedConsole console;
   Display display(console);
@@ -631,6 +707,8 @@ TEST(EditorKeymap, TheHelpScreenKeepsItsLayout) {
       " F7  Ctrl-K Y  delete block                Ctrl-K W        write block",
       " F1          this list of keys             Esc F10 Ctrl-K D  end the edit",
       " Ctrl-J      line break, no indent         Ctrl-\\          break: end the run",
+      " Ctrl-K L    split screen: Tamil follows",
+      " Ctrl-O      the words it may mean",
   };
   EXPECT_EQ(editor_keys::helpLines(), expected);
 

@@ -10,10 +10,9 @@ bool inWord(unsigned char c) {
   return scrivex::isLatinLetter(c) || c == '^' || c == '_';
 }
 
-// Whether `pos` stands in an English passage: the "##" marks before it, as
-// the engine reads them (a backslash escapes the next character, and
-// outside a passage too).
-bool inEnglish(std::string_view text, std::size_t pos) {
+}  // namespace
+
+bool inEnglishPassage(std::string_view text, std::size_t pos) {
   bool english = false;
   for (std::size_t i = 0; i + 1 < pos; ++i) {
     if (text[i] == '\\' && !english) {
@@ -25,8 +24,6 @@ bool inEnglish(std::string_view text, std::size_t pos) {
   }
   return english;
 }
-
-}  // namespace
 
 const scrivex::Scheme& handOffScheme(const os::EnvLookup& env) {
   if (const std::optional<std::string> name = env("SCRIVEX_SCHEME")) {
@@ -47,7 +44,7 @@ std::optional<WordSpan> latinWordAt(std::string_view text, std::size_t pos) {
   while (end < text.size() && inWord(at(end))) ++end;
   // The first letter of a word after a backslash is copied as it is.
   if (begin > 0 && text[begin - 1] == '\\') return std::nullopt;
-  if (inEnglish(text, begin)) return std::nullopt;
+  if (inEnglishPassage(text, begin)) return std::nullopt;
   return WordSpan{begin, end};
 }
 

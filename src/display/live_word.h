@@ -32,6 +32,10 @@ struct WordSpan {
 /// there is none, or where it stands in an English passage (between ##).
 [[nodiscard]] std::optional<WordSpan> latinWordAt(std::string_view text, std::size_t pos);
 
+/// Whether `pos` stands in an English passage: after an odd number of "##"
+/// marks, as the engine reads them (a backslash escapes the next character).
+[[nodiscard]] bool inEnglishPassage(std::string_view text, std::size_t pos);
+
 /// Converts single words as the scheme converts them in a whole text.
 class LiveWord {
  public:
@@ -39,8 +43,8 @@ class LiveWord {
 
   [[nodiscard]] const scrivex::Scheme& scheme() const { return scheme_; }
 
-  /// The font codes of one Latin word read at the start of a word; valid
-  /// until the next call.
+  /// The font codes of a Latin word (or lines of them), read from the start
+  /// of a word; valid until the next call.
   [[nodiscard]] std::string_view codesOf(std::string_view word);
 
  private:

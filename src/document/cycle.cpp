@@ -11,6 +11,7 @@
 #include "display/view_popup.h"
 #include "display/viewer.h"
 #include "os/command.h"
+#include "os/environment.h"
 #include "savefile/savefile.h"
 #include "state/files.h"
 
@@ -201,11 +202,11 @@ class DocumentFiles : public display::EditorFiles {
   std::vector<state::FileStamp> stamps_;  // of the files loaded with F8, by OtherFile::stamp
 };
 
-std::string editNewestText(Context& ctx) {
+std::string editNewestText(Context& ctx, display::FollowingWindow* below = nullptr) {
   const std::string* text = ctx.facts.filecontents.newest();
   DocumentFiles files(ctx);
   return display::edittext(ctx.display, text != nullptr ? *text : std::string(), &files,
-                           &ctx.typedCodes);
+                           &ctx.typedCodes, below);
 }
 
 }  // namespace
@@ -481,13 +482,14 @@ bool browsetamil(Context& ctx) {
 }
 
 // One pass's top half and the prompt; gives the normalised prompt key.
-std::optional<std::uint8_t> edittop(Context& ctx) {
+// `below` is the bottom window, which may follow the edit.
+std::optional<std::uint8_t> edittop(Context& ctx, display::FollowingWindow& below) {
   display::Display& d = ctx.display;
   ctx.createwindow(cat::kTopEdit);
   d.forgetCoveredWindows(cat::kTopEdit.number);
   d.activatewindow(cat::kTopEdit.number);
   d.ringbell();
-  std::string edited = editNewestText(ctx);
+  std::string edited = editNewestText(ctx, &below);
   (void)ctx.facts.filecontents.replace(std::move(edited));
   if (!savedocument(ctx)) return std::nullopt;
 
@@ -519,9 +521,14 @@ std::optional<std::uint8_t> edittop(Context& ctx) {
 
 bool splitscreen(Context& ctx) {
   ctx.createwindow(cat::kTopEdit);
+  // Off unless asked for: the bottom window then shows what the last
+  // hand-off made, as the split screen always has, which is what a reader
+  // comparing the edit with the transliteration relies on.
+  const std::optional<std::string> live = os::processEnvironment()("ELUVIR_LIVE");
+  display::FollowingWindow below{cat::kBrowse.number, live && *live == "on"};
   for (;;) {
     if (!browsetamil(ctx)) return false;
-    const std::optional<std::uint8_t> key = edittop(ctx);
+    const std::optional<std::uint8_t> key = edittop(ctx, below);
     if (!key) return false;
     if (*key == 't') continue;
     if (*key == 'm') return transliterate(ctx);

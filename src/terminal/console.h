@@ -3,6 +3,7 @@
 // the cell grid out, the bell, and handing the terminal to a child process
 // and back.
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,14 @@ class Console : public os::TerminalHandover {
   /// nothing is ready); with `wait` true, blocks until something arrives or
   /// a break is noted (then nullopt, and breakPending() is true).
   virtual std::optional<Input> readInput(bool wait) = 0;
+
+  /// The same as readInput(true), but waits at most `limit`: nullopt with
+  /// no break pending when nothing arrived by then. A console without a
+  /// clock of its own waits as readInput(true) does.
+  virtual std::optional<Input> readInputWithin(std::chrono::milliseconds limit) {
+    (void)limit;
+    return readInput(true);
+  }
 
   /// The glyph map the terminal draws the cells with: which character each
   /// code shows as, and so which code a character read from it stands for.

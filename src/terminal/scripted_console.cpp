@@ -59,8 +59,34 @@ ScriptedConsole& ScriptedConsole::then(std::function<void()> action) {
   return *this;
 }
 
+ScriptedConsole& ScriptedConsole::pause() {
+  Entry entry{Key{}, false, os::BreakCause::none, {}};
+  entry.pause = true;
+  script_.push_back(std::move(entry));
+  return *this;
+}
+
+std::optional<Input> ScriptedConsole::readInputWithin(std::chrono::milliseconds) {
+  while (!script_.empty() && script_.front().action) {
+    std::function<void()> action = std::move(script_.front().action);
+    script_.pop_front();
+    action();
+  }
+  if (!script_.empty() && script_.front().pause) {
+    script_.pop_front();
+    ++pausesSeen_;
+    return std::nullopt;
+  }
+  return readInput(true);
+}
+
 std::optional<Input> ScriptedConsole::readInput(bool wait) {
-  while (wait && !script_.empty() && script_.front().action) {
+  if (!wait && !script_.empty() && script_.front().pause) return std::nullopt;
+  while (wait && !script_.empty() && (script_.front().action || script_.front().pause)) {
+    if (script_.front().pause) {
+      script_.pop_front();
+      continue;
+    }
     std::function<void()> action = std::move(script_.front().action);
     script_.pop_front();
     action();

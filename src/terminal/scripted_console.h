@@ -40,9 +40,14 @@ class ScriptedConsole : public Console {
   /// Runs `action` when a wait reaches this point of the script (a file
   /// removed while the program waits, say), then goes on with the next key.
   ScriptedConsole& then(std::function<void()> action);
+  /// A pause in typing: a wait with a time limit (readInputWithin) that
+  /// reaches it runs out; a wait without one, and a look at what is ready,
+  /// pass over it as over nothing.
+  ScriptedConsole& pause();
 
   void present(const CellGrid& grid, Cursor cursor) override;
   std::optional<Input> readInput(bool wait) override;
+  std::optional<Input> readInputWithin(std::chrono::milliseconds limit) override;
   /// The Tamil font in a UTF-8 locale.
   const tamil::GlyphMap& glyphMap() const override { return map_; }
   const std::string& codeset() const override { return codeset_; }
@@ -68,6 +73,8 @@ class ScriptedConsole : public Console {
   /// The grid as presented just before each suspend (what the child hid).
   const std::vector<CellGrid>& gridsAtSuspend() const { return atSuspend_; }
   std::size_t keysLeft() const { return script_.size(); }
+  /// How many pauses ran out a timed wait.
+  int pausesSeen() const { return pausesSeen_; }
 
  private:
   struct Entry {
@@ -75,6 +82,7 @@ class ScriptedConsole : public Console {
     bool ahead = false;
     os::BreakCause breaks = os::BreakCause::none;
     std::function<void()> action;
+    bool pause = false;
   };
   std::deque<Entry> script_;
   tamil::GlyphMap map_ = tamil::GlyphMap::tamilFont();
@@ -84,6 +92,7 @@ class ScriptedConsole : public Console {
   std::vector<CellGrid> atSuspend_;
   int bells_ = 0;
   int presents_ = 0;
+  int pausesSeen_ = 0;
   int suspends_ = 0;
   bool suspended_ = false;
   bool finished_ = false;

@@ -316,12 +316,14 @@ void TerminalConsole::present(const CellGrid& grid, Cursor cursor) {
   refresh(sizeChanged() || (firstTime && tooSmall_));
 }
 
-void TerminalConsole::pollTerminal(bool wait) {
+void TerminalConsole::pollTerminal(bool wait, std::optional<KeyDecoder::Clock::time_point> until) {
   const KeyDecoder::Clock::time_point now = KeyDecoder::Clock::now();
   timespec timeout{0, 0};
   timespec* timeoutPtr = &timeout;
   if (wait) {
-    if (auto deadline = decoder_.deadline()) {
+    std::optional<KeyDecoder::Clock::time_point> deadline = decoder_.deadline();
+    if (until && (!deadline || *until < *deadline)) deadline = until;
+    if (deadline) {
       const auto left = std::max(*deadline - now, KeyDecoder::Clock::duration::zero());
       const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
       timeout.tv_sec = static_cast<time_t>(ns / 1000000000);
@@ -399,6 +401,15 @@ std::optional<Input> TerminalConsole::readInput(bool wait) {
     if (breakPending() || (polled && !wait)) return std::nullopt;
     pollTerminal(wait);
     polled = true;
+  }
+}
+
+std::optional<Input> TerminalConsole::readInputWithin(std::chrono::milliseconds limit) {
+  const KeyDecoder::Clock::time_point until = KeyDecoder::Clock::now() + limit;
+  for (;;) {
+    if (auto input = readInput(false)) return input;
+    if (breakPending() || KeyDecoder::Clock::now() >= until) return std::nullopt;
+    pollTerminal(true, until);
   }
 }
 

@@ -33,6 +33,7 @@ class TerminalConsole : public Console {
 
   void present(const CellGrid& grid, Cursor cursor) override;
   std::optional<Input> readInput(bool wait) override;
+  std::optional<Input> readInputWithin(std::chrono::milliseconds limit) override;
   const tamil::GlyphMap& glyphMap() const override { return map_; }
   const std::string& codeset() const override { return codeset_; }
   bool breakPending() override;
@@ -61,7 +62,9 @@ class TerminalConsole : public Console {
   /// True when the terminal's size changed since it was last looked at.
   bool sizeChanged();
   void write(std::string_view bytes);
-  void pollTerminal(bool wait);
+  /// Reads what the terminal has; with `wait`, waits for it until the key
+  /// decoder's deadline, or `until` when that comes first.
+  void pollTerminal(bool wait, std::optional<KeyDecoder::Clock::time_point> until = std::nullopt);
   /// A stop (SIGTSTP) or a continue noted by their handlers: the shell gets
   /// the terminal in its own modes and the program stops; once continued,
   /// the program's modes come back and the whole grid is drawn anew.

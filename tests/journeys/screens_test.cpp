@@ -482,6 +482,30 @@ TEST(SplitScreen, TwoPassesThenMBackToTheMenu) {
   EXPECT_EQ(j.files().read("doc.txt"), "pa ka naaL\r\n");
 }
 
+// ELUVIR_LIVE=on: the bottom window follows the top edit once typing
+// pauses, before any Esc, and Ctrl-K L turns that off, the image staying.
+TEST(SplitScreen, TheBottomWindowFollowsTheEditWithTheSetting) {
+  Journey j(Journey::Options{.env = {{"ELUVIR_LIVE", "on"}}});
+  ASSERT_TRUE(toMenu(j, "doc.txt", "naaL\r\n"));
+  j.type("v");
+  ASSERT_TRUE(j.waitFor([&] { return j.cells(13, 1, 3) == "நாள்"; })) << j.screen();
+  j.esc();
+  ASSERT_TRUE(j.waitFor(24, 0, "F1:Help")) << j.screen();
+  j.type("vaNakkam ");
+  ASSERT_TRUE(j.waitFor([&] { return j.cells(13, 1, 9) == "வணக்கம் நாள்"; })) << j.screen();
+  EXPECT_TRUE(whole(j, frames::kTopEdit)) << j.screen();
+  j.ctrl('k');
+  j.type("l");
+  j.type("x");
+  ASSERT_TRUE(j.waitFor(2, 1, "vaNakkam xnaaL")) << j.screen();
+  EXPECT_EQ(j.cells(13, 1, 9), "வணக்கம் நாள்") << "no longer following" << j.screen();
+  j.esc();
+  ASSERT_TRUE(j.waitFor(14, 1, "Warning:")) << j.screen();
+  j.type("m");
+  ASSERT_TRUE(j.atMainMenu()) << j.screen();
+  EXPECT_EQ(j.files().read("backup.doc"), "vaNakkam xnaaL\r\n");
+}
+
 // The editor's own keys: help, search and search again, a block copied and
 // deleted, all on a text whose lines the status row locates.
 TEST(Editor, HelpSearchAndBlockKeys) {
