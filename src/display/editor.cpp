@@ -14,6 +14,8 @@
 #include "display/live_word.h"
 #include "display/view_pane.h"
 #include "display/view_popup.h"
+#include "scrivex/skeleton.h"
+#include "tamil/font.h"
 
 namespace eluvir::display {
 
@@ -101,6 +103,9 @@ class Editor {
   void find(bool again);
   void replace();
   void externalEdit();
+  /// Ctrl-O: the words the word at the cursor may mean, on the status row;
+  /// a digit puts the spelling of one in its place.
+  void candidates();
 
   Display& display_;
   EditorFiles* files_;
@@ -252,6 +257,44 @@ Input Editor::nextInput() {
     followBelow();
   }
   return display_.waitInput(screenCursor());
+}
+
+void Editor::candidates() {
+  const std::optional<WordSpan> word = latinWordAt(text(), cursor());
+  if (!word || statusRow_ < 0) return display_.refuse();
+  const std::vector<std::string> words =
+      live_.candidates(text().substr(word->begin, word->end - word->begin), 9);
+  if (words.empty()) return display_.refuse();
+  // "1 word  2 word ..." in Tamil, as many as the row holds.
+  const WindowRecord& w = display_.active();
+  const auto width = static_cast<std::size_t>(w.innerWidth());
+  std::string row = " ";
+  std::size_t shown = 0;
+  for (const std::string& letters : words) {
+    const std::string entry = " " + std::to_string(shown + 1) + " " +
+                              tamil::unicodeToCodes(scrivex::skeleton::toUtf8(letters)) + " ";
+    if (row.size() + entry.size() > width) break;
+    row += entry;
+    ++shown;
+  }
+  if (shown == 0) return display_.refuse();
+  row.resize(width, ' ');
+  const std::uint8_t attr = swappedAttr(w.textAttr);
+  for (std::size_t c = 0; c < width; ++c) {
+    display_.cell(statusRow_, w.innerLeft + static_cast<int>(c)) =
+        Cell{static_cast<std::uint8_t>(row[c]), attr};
+  }
+  const Key key = nextKey();
+  if (key.extended() || key.ch < '1' || key.ch >= '1' + shown) {
+    // Esc keeps the word; any other key keeps it too, and does its own work.
+    if (key != charKey(ctl::kEsc)) pending_ = key;
+    return;
+  }
+  const std::string latin = live_.spell(words[key.ch - '1']);
+  if (latin.empty()) return display_.refuse();
+  buffer_.beginStep();
+  if (!buffer_.replace(word->begin, word->end - word->begin, latin)) return tooLarge();
+  moveTo(word->begin + latin.size());
 }
 
 void Editor::followBelow() {
@@ -428,7 +471,7 @@ void Editor::execute(Command command, std::uint8_t typed) {
       externalEdit();
       break;
     case Command::Candidates:
-      display_.refuse();
+      candidates();
       break;
     case Command::Follow:
       // Only the split screen's top edit has a window below to follow it.

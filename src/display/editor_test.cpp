@@ -439,6 +439,48 @@ TEST(SplitScreenEdit, TheWindowBelowShowsThePlaceTheTopWindowShows) {
   }
 }
 
+// Ctrl-O: the words the word at the cursor may mean, numbered on the status
+// row; a digit puts the spelling of that word in place of the Latin word,
+// as one undo step; Esc keeps the word, another key keeps it and acts.
+TEST(EditScreen, CtrlOListsTheWordsAndADigitPutsOneInPlace) {
+  const std::string school = tamil::unicodeToCodes("பள்ளி");
+  // The number the status row gives a word, from a first look.
+  EditScreen look;
+  std::string row;
+  look.keys({key(sc::kEnd), ctrl('o')});
+  look.console.then([&] { row = look.shown(1, 1, 78); });
+  look.keys({kEsc, kEsc});
+  EXPECT_EQ(look.edit("naan palli"), "naan palli") << "Esc keeps the word";
+  const std::size_t at = row.find(" " + school + " ");
+  ASSERT_NE(at, std::string::npos) << row;
+  ASSERT_GE(at, 2u);
+  const char number = row[at - 1];
+  EXPECT_EQ(row.substr(0, 5), "  1 " + tamil::unicodeToCodes("ப").substr(0, 1)) << row;
+
+  const struct {
+    std::vector<Key> keys;
+    const char* out;
+  } cases[] = {
+      {{key(sc::kEnd), ctrl('o'), charKey(static_cast<std::uint8_t>(number))}, "naan paLLi"},
+      {{key(sc::kEnd), ctrl('o'), charKey(static_cast<std::uint8_t>(number)), kUndo}, "naan palli"},
+      {{key(sc::kEnd), ctrl('o'), charKey('x')}, "naan pallix"},   // the key acts
+      {{key(sc::kHome), ctrl('o'), charKey('0')}, "0naan palli"},  // 0 numbers nothing
+  };
+  for (const auto& c : cases) EXPECT_EQ(run("naan palli", c.keys), c.out);
+  // The cursor stands after the word put in, whose Tamil the row shows.
+  EditScreen picked;
+  picked.keys({key(sc::kEnd), ctrl('o'), charKey(static_cast<std::uint8_t>(number)), kEsc});
+  (void)picked.edit("naan palli");
+  EXPECT_EQ(picked.shown(1, 74 - static_cast<int>(school.size()), school.size()), school);
+  EXPECT_EQ(picked.shown(1, 2, 16), " Line 1     Col ");
+  EXPECT_EQ(picked.shown(1, 18, 2), "11");
+  // No word at the cursor: the bell, and nothing else.
+  EditScreen none;
+  none.keys({ctrl('o'), kEsc});
+  EXPECT_EQ(none.edit(" 12"), " 12");
+  EXPECT_EQ(none.console.bells(), 1);
+}
+
 TEST(EditScreen, StatusAttributeDropsBlinkKeepsIntensity) {
   ScriptedConsole console;
   Display display(console);

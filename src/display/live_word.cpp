@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "scrivex/skeleton.h"
+#include "tamil/font.h"
+
 namespace eluvir::display {
 
 namespace {
@@ -49,7 +52,7 @@ std::optional<WordSpan> latinWordAt(std::string_view text, std::size_t pos) {
 }
 
 LiveWord::LiveWord(const scrivex::Scheme& scheme) : scheme_(scheme), rules_(scheme) {
-  if (scheme.lexicon) lexicon_.emplace(scheme);
+  if (scheme.lexicon) lexicon_.emplace(rules_);
 }
 
 std::string_view LiveWord::codesOf(std::string_view word) {
@@ -61,6 +64,28 @@ std::string_view LiveWord::codesOf(std::string_view word) {
     (void)rules_.feed(word, true, codes_);
   }
   return codes_;
+}
+
+std::vector<std::string> LiveWord::candidates(std::string_view word, std::size_t most) {
+  std::vector<std::string> out;
+  // The romanizer spells for the phonetic scheme and those built on it.
+  if (!scheme_.separator) return out;
+  // The lexicon ranks what the scheme's rules read, in either scheme: the
+  // words the spelling may mean, the one the lexicon scheme writes first.
+  if (!ranker_) ranker_.emplace(rules_);
+  for (const std::string& tamil : ranker_->candidates(word, most)) {
+    std::string letters = scrivex::skeleton::fromUtf8(tamil);
+    if (!letters.empty() && std::find(out.begin(), out.end(), letters) == out.end()) {
+      out.push_back(std::move(letters));
+    }
+  }
+  return out;
+}
+
+std::string LiveWord::spell(std::string_view letters) {
+  if (!scheme_.separator) return {};
+  if (!romanizer_) romanizer_.emplace(scheme_);
+  return romanizer_->inText(letters);
 }
 
 }  // namespace eluvir::display

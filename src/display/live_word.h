@@ -8,10 +8,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os/environment.h"
 #include "scrivex/engine.h"
 #include "scrivex/lexicon.h"
+#include "scrivex/romanize.h"
 #include "scrivex/scheme.h"
 
 namespace eluvir::display {
@@ -47,10 +49,22 @@ class LiveWord {
   /// of a word; valid until the next call.
   [[nodiscard]] std::string_view codesOf(std::string_view word);
 
+  /// Up to `most` Tamil words (one byte a letter, see scrivex/skeleton.h)
+  /// that a Latin word may mean under the scheme, most likely first: the
+  /// lexicon's candidates for it. None where the scheme cannot spell a word
+  /// back (see spell()).
+  [[nodiscard]] std::vector<std::string> candidates(std::string_view word, std::size_t most);
+
+  /// The Latin spelling that gives exactly the Tamil word `letters` under
+  /// the scheme, standing by itself; empty where the scheme cannot write it.
+  [[nodiscard]] std::string spell(std::string_view letters);
+
  private:
   const scrivex::Scheme& scheme_;
   scrivex::Transliterator rules_;
   std::optional<scrivex::LexiconTransliterator> lexicon_;
+  std::optional<scrivex::Romanizer> romanizer_;           // made at the first spelling
+  std::optional<scrivex::LexiconTransliterator> ranker_;  // made at the first candidates
   std::string codes_;
 };
 

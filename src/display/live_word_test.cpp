@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "scrivex/skeleton.h"
 #include "tamil/font.h"
 
 namespace eluvir::display {
@@ -62,6 +63,26 @@ TEST(LiveWord, ConvertsWithTheHandOffsScheme) {
     // Each word by itself: what came before does not carry over.
     EXPECT_EQ(tamil::codesToNfc(live.codesOf(word.first)), word.second) << scheme;
   }
+}
+
+// Every candidate, spelled for the scheme, reads back as that very word
+// under it: what a pick puts in the document converts the same anywhere.
+TEST(LiveWord, EachCandidateSpelledReadsBackAsItself) {
+  for (const scrivex::Scheme* scheme : {&scrivex::phoneticScheme(), &scrivex::tanglishScheme()}) {
+    LiveWord live(*scheme);
+    for (const char* word : {"palli", "kadal", "thanni", "vanakkam", "aaru"}) {
+      const std::vector<std::string> words = live.candidates(word, 9);
+      EXPECT_GE(words.size(), 2u) << word;
+      for (const std::string& letters : words) {
+        const std::string latin = live.spell(letters);
+        EXPECT_EQ(tamil::codesToNfc(live.codesOf(latin)), scrivex::skeleton::toUtf8(letters))
+            << scheme->name << ": " << word << " as " << latin;
+      }
+    }
+  }
+  // The romanizer writes no ITRANS: no candidates there.
+  LiveWord itrans(scrivex::itransScheme());
+  EXPECT_TRUE(itrans.candidates("palli", 9).empty());
 }
 
 }  // namespace

@@ -98,6 +98,37 @@ TEST(LiveWord, ShowsTheTamilOfTheWordBeingTypedOnTheStatusRow) {
   ASSERT_TRUE(j.editToView()) << j.screen();
 }
 
+// Ctrl-O on an ambiguous word lists the word meant; its digit changes the
+// Latin (and so the Tamil view), and one undo takes it back.
+TEST(Candidates, PickTheMeantWordInPlaceWithUndo) {
+  Journey j;
+  j.files().write("doc.txt", "");
+  ASSERT_TRUE(j.start());
+  ASSERT_TRUE(j.open("doc.txt")) << j.screen();
+  j.type("palli");
+  const std::string lizard = glyphs(codes("பல்லி")), school = glyphs(codes("பள்ளி"));
+  ASSERT_TRUE(j.waitFor([&] { return j.cells(1, 74 - 4, 4) == lizard; })) << j.screen();
+  j.ctrl('o');
+  ASSERT_TRUE(j.waitFor([&] { return j.row(1).find(" " + school + " ") != std::string::npos; }))
+      << j.screen();
+  const std::string row = j.row(1);
+  const std::string number = row.substr(row.find(" " + school + " ") - 1, 1);
+  ASSERT_TRUE(number >= "1" && number <= "9") << row;
+  j.type(number);
+  ASSERT_TRUE(j.waitFor(2, 1, "paLLi ")) << j.screen();
+  EXPECT_TRUE(j.waitFor([&] { return j.cells(1, 74 - 4, 4) == school; })) << j.screen();
+  j.ctrl('u');
+  ASSERT_TRUE(j.waitFor(2, 1, "palli ")) << j.screen();
+  j.ctrl('o');
+  ASSERT_TRUE(j.waitFor([&] { return j.row(1).find(" " + school + " ") != std::string::npos; }))
+      << j.screen();
+  j.type(number);
+  ASSERT_TRUE(j.waitFor(2, 1, "paLLi ")) << j.screen();
+  ASSERT_TRUE(j.editToView()) << j.screen();
+  ASSERT_TRUE(j.waitFor([&] { return j.cells(1, 1, 4) == school; })) << j.screen();
+  EXPECT_EQ(j.files().read("backup.doc"), "paLLi");
+}
+
 TEST(FileName, BeyondASCIIIsTheFileSystemsNameAndShowsAsTyped) {
   Journey j;
   ASSERT_TRUE(j.start());
