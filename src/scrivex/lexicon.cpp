@@ -12,45 +12,125 @@
 namespace eluvir::scrivex {
 
 // The index lexicon_gen makes (see there).
-extern const char kLexiconWords[];
-extern const std::uint32_t kLexiconGroups[];
-extern const std::size_t kLexiconGroupCount;
+extern const char kLexiconBlocks[];
+extern const std::uint32_t kLexiconBlockStarts[];
+extern const char kLexiconKeys[];
+extern const std::uint32_t kLexiconKeyStarts[];
+extern const std::size_t kLexiconBlockCount;
+extern const char kLexiconPairs[];
 
 namespace {
 
 namespace sk = skeleton;
 
-// A skeleton held in place: the search reads one at every step, and a
-// word's is at most two bytes a letter.
-struct Key {
-  char bytes[2 * 64];
-  std::size_t n = 0;
-  Key& operator+=(char c) {
-    if (n < sizeof bytes) bytes[n++] = c;
-    return *this;
-  }
-  [[nodiscard]] std::string_view view() const { return {bytes, n}; }
-};
-
-// The group of words with this skeleton, or kLexiconGroupCount. A group's
-// skeleton is that of its first word (after its weight byte).
-std::size_t groupOf(std::string_view key) {
-  auto keyOf = [](std::size_t g, Key& k) {
-    k.n = 0;
-    sk::appendSkeleton(std::string_view(kLexiconWords + kLexiconGroups[g] + 1), k);
-    return k.view();
+// The block that the group with this skeleton would be in: the last whose
+// first skeleton is not after it, or kLexiconBlockCount. Only the small top
+// level is read.
+std::size_t blockOf(std::string_view key) {
+  auto firstKey = [](std::size_t b) {
+    return std::string_view(kLexiconKeys + kLexiconKeyStarts[b],
+                            kLexiconKeyStarts[b + 1] - kLexiconKeyStarts[b] - 1);
   };
-  Key k;
-  std::size_t lo = 0, hi = kLexiconGroupCount;
+  std::size_t lo = 0, hi = kLexiconBlockCount;  // the first block after the key
   while (lo < hi) {
     const std::size_t mid = lo + (hi - lo) / 2;
-    if (keyOf(mid, k) < key) {
+    if (firstKey(mid) <= key) {
       lo = mid + 1;
     } else {
       hi = mid;
     }
   }
-  return lo < kLexiconGroupCount && keyOf(lo, k) == key ? lo : kLexiconGroupCount;
+  return lo == 0 ? kLexiconBlockCount : lo - 1;
+}
+
+// The words of a block one after another, their letters unpacked.
+class BlockWords {
+ public:
+  explicit BlockWords(std::size_t block)
+      : p_(reinterpret_cast<const std::uint8_t*>(kLexiconBlocks) + kLexiconBlockStarts[block]),
+        end_(reinterpret_cast<const std::uint8_t*>(kLexiconBlocks) +
+             kLexiconBlockStarts[block + 1]) {}
+
+  // Goes on to the next word; false after the last.
+  bool next() {
+    if (p_ == end_) return false;
+    weight_ = *p_++;
+    std::size_t shared = *p_ >> 4;
+    std::size_t rest = *p_ & 0x0F;
+    if (*p_++ == 0xFF) {
+      shared = p_[0];
+      rest = p_[1];
+      p_ += 2;
+    }
+    // The shared bytes' letters are there from the word before.
+    std::size_t n = letters_[shared];
+    for (std::size_t i = shared; i < shared + rest; ++i) {
+      const std::uint8_t b = *p_++;
+      if (b >= sk::kFirstPair) {
+        const char* pair = kLexiconPairs + 2 * (b - sk::kFirstPair);
+        word_[n++] = pair[0];
+        word_[n++] = pair[1];
+      } else {
+        word_[n++] = static_cast<char>(b);
+      }
+      letters_[i + 1] = static_cast<std::uint16_t>(n);
+    }
+    size_ = n;
+    return true;
+  }
+  [[nodiscard]] std::string_view word() const { return {word_, size_}; }
+  [[nodiscard]] int weight() const { return weight_; }
+
+ private:
+  const std::uint8_t* p_;
+  const std::uint8_t* end_;
+  int weight_ = 0;
+  char word_[2 * sk::kMostPacked];
+  std::size_t size_ = 0;
+  // letters_[k]: the letters that the first k packed bytes make.
+  std::uint16_t letters_[sk::kMostPacked + 1] = {};
+};
+
+// How a word's skeleton sorts against `key`: below 0 before it, 0 the
+// same, above 0 after it. Reads the word only as far as the first
+// difference: the words of a block are the key's neighbours, and most part
+// from it early.
+int compareSkeleton(std::string_view word, std::string_view key) {
+  struct Out {
+    std::string_view key;
+    std::size_t n = 0;
+    int order = 0;
+    Out& operator+=(char c) {
+      if (order == 0 && n < 2 * 64) {
+        if (n == key.size()) {
+          order = 1;
+        } else if (c != key[n]) {
+          order = static_cast<unsigned char>(c) < static_cast<unsigned char>(key[n]) ? -1 : 1;
+        }
+        ++n;
+      }
+      return *this;
+    }
+  } out{key};
+  sk::forEachUnitWhile(word, [&out](const sk::Unit& u) {
+    sk::appendUnit(u, out);
+    return out.order == 0;
+  });
+  if (out.order == 0 && out.n < key.size()) return -1;
+  return out.order;
+}
+
+// Calls `f(word, weight)` for each word with this skeleton, heaviest first.
+template <typename F>
+void forEachOfSkeleton(std::string_view key, F&& f) {
+  const std::size_t b = blockOf(key);
+  if (b == kLexiconBlockCount) return;
+  BlockWords words(b);
+  while (words.next()) {
+    const int order = compareSkeleton(words.word(), key);
+    if (order > 0) return;
+    if (order == 0) f(words.word(), words.weight());
+  }
 }
 
 bool isLong(std::uint8_t v) {
@@ -139,16 +219,9 @@ const Lexicon& Lexicon::builtIn() {
 }
 
 bool Lexicon::contains(std::string_view word) const {
-  const std::size_t g = groupOf(sk::of(word));
-  if (g == kLexiconGroupCount) return false;
-  const char* p = kLexiconWords + kLexiconGroups[g];
-  const char* end = kLexiconWords + kLexiconGroups[g + 1];
-  while (p < end) {
-    const std::string_view w(p + 1);
-    if (w == word) return true;
-    p += w.size() + 2;
-  }
-  return false;
+  bool found = false;
+  forEachOfSkeleton(sk::of(word), [&](std::string_view w, int) { found = found || w == word; });
+  return found;
 }
 
 std::vector<std::string> Lexicon::rank(std::string_view reading, std::size_t max,
@@ -157,39 +230,42 @@ std::vector<std::string> Lexicon::rank(std::string_view reading, std::size_t max
     int score;
     int cost;
     std::size_t order;
-    std::string_view word;
+    std::size_t at;  // the word's place in `words`
+    std::size_t size;
   };
   std::vector<Scored> scored;
+  std::string words;  // the words of the group, one after another
   Units a, b;
   unitsOf(reading, a);
   bool listed = false;
-  const std::size_t g = a.n > 1 ? groupOf(sk::of(reading)) : kLexiconGroupCount;
-  if (g != kLexiconGroupCount) {
-    const char* p = kLexiconWords + kLexiconGroups[g];
-    const char* end = kLexiconWords + kLexiconGroups[g + 1];
-    while (p < end) {
-      const int weight = static_cast<unsigned char>(*p);
-      const std::string_view w(p + 1);
-      p += w.size() + 2;
+  if (a.n > 1) {
+    forEachOfSkeleton(sk::of(reading), [&](std::string_view w, int weight) {
       unitsOf(w, b);
       const int c = cost(a, b, hints);
       listed = listed || w == reading;
-      scored.push_back({c - weight, c, scored.size(), w});
-    }
+      scored.push_back({c - weight, c, scored.size(), words.size(), w.size()});
+      words += w;
+    });
   }
   // One letter stays as typed; a reading not listed stands behind the
   // words close enough to it.
-  if (!listed) scored.push_back({a.n > 1 ? kNotListed : -1000, 0, scored.size(), reading});
+  if (!listed) {
+    scored.push_back(
+        {a.n > 1 ? kNotListed : -1000, 0, scored.size(), words.size(), reading.size()});
+    words += reading;
+  }
   // The likelier first; between equals the closer to the spelling, then
   // the commoner (the index holds each group heaviest first).
-  std::sort(scored.begin(), scored.end(), [](const Scored& x, const Scored& y) {
+  // Only the first `max` are put in order: most callers want one.
+  const auto shown = scored.begin() + static_cast<std::ptrdiff_t>(std::min(max, scored.size()));
+  std::partial_sort(scored.begin(), shown, scored.end(), [](const Scored& x, const Scored& y) {
     if (x.score != y.score) return x.score < y.score;
     if (x.cost != y.cost) return x.cost < y.cost;
     return x.order < y.order;
   });
   std::vector<std::string> out;
   for (std::size_t i = 0; i < scored.size() && out.size() < max; ++i) {
-    out.emplace_back(scored[i].word);
+    out.emplace_back(words, scored[i].at, scored[i].size);
   }
   return out;
 }
@@ -199,8 +275,11 @@ std::string Lexicon::choose(std::string_view reading, Hints hints) const {
   return best.empty() ? std::string(reading) : std::move(best.front());
 }
 
+// The rules read one word, or the few bytes between two, at a time: the
+// automaton, which pays for its making only over some 180 KB of running
+// text, would cost more than it saves, in time and in memory.
 LexiconTransliterator::LexiconTransliterator(const Scheme& scheme)
-    : rules_(scheme), lexicon_(Lexicon::builtIn()) {}
+    : rules_(scheme, {.automaton = false}), lexicon_(Lexicon::builtIn()) {}
 
 LexiconTransliterator::LexiconTransliterator(const Transliterator& rules)
     : rules_(rules), lexicon_(Lexicon::builtIn()) {
@@ -218,16 +297,17 @@ std::string LexiconTransliterator::rulesOf(std::string_view latin) {
 
 std::vector<std::string> LexiconTransliterator::candidates(std::string_view latin,
                                                            std::size_t max) {
-  return ranked(latin, rulesOf(latin), max);
+  const std::string codes = rulesOf(latin);
+  return ranked(latin, codes, sk::fromUtf8(tamil::codesToNfc(codes)), max);
 }
 
 std::vector<std::string> LexiconTransliterator::ranked(std::string_view latin,
-                                                       const std::string& codes, std::size_t max) {
+                                                       const std::string& codes,
+                                                       std::string reading, std::size_t max) {
   std::vector<std::string> out;
   if (max == 0) return out;
   const std::string_view loan = loanword(latin);
   if (!loan.empty()) out.emplace_back(loan);
-  std::string reading = sk::fromUtf8(tamil::codesToNfc(codes));
   if (reading.empty()) {
     if (out.empty()) out.push_back(codesToUtf8Text(codes));
     return out;
@@ -263,8 +343,9 @@ void LexiconTransliterator::word(std::string_view latin, std::string& out) {
   // The rules' own codes where their reading stays, so that the lexicon
   // changes nothing it does not replace.
   std::string codes = rulesOf(latin);
-  const std::string reading = sk::toUtf8(sk::fromUtf8(tamil::codesToNfc(codes)));
-  const std::string best = ranked(latin, codes, 1).front();
+  std::string letters = sk::fromUtf8(tamil::codesToNfc(codes));
+  const std::string reading = sk::toUtf8(letters);
+  const std::string best = ranked(latin, codes, std::move(letters), 1).front();
   if (!reading.empty() ? best != reading : !loanword(latin).empty()) {
     codes = tamil::unicodeToCodes(best);
   }

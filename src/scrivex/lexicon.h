@@ -77,8 +77,10 @@ class LexiconTransliterator {
  private:
   void word(std::string_view latin, std::string& out);
   std::string rulesOf(std::string_view latin);
+  // `reading`: the rules' codes as one byte a letter (empty where they are
+  // not all Tamil letters).
   std::vector<std::string> ranked(std::string_view latin, const std::string& codes,
-                                  std::size_t max);
+                                  std::string reading, std::size_t max);
   struct Hash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }

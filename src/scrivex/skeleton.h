@@ -7,6 +7,7 @@
 // Words are held one byte a letter: the code point minus U+0B80, so every
 // Tamil letter and sign is a byte from 0x02 to 0x7F and 0 is free to end one.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +23,14 @@ struct Unit {
 };
 
 inline constexpr std::uint8_t kPulli = 0x4D;  // U+0BCD
+
+/// The lexicon's index holds a word's letters packed: a byte below
+/// kFirstPair is a letter, and each byte from it up is one of the commonest
+/// pairs of a consonant and its sign (the index's table of pairs).
+inline constexpr std::uint8_t kFirstPair = 0x58;
+inline constexpr std::size_t kPairCount = 256 - kFirstPair;
+/// The most bytes a packed word may take.
+inline constexpr std::size_t kMostPacked = 255;
 
 inline bool isConsonant(std::uint8_t b) {
   return b >= 0x15 && b <= 0x39;
@@ -93,9 +102,9 @@ inline std::uint8_t vowelClass(std::uint8_t b) {
   }
 }
 
-/// Calls `unit(u)` for every unit of a word, in order.
+/// Calls `unit(u)` for the units of a word, in order, while it returns true.
 template <typename F>
-void forEachUnit(std::string_view word, F&& unit) {
+void forEachUnitWhile(std::string_view word, F&& unit) {
   const auto* w = reinterpret_cast<const std::uint8_t*>(word.data());
   const std::size_t n = word.size();
   std::size_t i = 0;
@@ -113,7 +122,27 @@ void forEachUnit(std::string_view word, F&& unit) {
       }
       if (i < n && isSign(w[i])) u.vowel = w[i++];
     }
+    if (!unit(u)) return;
+  }
+}
+
+/// Calls `unit(u)` for every unit of a word, in order.
+template <typename F>
+void forEachUnit(std::string_view word, F&& unit) {
+  forEachUnitWhile(word, [&unit](const Unit& u) {
     unit(u);
+    return true;
+  });
+}
+
+/// Appends the skeleton of one unit, its letter and vowel by class.
+template <typename Out>
+void appendUnit(const Unit& u, Out& out) {
+  if (isConsonant(u.letter)) {
+    out += static_cast<char>(0x80 | consonantClass(u.letter));
+    out += static_cast<char>(vowelClass(u.vowel));
+  } else {
+    out += static_cast<char>(vowelClass(u.letter));
   }
 }
 
@@ -122,14 +151,7 @@ void forEachUnit(std::string_view word, F&& unit) {
 /// happen).
 template <typename Out>
 void appendSkeleton(std::string_view word, Out& out) {
-  forEachUnit(word, [&out](const Unit& u) {
-    if (isConsonant(u.letter)) {
-      out += static_cast<char>(0x80 | consonantClass(u.letter));
-      out += static_cast<char>(vowelClass(u.vowel));
-    } else {
-      out += static_cast<char>(vowelClass(u.letter));
-    }
-  });
+  forEachUnit(word, [&out](const Unit& u) { appendUnit(u, out); });
 }
 
 /// The skeleton of a word.

@@ -109,8 +109,12 @@ class Utf8Stage {
 // whole stream.
 class Conversion {
  public:
-  Conversion(const Scheme& scheme, bool utf8) : engine_(scheme), utf8_(utf8) {
-    if (scheme.lexicon) lexicon_.emplace(engine_);
+  Conversion(const Scheme& scheme, bool utf8) : utf8_(utf8) {
+    if (scheme.lexicon) {
+      lexicon_.emplace(scheme);
+    } else {
+      engine_.emplace(scheme);
+    }
   }
 
   // Converts as much of `text` as can be decided, all of it when `final`;
@@ -150,12 +154,13 @@ class Conversion {
       return lexiconCodes_;
     }
     const Transliterator::Fed fed =
-        engine_.feedInto(text, final, codes_.room(Transliterator::maxCodes(text.size())));
+        engine_->feedInto(text, final, codes_.room(Transliterator::maxCodes(text.size())));
     used = fed.used;
     return {codes_.room(0), fed.written};
   }
 
-  Transliterator engine_;
+  // One of the two.
+  std::optional<Transliterator> engine_;
   std::optional<LexiconTransliterator> lexicon_;
   bool utf8_;
   std::string lexiconCodes_;

@@ -1,15 +1,23 @@
 // Build step: turns the Tamil word list and its word counts into the C++
 // source of the lexicon's index, so that nothing is sorted or measured when
-// the program starts:
+// the program starts. The words are grouped by skeleton, the groups sorted
+// by skeleton and each group's words by weight (how common the word is),
+// heaviest first. The index is small and is read where a lookup needs it:
+// it is mapped from the program file, and every page a lookup reads costs
+// memory, so the words are packed and read a block at a time.
 //
-// - kLexiconWords: each word as its weight (how common it is, one byte),
-//   then its letters one byte a letter, then a 0 byte; grouped by skeleton,
-//   the groups sorted by skeleton and each group's words by weight,
-//   heaviest first;
-// - kLexiconGroups: where each group (and one past the last) begins.
-//
-// A group's skeleton is that of its first word: stored, the keys would
-// take as much room again as the words.
+// - kLexiconBlocks: the words, in blocks of about kBlockWords words that
+//   begin where a group does. Each word is its weight (one byte), how many
+//   bytes it shares with the word before it in the block and how many
+//   follow (one byte, a nibble each; 0xFF and two bytes where either is 15
+//   or more), and those bytes. A word's bytes are its letters one byte a
+//   letter, where a consonant and the sign after it are one byte of 0x58 or
+//   more when they are one of the commonest pairs (kLexiconPairs).
+// - kLexiconBlockStarts: where each block (and one past the last) begins.
+// - kLexiconKeys, kLexiconKeyStarts: the skeleton of each block's first
+//   word, each ended by a 0 byte (a skeleton has none), and where each
+//   begins: the small top level that a lookup searches first, so that it
+//   reads one block of the words and no other.
 //
 // A word's weight is its count in the text the counts come from (on a log
 // scale, with a step up for being seen at all) and, for the many words that
@@ -150,36 +158,119 @@ int main(int argc, char** argv) {
   }
   std::sort(words.begin(), words.end());
 
-  std::string wordBytes;
-  std::vector<std::uint32_t> groups;  // where each group's first word begins
+  // The commonest consonant and sign pairs, one byte each.
+  std::unordered_map<std::uint32_t, long> pairCounts;
+  for (const auto& [skeleton, weight, word] : words) {
+    for (std::size_t i = 0; i + 1 < word.size(); ++i) {
+      const auto c = static_cast<std::uint8_t>(word[i]);
+      const auto v = static_cast<std::uint8_t>(word[i + 1]);
+      if (sk::isConsonant(c) && sk::isSign(v)) {
+        ++pairCounts[c << 8 | v];
+        ++i;
+      }
+    }
+  }
+  std::vector<std::pair<long, std::uint32_t>> byCount;
+  for (const auto& [pair, count] : pairCounts) byCount.emplace_back(-count, pair);
+  std::sort(byCount.begin(), byCount.end());
+  if (byCount.size() > sk::kPairCount) byCount.resize(sk::kPairCount);
+  std::string pairBytes;
+  std::unordered_map<std::uint32_t, char> pairCode;
+  for (std::size_t k = 0; k < byCount.size(); ++k) {
+    pairBytes += static_cast<char>(byCount[k].second >> 8);
+    pairBytes += static_cast<char>(byCount[k].second & 0xFF);
+    pairCode[byCount[k].second] = static_cast<char>(sk::kFirstPair + k);
+  }
+  pairBytes.resize(2 * sk::kPairCount, '\0');
+  auto pack = [&pairCode](const std::string& word) {
+    std::string packed;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      const auto c = static_cast<std::uint8_t>(word[i]);
+      if (i + 1 < word.size()) {
+        const auto hit = pairCode.find(c << 8 | static_cast<std::uint8_t>(word[i + 1]));
+        if (hit != pairCode.end()) {
+          packed += hit->second;
+          ++i;
+          continue;
+        }
+      }
+      packed += static_cast<char>(c);
+    }
+    return packed;
+  };
+
+  constexpr std::size_t kBlockWords = 16;
+  std::string blockBytes;
+  std::vector<std::uint32_t> blockStarts;
+  std::string keyBytes;
+  std::vector<std::uint32_t> keyStarts;
+  std::string previous;  // the packed word before, in this block
+  std::size_t inBlock = 0;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const auto& [skeleton, weight, word] = words[i];
-    if (i == 0 || std::get<0>(words[i - 1]) != skeleton) {
-      groups.push_back(static_cast<std::uint32_t>(wordBytes.size()));
+    const bool groupStarts = i == 0 || std::get<0>(words[i - 1]) != skeleton;
+    if (groupStarts && (i == 0 || inBlock >= kBlockWords)) {
+      blockStarts.push_back(static_cast<std::uint32_t>(blockBytes.size()));
+      keyStarts.push_back(static_cast<std::uint32_t>(keyBytes.size()));
+      keyBytes += skeleton + '\0';
+      previous.clear();
+      inBlock = 0;
     }
-    wordBytes += static_cast<char>(-weight);
-    wordBytes += word + '\0';
+    const std::string packed = pack(word);
+    if (packed.size() > sk::kMostPacked) {
+      std::fprintf(stderr, "lexicon_gen: a word of %zu letters is too long\n", word.size());
+      return 1;
+    }
+    std::size_t shared = 0;
+    while (shared < previous.size() && shared < packed.size() &&
+           previous[shared] == packed[shared]) {
+      ++shared;
+    }
+    const std::size_t rest = packed.size() - shared;
+    blockBytes += static_cast<char>(-weight);
+    if (shared < 15 && rest < 15) {
+      blockBytes += static_cast<char>(shared << 4 | rest);
+    } else {
+      blockBytes += '\xFF';
+      blockBytes += static_cast<char>(shared);
+      blockBytes += static_cast<char>(rest);
+    }
+    blockBytes += packed.substr(shared);
+    previous = packed;
+    ++inBlock;
   }
-  groups.push_back(static_cast<std::uint32_t>(wordBytes.size()));
+  blockStarts.push_back(static_cast<std::uint32_t>(blockBytes.size()));
+  keyStarts.push_back(static_cast<std::uint32_t>(keyBytes.size()));
 
   std::string out =
       "// Made by lexicon_gen from src/scrivex/lexicon/tamil-words.txt and\n"
       "// word-counts.tsv; do not edit.\n"
       "#include <cstddef>\n#include <cstdint>\n"
       "namespace eluvir::scrivex {\n"
-      "extern const char kLexiconWords[];\n"
-      "extern const std::uint32_t kLexiconGroups[];\n"
-      "extern const std::size_t kLexiconGroupCount;\n"
+      "extern const char kLexiconBlocks[];\n"
+      "extern const std::uint32_t kLexiconBlockStarts[];\n"
+      "extern const char kLexiconKeys[];\n"
+      "extern const std::uint32_t kLexiconKeyStarts[];\n"
+      "extern const std::size_t kLexiconBlockCount;\n"
+      "extern const char kLexiconPairs[];\n"
       // A section of its own, on pages of its own: the schemes without the
       // lexicon never touch it, and no page they use brings any of it into
-      // memory with it.
+      // memory with it. The top level comes first, all of it together.
       "#define ELUVIR_LEXICON __attribute__((section(\"eluvir_lexicon\"), aligned(1 << 16)))\n"
-      "ELUVIR_LEXICON const char kLexiconWords[] =\n";
-  appendLiteral(out, wordBytes);
-  out += ";\nELUVIR_LEXICON const std::uint32_t kLexiconGroups[] = {\n";
-  appendNumbers(out, groups);
+      "ELUVIR_LEXICON const std::uint32_t kLexiconKeyStarts[] = {\n";
+  appendNumbers(out, keyStarts);
+  out += "};\n__attribute__((section(\"eluvir_lexicon\"))) const char kLexiconKeys[] =\n";
+  appendLiteral(out, keyBytes);
+  out += ";\n__attribute__((section(\"eluvir_lexicon\"))) const char kLexiconPairs[] =\n";
+  appendLiteral(out, pairBytes);
   out +=
-      "};\nconst std::size_t kLexiconGroupCount = " + std::to_string(groups.size() - 1) + ";\n}\n";
+      ";\n__attribute__((section(\"eluvir_lexicon\"))) const std::uint32_t kLexiconBlockStarts[] = "
+      "{\n";
+  appendNumbers(out, blockStarts);
+  out += "};\n__attribute__((section(\"eluvir_lexicon\"))) const char kLexiconBlocks[] =\n";
+  appendLiteral(out, blockBytes);
+  out += ";\nconst std::size_t kLexiconBlockCount = " + std::to_string(blockStarts.size() - 1) +
+         ";\n}\n";
   std::ofstream o(argv[3], std::ios::binary);
   o << out;
   if (!o) {
