@@ -49,6 +49,18 @@ class Transliterator {
   /// whole stream.
   Fed feedInto(std::string_view in, bool final, char* out);
 
+  /// Appends the codes of one blank, the same as feed(" ", true, out): for
+  /// a caller that hands the engine the blank between two words by itself,
+  /// which a whole feed would cost many times over.
+  void blank(std::string& out) {
+    if (english_ || pending_ >= 0 || class_[' '] != copy) {
+      (void)feed(" ", true, out);
+      return;
+    }
+    out += ' ';
+    wordStart_ = true;
+  }
+
   /// Forgets the text so far: the next byte starts a word, outside English.
   void reset() {
     pending_ = -1;

@@ -498,6 +498,24 @@ TEST(StreamingTest, TablesAgreeWithThePlainRulesOnRandomText) {
   }
 }
 
+TEST(StreamingTest, ABlankByItselfIsWhatFeedingItGives) {
+  // After a word, a final piece, an unfinished piece (a consonant pending),
+  // inside an English passage, and before a word that reads differently at
+  // the start of one.
+  for (const char* before : {"", "vaNakkam", "amma.", "##Eng", "\\"}) {
+    for (const bool final : {true, false}) {
+      Transliterator fed(tanglishScheme()), blank(tanglishScheme());
+      std::string a, b;
+      EXPECT_EQ(fed.feed(before, final, a), blank.feed(before, final, b));
+      (void)fed.feed(" ", true, a);
+      blank.blank(b);
+      (void)fed.feed("nandri", true, a);
+      (void)blank.feed("nandri", true, b);
+      EXPECT_EQ(a, b) << before << final;
+    }
+  }
+}
+
 TEST(StreamingTest, EveryBuiltInSchemeHasItsAutomaton) {
   // Tables grown past what the automaton's entries can name would leave
   // every text to the slower way, and the comparison above with nothing to

@@ -235,6 +235,9 @@ std::vector<std::string> Lexicon::rank(std::string_view reading, std::size_t max
   };
   std::vector<Scored> scored;
   std::string words;  // the words of the group, one after another
+  // Room for most groups at once: a lookup makes no copy on the way.
+  scored.reserve(16);
+  words.reserve(256);
   Units a, b;
   unitsOf(reading, a);
   bool listed = false;
@@ -368,7 +371,11 @@ std::size_t LexiconTransliterator::feed(std::string_view in, bool final, std::st
   std::size_t done = 0;  // text before this has been converted
   std::size_t i = 0;
   auto rulesUpTo = [&](std::size_t to) {
-    if (to > done) (void)rules_.feed(text.substr(done, to - done), true, out);
+    if (to == done + 1 && text[done] == ' ') {
+      rules_.blank(out);  // most often all there is between two words
+    } else if (to > done) {
+      (void)rules_.feed(text.substr(done, to - done), true, out);
+    }
     done = to;
   };
   while (i < text.size()) {

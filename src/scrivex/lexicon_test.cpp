@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "scrivex/loanwords.h"
 #include "scrivex/skeleton.h"
 #include "scrivex/table.h"
@@ -90,6 +92,43 @@ TEST(LexiconTest, MisspelledClustersAreNotListed) {
   }
   // Clusters that compounds and speech do write stay.
   EXPECT_TRUE(listed("அருட்தந்தை"));
+}
+
+// The packed index gives back every word of the list it was made from, and
+// a word it never held is not found: the words are front coded block by block, with
+// pairs of letters as one byte, and a fault there loses words or makes some.
+TEST(LexiconTest, TheIndexHoldsEveryWordOfTheList) {
+#if defined(ELUVIR_SANITIZED)
+  constexpr std::size_t kEveryNth = 16;
+#else
+  constexpr std::size_t kEveryNth = 1;
+#endif
+  // The clusters the index leaves out as misspellings: ண்ன ன்ண ற்ர ந்ன ல்ள ல்ழ.
+  auto misspelled = [](const std::string& w) {
+    static const std::pair<char, char> kNever[] = {{0x23, 0x29}, {0x29, 0x23}, {0x31, 0x30},
+                                                   {0x28, 0x29}, {0x32, 0x33}, {0x32, 0x34}};
+    for (std::size_t i = 0; i + 2 < w.size(); ++i) {
+      for (auto [a, b] : kNever) {
+        if (w[i] == a && w[i + 1] == static_cast<char>(skeleton::kPulli) && w[i + 2] == b) {
+          return true;
+        }
+      }
+    }
+    return false;
+  };
+  const Lexicon& lexicon = Lexicon::builtIn();
+  std::ifstream in(SCRIVEX_LEXICON);
+  std::size_t n = 0, words = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (n++ % kEveryNth != 0) continue;
+    const std::string w = skeleton::fromUtf8(line);
+    if (w.empty()) continue;
+    ++words;
+    EXPECT_EQ(lexicon.contains(w), !misspelled(w)) << line;
+  }
+  EXPECT_GT(words, 200000U / kEveryNth);
+  EXPECT_FALSE(lexicon.contains(""));
+  EXPECT_FALSE(lexicon.contains(skeleton::fromUtf8("க்க்க்க்க்")));
 }
 
 TEST(LexiconTest, LoanwordsInEnglishSpellingAreWrittenAsTamilWritesThem) {
