@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "base/utf8.h"
@@ -73,6 +74,14 @@ TerminalCaps TerminalCaps::ansi(int colours) {
   caps.showCursor = csi("?25h");
   caps.acsOn = "\x1b(0";
   caps.acsOff = "\x1b(B";
+  caps.scrollRegion = [](int top, int bottom) {
+    return csi(std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r");
+  };
+  caps.deleteLines = [](int n) { return csi(std::to_string(n) + "M"); };
+  caps.insertLines = [](int n) { return csi(std::to_string(n) + "L"); };
+  caps.scrollForward = "\n";
+  caps.scrollReverse = "\x1bM";
+  caps.eraseKeepsColour = true;
   return caps;
 }
 
@@ -194,7 +203,7 @@ bool Presenter::flows(const CellGrid& grid, int row) const {
   if (!glyphs_.tamilRowsFlow || !glyphs_.tamilRun || caps_.clearToEnd.empty()) return false;
   // A row the terminal showed with a run is out of its columns there too.
   for (const CellGrid* g : {&grid, &last_}) {
-    if (g == &last_ && !screenKnown_) continue;
+    if (g == &last_ && (!screenKnown_ || rowUnknown_[static_cast<std::size_t>(row)])) continue;
     const Cell* line = &(*g)[row * kScreenCols];
     if (std::any_of(line, line + kScreenCols, [this](const Cell& c) { return isRunTamil(c); }))
       return true;
@@ -209,10 +218,11 @@ void Presenter::markDirty(const CellGrid& grid, int row, const RowSlices& slices
   // A cell's slice depends on its neighbours: a change beside a syllable
   // changes what its unchanged cells show, and they are sent again.
   const RowSlices& shown = lastSlices_[static_cast<std::size_t>(row)];
+  const bool known = screenKnown_ && !rowUnknown_[static_cast<std::size_t>(row)];
   for (int col = 0; col < kScreenCols; ++col) {
-    dirty[col] = !screenKnown_ || now[col] != was[col] || slices[col] != shown[col];
+    dirty[col] = !known || now[col] != was[col] || slices[col] != shown[col];
   }
-  if (!screenKnown_) return;
+  if (!known) return;
 
   if (glyphs_.tamilRun) {
     // A run of Tamil cells goes out as one string whose shaping spans the
@@ -364,6 +374,167 @@ void Presenter::streamRow(const CellGrid& grid, int row) {
   setAcs(false);
 }
 
+void Presenter::scrollBand(const CellGrid& grid) {
+  if (!screenKnown_) return;
+  auto differ = [&](int now, int was) {
+    const Cell* a = &grid[now * kScreenCols];
+    const Cell* b = &last_[was * kScreenCols];
+    int n = 0;
+    for (int col = 0; col < kScreenCols; ++col) n += a[col] != b[col] ? 1 : 0;
+    return n;
+  };
+  // Cells to send per row as things stand; a scroll is only worth looking
+  // for when several rows changed.
+  std::array<int, kScreenRows> stay;
+  int changedRows = 0;
+  for (int row = 0; row < kScreenRows; ++row) {
+    stay[static_cast<std::size_t>(row)] = differ(row, row);
+    if (stay[static_cast<std::size_t>(row)] != 0) ++changedRows;
+  }
+  if (changedRows < 2) return;
+
+  // For each shift, the band [top, bottom] whose scroll saves the most
+  // cells: the rows that take moved content send what differs from it, the
+  // rows the scroll leaves blank are sent whole. A shift > 0 moves the
+  // band's content up (row r then shows what row r + shift showed).
+  int bestGain = 0, bestTop = 0, bestBottom = 0, bestShift = 0;
+  for (int k = 1; k < kScreenRows - 1; ++k) {
+    for (const int shift : {k, -k}) {
+      // moved[r + 1]: sum over rows up to r of what taking row r + shift
+      // saves; blank[r + 1]: of what leaving row r blank costs.
+      std::array<int, kScreenRows + 1> moved{}, blank{};
+      bool helps = false;
+      for (int row = 0; row < kScreenRows; ++row) {
+        const int from = row + shift;
+        int gain = 0;
+        if (from >= 0 && from < kScreenRows) {
+          gain = stay[static_cast<std::size_t>(row)] - differ(row, from);
+          helps = helps || gain > 0;
+        }
+        moved[static_cast<std::size_t>(row + 1)] = moved[static_cast<std::size_t>(row)] + gain;
+        blank[static_cast<std::size_t>(row + 1)] = blank[static_cast<std::size_t>(row)] +
+                                                   stay[static_cast<std::size_t>(row)] -
+                                                   kScreenCols;
+      }
+      if (!helps) continue;
+      auto at = [](const std::array<int, kScreenRows + 1>& sums, int i) {
+        return sums[static_cast<std::size_t>(i)];
+      };
+      for (int top = 0; top + k < kScreenRows; ++top) {
+        for (int bottom = top + k; bottom < kScreenRows; ++bottom) {
+          const int gain = shift > 0 ? at(moved, bottom - k + 1) - at(moved, top) +
+                                           at(blank, bottom + 1) - at(blank, bottom - k + 1)
+                                     : at(moved, bottom + 1) - at(moved, top + k) +
+                                           at(blank, top + k) - at(blank, top);
+          if (gain > bestGain) {
+            bestGain = gain;
+            bestTop = top;
+            bestBottom = bottom;
+            bestShift = shift;
+          }
+        }
+      }
+    }
+  }
+  if (bestShift == 0) return;
+  const std::string bytes = scrollBytes(bestTop, bestBottom, bestShift);
+  // A cell costs at least a byte: the scroll must cost less than it saves.
+  if (bytes.empty() || static_cast<int>(bytes.size()) >= bestGain) return;
+  // Where the lines coming in take the pen's background, the pen is set
+  // first to the attribute of most of their blanks, which are then known.
+  const int blankAttr = blankAttrFor(grid, bestTop, bestBottom, bestShift);
+  if (blankAttr >= 0) setLook(looks_[static_cast<std::size_t>(blankAttr)]);
+  out_ += bytes;
+  shiftLast(bestTop, bestBottom, bestShift, blankAttr);
+}
+
+int Presenter::blankAttrFor(const CellGrid& grid, int top, int bottom, int shift) const {
+  if (!caps_.eraseKeepsColour || caps_.colours() < 8 || glyphs_[' '].bytes != " ") return -1;
+  const int k = std::abs(shift);
+  const int first = shift > 0 ? bottom - k + 1 : top;
+  std::array<int, 256> count{};
+  for (int i = first * kScreenCols; i < (first + k) * kScreenCols; ++i) {
+    if (grid[static_cast<std::size_t>(i)].code == ' ')
+      ++count[grid[static_cast<std::size_t>(i)].attr];
+  }
+  // Only a pen of plain colours erases to what a blank cell of its
+  // attribute shows: a flag (bold for bright on eight colours, blink) may
+  // or may not be taken along by the terminal's erase.
+  int best = -1;
+  for (int attr = 0; attr < 256; ++attr) {
+    const Look& look = looks_[static_cast<std::size_t>(attr)];
+    if (count[static_cast<std::size_t>(attr)] == 0 || look.flags != 0 || look.fg < 0 || look.bg < 0)
+      continue;
+    if (best < 0 || count[static_cast<std::size_t>(attr)] > count[static_cast<std::size_t>(best)])
+      best = attr;
+  }
+  return best;
+}
+
+std::string Presenter::scrollBytes(int top, int bottom, int shift) const {
+  const int k = std::abs(shift);
+  auto repeat = [k](const std::string& s) {
+    std::string out;
+    for (int i = 0; i < k; ++i) out += s;
+    return out;
+  };
+  // With the scroll region only the band moves; it is put back to the
+  // whole screen at once, which needs the terminal's height.
+  std::string region;
+  if (caps_.scrollRegion && screenRows_ >= kScreenRows) {
+    std::string moves;
+    if (shift > 0 && caps_.deleteLines) {
+      moves = caps_.cursorTo(top, 0) + caps_.deleteLines(k);
+    } else if (shift > 0 && !caps_.scrollForward.empty()) {
+      moves = caps_.cursorTo(bottom, 0) + repeat(caps_.scrollForward);
+    } else if (shift < 0 && caps_.insertLines) {
+      moves = caps_.cursorTo(top, 0) + caps_.insertLines(k);
+    } else if (shift < 0 && !caps_.scrollReverse.empty()) {
+      moves = caps_.cursorTo(top, 0) + repeat(caps_.scrollReverse);
+    }
+    if (!moves.empty()) {
+      region = caps_.scrollRegion(top, bottom) + moves + caps_.scrollRegion(0, screenRows_ - 1);
+    }
+  }
+  // Without it, lines deleted at one end of the band and as many inserted
+  // at the other: the rows below the band move away and come back, the
+  // terminal's own rows past the grid included.
+  std::string lines;
+  if (caps_.deleteLines && caps_.insertLines) {
+    if (shift > 0) {
+      lines = caps_.cursorTo(top, 0) + caps_.deleteLines(k) + caps_.cursorTo(bottom - k + 1, 0) +
+              caps_.insertLines(k);
+    } else {
+      lines = caps_.cursorTo(bottom - k + 1, 0) + caps_.deleteLines(k) + caps_.cursorTo(top, 0) +
+              caps_.insertLines(k);
+    }
+  }
+  if (region.empty()) return lines;
+  if (lines.empty()) return region;
+  return lines.size() < region.size() ? lines : region;
+}
+
+void Presenter::shiftLast(int top, int bottom, int shift, int blankAttr) {
+  auto moveRow = [this](int to, int from) {
+    std::copy_n(&last_[from * kScreenCols], kScreenCols, &last_[to * kScreenCols]);
+    lastSlices_[static_cast<std::size_t>(to)] = lastSlices_[static_cast<std::size_t>(from)];
+  };
+  auto blankRow = [this, blankAttr](int row) {
+    const Cell blank{' ', static_cast<std::uint8_t>(blankAttr < 0 ? 7 : blankAttr)};
+    std::fill_n(&last_[row * kScreenCols], kScreenCols, blank);
+    lastSlices_[static_cast<std::size_t>(row)].fill(0);
+    rowUnknown_[static_cast<std::size_t>(row)] = blankAttr < 0;
+  };
+  const int k = std::abs(shift);
+  if (shift > 0) {
+    for (int row = top; row + k <= bottom; ++row) moveRow(row, row + k);
+    for (int row = bottom - k + 1; row <= bottom; ++row) blankRow(row);
+  } else {
+    for (int row = bottom; row - k >= top; --row) moveRow(row, row - k);
+    for (int row = top; row < top + k; ++row) blankRow(row);
+  }
+}
+
 std::string_view Presenter::present(const CellGrid& grid, Cursor cursor) {
   out_.clear();
   if (!screenKnown_) {
@@ -373,6 +544,7 @@ std::string_view Presenter::present(const CellGrid& grid, Cursor cursor) {
     look_ = Look{};
     lookKnown_ = true;
   }
+  scrollBand(grid);
   std::array<bool, kScreenCols> dirty;
   RowSlices slices;
   for (int row = 0; row < kScreenRows; ++row) {
@@ -384,6 +556,7 @@ std::string_view Presenter::present(const CellGrid& grid, Cursor cursor) {
       paintRow(grid, row, slices, dirty);
     }
     lastSlices_[static_cast<std::size_t>(row)] = slices;
+    rowUnknown_[static_cast<std::size_t>(row)] = false;
   }
   cursor.row = std::clamp(cursor.row, 0, kScreenRows - 1);
   cursor.col = std::clamp(cursor.col, 0, kScreenCols - 1);

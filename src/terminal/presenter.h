@@ -36,6 +36,16 @@ struct TerminalCaps {
   /// lacks either.
   std::string underlineCursor, defaultCursor;
   std::string acsOn, acsOff;  // enter and leave the line-drawing set
+  /// Moving rows, for a band of the screen that scrolled: the scroll region
+  /// set to rows top..bottom (csr); n lines deleted or inserted at the
+  /// cursor's row, the rows below it moving (dl, il, or dl1, il1 repeated);
+  /// the region moved up one line from its bottom row, or down one from its
+  /// top row (ind, ri). Empty: the terminal lacks it.
+  std::function<std::string(int top, int bottom)> scrollRegion;
+  std::function<std::string(int n)> deleteLines, insertLines;
+  std::string scrollForward, scrollReverse;
+  /// Lines that a scroll brings in are blank in the pen's background (bce).
+  bool eraseKeepsColour = false;
 
   int colours() const { return static_cast<int>(foreground.size()); }
   const std::string& cursorTo(int row, int col) const {
@@ -105,6 +115,10 @@ class Presenter {
   /// message): the next present clears the screen and draws every cell.
   void invalidate();
 
+  /// The terminal's height in rows, where known: a scroll region is only
+  /// set where it can be put back to the whole screen afterwards.
+  void setScreenRows(int rows) { screenRows_ = rows; }
+
   /// The bytes that blank the screen and show the enlarge request line, cut
   /// to `cols` columns; the grid is drawn anew by the next present.
   std::string_view enlargeRequest(int cols);
@@ -149,6 +163,13 @@ class Presenter {
   bool flows(const CellGrid& grid, int row) const;
   void appendTamilRun(const Cell* line, int col, int end);
   void streamRow(const CellGrid& grid, int row);
+  /// Scrolling: finds the band of rows that moved up or down as a whole
+  /// since the last grid, moves it on the terminal when that saves bytes,
+  /// and brings last_ to what the terminal then shows.
+  void scrollBand(const CellGrid& grid);
+  std::string scrollBytes(int top, int bottom, int shift) const;
+  int blankAttrFor(const CellGrid& grid, int top, int bottom, int shift) const;
+  void shiftLast(int top, int bottom, int shift, int blankAttr);
 
   TerminalCaps caps_;
   GlyphTable glyphs_;
@@ -156,6 +177,10 @@ class Presenter {
   std::string out_;
   CellGrid last_{};
   std::array<RowSlices, kScreenRows> lastSlices_{};  // the slices of last_
+  /// Rows whose terminal content is unknown (blanked by a scroll in a
+  /// colour of the terminal's choosing): drawn whole by the next present.
+  std::array<bool, kScreenRows> rowUnknown_{};
+  int screenRows_ = 0;  // 0: unknown
   Cursor cursor_{};
   bool screenKnown_ = false;
   bool lookKnown_ = false;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
@@ -42,6 +44,13 @@ class ModelTerminal {
       const unsigned char b = static_cast<unsigned char>(bytes[i]);
       if (b == 0x1b) {
         i = escape(bytes, i + 1);
+      } else if (b == '\n') {
+        if (row == bottom_) {
+          scroll(top_, bottom_, 1);
+        } else if (row < kScreenRows - 1) {
+          ++row;
+        }
+        ++i;
       } else {
         std::size_t len = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
         put(std::string(bytes.substr(i, len)));
@@ -51,15 +60,42 @@ class ModelTerminal {
   }
 
   const ModelCell& at(int r, int c) const { return cells_[r * kScreenCols + c]; }
+  bool regionIsWholeScreen() const { return top_ == 0 && bottom_ == kScreenRows - 1; }
   int row = 0, col = 0;
   bool cursorVisible = true;
   bool acs = false;
+  bool eraseKeepsColour = true;
 
  private:
+  // Rows top..bottom move up by n (down where n < 0); the rows that come
+  // in are blank in the pen's background, or, on a terminal not said to
+  // do so, hold a mark: the presenter must then draw them.
+  void scroll(int top, int bottom, int n) {
+    for (int step = 0; step < std::abs(n); ++step) {
+      const auto first = cells_.begin() + top * kScreenCols;
+      const auto last = cells_.begin() + (bottom + 1) * kScreenCols;
+      if (n > 0) {
+        std::rotate(first, first + kScreenCols, last);
+        std::fill(last - kScreenCols, last, ModelCell{eraseKeepsColour ? " " : "~", pen_});
+      } else {
+        std::rotate(first, last - kScreenCols, last);
+        std::fill(first, first + kScreenCols, ModelCell{eraseKeepsColour ? " " : "~", pen_});
+      }
+    }
+  }
+
   std::size_t escape(std::string_view s, std::size_t i) {
     if (s[i] == '(') {
       acs = s[i + 1] == '0';
       return i + 2;
+    }
+    if (s[i] == 'M') {  // reverse index
+      if (row == top_) {
+        scroll(top_, bottom_, -1);
+      } else if (row > 0) {
+        --row;
+      }
+      return i + 1;
     }
     EXPECT_EQ(s[i], '[') << "unexpected escape";
     ++i;
@@ -89,6 +125,21 @@ class ModelTerminal {
       case 'K':
         for (int c = col; c < kScreenCols; ++c)
           cells_[row * kScreenCols + c] = ModelCell{" ", pen_};
+        break;
+      case 'r':
+        top_ = nums[0] < 0 ? 0 : nums[0] - 1;
+        bottom_ = nums.size() < 2 || nums[1] < 0 ? kScreenRows - 1 : nums[1] - 1;
+        EXPECT_LT(top_, bottom_);
+        row = col = 0;
+        break;
+      case 'L':
+      case 'M':
+        // Lines inserted or deleted at the cursor's row, inside the region.
+        if (row >= top_ && row <= bottom_) {
+          const int count = std::min(nums[0] < 0 ? 1 : nums[0], bottom_ - row + 1);
+          scroll(row, bottom_, final == 'M' ? count : -count);
+        }
+        col = 0;
         break;
       case 'l':
       case 'h':
@@ -149,6 +200,7 @@ class ModelTerminal {
 
   std::vector<ModelCell> cells_;
   Pen pen_;
+  int top_ = 0, bottom_ = kScreenRows - 1;  // the scroll region
 };
 
 // ---------------------------------------------------------------------------
@@ -276,6 +328,141 @@ TEST_P(PresenterScreens, TerminalAlwaysShowsTheGrid) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Colours, PresenterScreens, ::testing::Values(16, 8, 0, kDirect));
+
+// ---------------------------------------------------------------------------
+// Scrolling: a band of rows that moved goes by the terminal's own scroll.
+
+// The ways a terminal can move rows: all of them; the scroll region with
+// index and reverse index only (a vt100's); lines deleted and inserted
+// without a region; a region that cannot be put back (the terminal's height
+// unknown) beside lines; nothing at all.
+struct ScrollCase {
+  const char* name;
+  bool region, lines, index;
+  int screenRows;
+  bool eraseKeepsColour = true;
+};
+
+TerminalCaps capsForScrolls(const ScrollCase& c) {
+  TerminalCaps caps = TerminalCaps::ansi(16);
+  if (!c.region) caps.scrollRegion = nullptr;
+  if (!c.lines) {
+    caps.deleteLines = nullptr;
+    caps.insertLines = nullptr;
+  }
+  if (!c.index) {
+    caps.scrollForward.clear();
+    caps.scrollReverse.clear();
+  }
+  caps.eraseKeepsColour = c.eraseKeepsColour;
+  return caps;
+}
+
+class PresenterScrolls : public ::testing::TestWithParam<ScrollCase> {};
+
+// Framed windows over a background of other text, some the screen's width
+// and some narrower, their insides scrolled up and down by a few lines at
+// random with new lines coming in: the terminal shows exactly the grid, the
+// frames and the cells beside a window included, and the scroll region is
+// the whole screen again after every frame.
+TEST_P(PresenterScrolls, ScreenIsAlwaysTheGrid) {
+  Presenter presenter(capsForScrolls(GetParam()), testGlyphs());
+  presenter.setScreenRows(GetParam().screenRows);
+  ModelTerminal term;
+  term.eraseKeepsColour = GetParam().eraseKeepsColour;
+  std::mt19937 rng(99);
+  auto letter = [&rng] { return static_cast<std::uint8_t>('a' + rng() % 26); };
+  CellGrid grid;
+  for (std::size_t i = 0; i < grid.size(); ++i)
+    grid[i] = Cell{static_cast<std::uint8_t>('A' + i % 23), 0x07};
+  int top = 0, bottom = 0, left = 0, right = 0;
+  auto at = [&grid](int row, int col) -> Cell& { return grid[row * kScreenCols + col]; };
+  for (int frame = 0; frame < 400; ++frame) {
+    if (frame % 40 == 0) {
+      top = int(rng() % 10);
+      bottom = top + 3 + int(rng() % (kScreenRows - top - 3));
+      left = rng() % 2 == 0 ? 0 : int(rng() % 20);
+      right = left == 0 && rng() % 2 == 0 ? kScreenCols
+                                          : left + 20 + int(rng() % (kScreenCols - left - 19));
+      for (int col = left; col < right; ++col) at(top, col) = at(bottom, col) = Cell{196, 0x1f};
+      for (int row = top; row <= bottom; ++row) {
+        at(row, left) = at(row, right - 1) = Cell{179, 0x1f};
+        for (int col = left + 1; row > top && row < bottom && col < right - 1; ++col)
+          at(row, col) = Cell{letter(), 0x1e};
+      }
+    } else {
+      const int inside = bottom - top - 1;
+      const int k = 1 + int(rng() % std::min(3, inside));
+      const bool up = rng() % 2 == 0;
+      for (int i = 0; i < inside; ++i) {
+        const int row = up ? top + 1 + i : bottom - 1 - i;
+        const int from = up ? row + k : row - k;
+        for (int col = left + 1; col < right - 1; ++col) {
+          at(row, col) = from > top && from < bottom ? at(from, col) : Cell{letter(), 0x1e};
+        }
+      }
+      if (rng() % 4 == 0) at(kScreenRows - 1, int(rng() % kScreenCols)) = Cell{letter(), 0x70};
+    }
+    const Cursor cursor{top + 1, left + 1, true};
+    term.feed(presenter.present(grid, cursor));
+    ASSERT_NO_FATAL_FAILURE(expectShows(term, grid, 16)) << "frame " << frame;
+    ASSERT_TRUE(term.regionIsWholeScreen()) << "frame " << frame;
+    ASSERT_EQ(term.row, cursor.row);
+    ASSERT_EQ(term.col, cursor.col);
+  }
+}
+
+// A window the screen's width scrolled by one line: the terminal moves its
+// rows, and only the new line goes out, not the window.
+TEST_P(PresenterScrolls, OneLineCostsTheNewLine) {
+  const ScrollCase& c = GetParam();
+  Presenter presenter(capsForScrolls(c), testGlyphs());
+  presenter.setScreenRows(c.screenRows);
+  ModelTerminal term;
+  term.eraseKeepsColour = c.eraseKeepsColour;
+  std::vector<std::string> lines;
+  for (int i = 0; i < 40; ++i) {
+    std::string line;
+    for (int j = 0; j < 30 + i * 7 % 40; ++j)
+      line += char(j % 6 == 5 ? ' ' : 'a' + (i * 7 + j * 3) % 26);
+    lines.push_back(line);
+  }
+  auto page = [&](int first) {
+    CellGrid grid = filled(' ', 0x1e);
+    put(grid, 0, 0, std::string(kScreenCols, 'q'), 0x1f);
+    for (int row = 1; row < kScreenRows - 1; ++row)
+      put(grid, row, 2, lines[std::size_t(first + row)], 0x1e);
+    put(grid, kScreenRows - 1, 0, "Line " + std::to_string(first), 0x70);
+    return grid;
+  };
+  term.feed(presenter.present(page(0), Cursor{}));
+  const bool canScroll =
+      (c.region && c.screenRows == kScreenRows && (c.lines || c.index)) || c.lines;
+  for (int first : {1, 2, 1, 0}) {
+    const CellGrid grid = page(first);
+    const std::string_view bytes = presenter.present(grid, Cursor{});
+    term.feed(bytes);
+    ASSERT_NO_FATAL_FAILURE(expectShows(term, grid, 16)) << "line " << first;
+    // Without a scroll every row of the window changes: some 1,450 bytes;
+    // with one the new line's 80 cells and the scroll itself.
+    if (canScroll) {
+      EXPECT_LT(bytes.size(), 140u) << "line " << first;
+    } else {
+      EXPECT_GT(bytes.size(), 1400u) << "line " << first;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, PresenterScrolls,
+    ::testing::Values(ScrollCase{"Everything", true, true, true, kScreenRows},
+                      ScrollCase{"RegionAndIndex", true, false, true, kScreenRows},
+                      ScrollCase{"LinesOnly", false, true, false, kScreenRows},
+                      ScrollCase{"HeightUnknown", true, true, true, 0},
+                      ScrollCase{"RegionHeightUnknown", true, false, true, 0},
+                      ScrollCase{"NoColourErase", true, true, true, kScreenRows, false},
+                      ScrollCase{"Nothing", false, false, false, kScreenRows}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // ---------------------------------------------------------------------------
 // The bytes themselves: only what changed, one position per run.

@@ -20,6 +20,7 @@ namespace eluvir::terminal {
 namespace terminfo {
 std::string string(const char* cap);
 std::string withParams(const char* cap, int p1, int p2 = 0);
+std::string expand(const std::string& format, int p1, int p2 = 0);
 int number(const char* cap);
 bool flag(const char* cap);
 }  // namespace terminfo
@@ -76,6 +77,29 @@ TerminalCaps capsFromTerminfo() {
   if (caps.underlineCursor.empty()) caps.defaultCursor.clear();
   caps.acsOn = terminfo::string("smacs");
   caps.acsOff = terminfo::string("rmacs");
+  // The strings that move rows are kept as their templates and expanded
+  // when a scroll is sent: the region's reset depends on the terminal's
+  // height, which changes while the program runs.
+  if (std::string csr = terminfo::string("csr"); !csr.empty()) {
+    caps.scrollRegion = [csr](int top, int bottom) { return terminfo::expand(csr, top, bottom); };
+  }
+  auto lines = [](const char* many, const char* one) -> std::function<std::string(int)> {
+    if (std::string format = terminfo::string(many); !format.empty())
+      return [format](int n) { return terminfo::expand(format, n); };
+    if (std::string single = terminfo::string(one); !single.empty()) {
+      return [single](int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += single;
+        return out;
+      };
+    }
+    return {};
+  };
+  caps.deleteLines = lines("dl", "dl1");
+  caps.insertLines = lines("il", "il1");
+  caps.scrollForward = terminfo::string("ind");
+  caps.scrollReverse = terminfo::string("ri");
+  caps.eraseKeepsColour = terminfo::flag("bce");
   return caps;
 }
 
@@ -465,6 +489,11 @@ std::string withParams(const char* cap, int p1, int p2) {
   const char* format = tigetstr(cap);
   if (format == nullptr || format == reinterpret_cast<char*>(-1)) return {};
   const char* value = tiparm(format, p1, p2);
+  return value == nullptr ? std::string() : stripPadding(value);
+}
+
+std::string expand(const std::string& format, int p1, int p2) {
+  const char* value = tiparm(format.c_str(), p1, p2);
   return value == nullptr ? std::string() : stripPadding(value);
 }
 

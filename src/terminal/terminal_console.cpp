@@ -263,6 +263,7 @@ bool TerminalConsole::sizeChanged() {
   }
   if (rows == rows_ && cols == cols_) return false;
   rows_ = rows;
+  presenter_.setScreenRows(rows_);
   cols_ = cols;
   if (sizeOwner_ == SizeOwner::Asked && rows_ == std::max(rowsBefore_, kScreenRows) &&
       cols_ == std::max(colsBefore_, kScreenCols)) {

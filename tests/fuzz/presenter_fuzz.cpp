@@ -43,7 +43,7 @@ constexpr std::string_view kVt100Pairs = "``aaffggiijjkkllmmnnooppqqrrssttuuvvww
 /// libvterm, fed bytes, read cell by cell.
 class Emulator {
  public:
-  explicit Emulator(bool utf8) : vt_(vterm_new(kScreenRows, kScreenCols)) {
+  explicit Emulator(bool utf8, int rows = kScreenRows) : vt_(vterm_new(rows, kScreenCols)) {
     vterm_set_utf8(vt_, utf8 ? 1 : 0);
     screen_ = vterm_obtain_screen(vt_);
     callbacks_.settermprop = [](VTermProp prop, VTermValue* val, void* user) {
@@ -96,7 +96,8 @@ struct Terminal {
 };
 
 // The terminals: the ECMA-48 forms with 16, 8 and no colours, direct
-// colour, and some terminfo entries libvterm understands.
+// colour, without inserting and deleting lines or without a scroll region,
+// and some terminfo entries libvterm understands.
 const std::vector<Terminal>& terminals() {
   static const std::vector<Terminal> all = [] {
     std::vector<Terminal> out;
@@ -112,6 +113,14 @@ const std::vector<Terminal>& terminals() {
       del_curterm(cur_term);
     }
     ::close(fd);
+    // Last, so that the inputs named after a terminal keep theirs.
+    Terminal regionOnly{TerminalCaps::ansi(16), false, {}};
+    regionOnly.caps.deleteLines = nullptr;
+    regionOnly.caps.insertLines = nullptr;
+    out.push_back(regionOnly);
+    Terminal linesOnly{TerminalCaps::ansi(16), false, {}};
+    linesOnly.caps.scrollRegion = nullptr;
+    out.push_back(linesOnly);
     return out;
   }();
   return all;
@@ -232,8 +241,14 @@ std::string rowShown(const Emulator& term, int row, int from, int to) {
 }
 
 void expectShows(const Emulator& term, const CellGrid& grid, Cursor cursor, const Terminal& t,
-                 const Drawing& d, int frame) {
+                 const Drawing& d, int frame, int terminalRows) {
   const std::string where = "frame " + std::to_string(frame) + ", ";
+  // The terminal's rows past the grid stay as the first clear left them,
+  // whatever scrolled above them.
+  for (int row = kScreenRows; row < terminalRows; ++row) {
+    FUZZ_CHECK(rowShown(term, row, 0, kScreenCols) == std::string(kScreenCols, ' '),
+               where + "row " + std::to_string(row) + " past the grid is not blank");
+  }
   for (int row = 0; row < kScreenRows; ++row) {
     const Cell* line = &grid[static_cast<std::size_t>(row * kScreenCols)];
     // The slices of the screen font's syllables, taken from the left in
@@ -299,13 +314,19 @@ void expectShows(const Emulator& term, const CellGrid& grid, Cursor cursor, cons
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Input in(data, size);
-  const Terminal& t = terminals()[in.byte() % terminals().size()];
+  const std::uint8_t which = in.byte();
+  const Terminal& t = terminals()[which % terminals().size()];
   const Drawing& d = drawing(in.byte());
   if (!d.utf8 && t.caps.acsOn.empty())
     return 0;  // no line-drawing set: frames are stand-ins anyway
 
+  // The terminal is the grid's height or taller, and the presenter knows
+  // its height or not.
+  const std::size_t height = which / terminals().size() % 4;
+  const int terminalRows = height >= 2 ? kScreenRows + 5 : kScreenRows;
   Presenter presenter(t.caps, d.table);
-  Emulator term(d.utf8);
+  if (height % 2 == 1) presenter.setScreenRows(terminalRows);
+  Emulator term(d.utf8, terminalRows);
   term.feed(t.start);
   CellGrid grid;
   grid.fill(Cell{' ', 0x07});
@@ -314,7 +335,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int frame = 0;
   auto present = [&] {
     term.feed(presenter.present(grid, cursor));
-    expectShows(term, grid, cursor, t, d, frame++);
+    expectShows(term, grid, cursor, t, d, frame++, terminalRows);
   };
   while (!in.empty()) {
     const std::uint8_t op = in.byte();
@@ -372,6 +393,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         term.feed(presenter.enlargeRequest(col));
         break;
       case 7:
+        if ((op & 8) != 0) {
+          // A window's inside scrolled: rows row..bottom, columns col..right,
+          // up or down by a few lines, the lines coming in one code.
+          const int bottom = std::min(kScreenRows - 1, row + 1 + in.byte() % kScreenRows);
+          const int right = std::min(kScreenCols, col + 1 + in.byte() % kScreenCols);
+          const int k = 1 + in.byte() % 4;
+          const bool up = (op & 16) != 0;
+          const Cell fill{code(in.byte()), in.byte()};
+          for (int i = 0; i <= bottom - row; ++i) {
+            const int to = up ? row + i : bottom - i;
+            const int from = up ? to + k : to - k;
+            for (int c = col; c < right; ++c) {
+              grid[static_cast<std::size_t>(to * kScreenCols + c)] =
+                  from >= row && from <= bottom
+                      ? grid[static_cast<std::size_t>(from * kScreenCols + c)]
+                      : fill;
+            }
+          }
+          break;
+        }
         grid.fill(Cell{code(static_cast<std::uint8_t>(row)), static_cast<std::uint8_t>(col * 3)});
         break;
     }
