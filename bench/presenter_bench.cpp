@@ -227,6 +227,8 @@ class CursesSink : public Sink {
     }
     leaveok(stdscr, FALSE);
     scrollok(stdscr, FALSE);
+    // Its scrolling by inserted and deleted lines, as the presenter's.
+    idlok(stdscr, TRUE);
     // The glyphs, as the presenter's table has them, in ncurses' wide form.
     const GlyphTable glyphs = benchGlyphs(drawing == screen_font::TamilDrawing::font
                                               ? screen_font::TamilDrawing::fontSingles
@@ -477,11 +479,12 @@ const std::vector<Case>& cases() {
   using terminal::charKey;
   using terminal::scanKey;
   // PgDn through the whole document, then PgUp back: every frame a page.
-  static const int pages = [] {
-    int lines = 0;
-    for (char c : document()) lines += c == '\n';
-    return lines / 24;
+  static const int lines = [] {
+    int n = 0;
+    for (char c : document()) n += c == '\n';
+    return n;
   }();
+  static const int pages = lines / 24;
   static const std::vector<Case> all = {
       {"type", toMiddle(), {charKey('x'), charKey(ctl::kBackspace)}, {}},
       // At the end of the editor's largest text, between two blanks: a word
@@ -516,6 +519,20 @@ const std::vector<Case>& cases() {
       {"tamil-pgdn-font",
        {},
        repeat(scanKey(sc::kPgDn), pages) + repeat(scanKey(sc::kPgUp), pages),
+       {},
+       true,
+       screen_font::TamilDrawing::font},
+      // Down through the whole document a line at a time, then Up back: after
+      // the cursor reaches the window's edge every frame scrolls one line.
+      {"scroll", {}, repeat(scanKey(sc::kDown), lines) + repeat(scanKey(sc::kUp), lines), {}},
+      {"tamil-scroll",
+       {},
+       repeat(scanKey(sc::kDown), lines) + repeat(scanKey(sc::kUp), lines),
+       {},
+       true},
+      {"tamil-scroll-font",
+       {},
+       repeat(scanKey(sc::kDown), lines) + repeat(scanKey(sc::kUp), lines),
        {},
        true,
        screen_font::TamilDrawing::font},

@@ -1,8 +1,10 @@
 #include "terminal/presenter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "base/utf8.h"
@@ -77,8 +79,8 @@ TerminalCaps TerminalCaps::ansi(int colours) {
   caps.scrollRegion = [](int top, int bottom) {
     return csi(std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r");
   };
-  caps.deleteLines = [](int n) { return csi(std::to_string(n) + "M"); };
-  caps.insertLines = [](int n) { return csi(std::to_string(n) + "L"); };
+  caps.deleteLines = [](int n) { return csi(n == 1 ? "M" : std::to_string(n) + "M"); };
+  caps.insertLines = [](int n) { return csi(n == 1 ? "L" : std::to_string(n) + "L"); };
   caps.scrollForward = "\n";
   caps.scrollReverse = "\x1bM";
   caps.eraseKeepsColour = true;
@@ -384,14 +386,15 @@ void Presenter::scrollBand(const CellGrid& grid) {
     return n;
   };
   // Cells to send per row as things stand; a scroll is only worth looking
-  // for when several rows changed.
+  // for when several rows changed (an edit changes its row and the status
+  // row).
   std::array<int, kScreenRows> stay;
   int changedRows = 0;
   for (int row = 0; row < kScreenRows; ++row) {
     stay[static_cast<std::size_t>(row)] = differ(row, row);
     if (stay[static_cast<std::size_t>(row)] != 0) ++changedRows;
   }
-  if (changedRows < 2) return;
+  if (changedRows < 3) return;
 
   // For each shift, the band [top, bottom] whose scroll saves the most
   // cells: the rows that take moved content send what differs from it, the

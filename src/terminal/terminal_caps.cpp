@@ -83,17 +83,19 @@ TerminalCaps capsFromTerminfo() {
   if (std::string csr = terminfo::string("csr"); !csr.empty()) {
     caps.scrollRegion = [csr](int top, int bottom) { return terminfo::expand(csr, top, bottom); };
   }
+  // One line by its own string where there is one: shorter than the count.
   auto lines = [](const char* many, const char* one) -> std::function<std::string(int)> {
-    if (std::string format = terminfo::string(many); !format.empty())
-      return [format](int n) { return terminfo::expand(format, n); };
-    if (std::string single = terminfo::string(one); !single.empty()) {
-      return [single](int n) {
+    std::string format = terminfo::string(many);
+    std::string single = terminfo::string(one);
+    if (format.empty() && single.empty()) return {};
+    return [format, single](int n) {
+      if (!single.empty() && (n == 1 || format.empty())) {
         std::string out;
         for (int i = 0; i < n; ++i) out += single;
         return out;
-      };
-    }
-    return {};
+      }
+      return terminfo::expand(format, n);
+    };
   };
   caps.deleteLines = lines("dl", "dl1");
   caps.insertLines = lines("il", "il1");

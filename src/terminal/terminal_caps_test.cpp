@@ -116,6 +116,31 @@ TEST(TerminalCaps, BrightForegroundsOnlyWhereTheEntryIsPlainEcma48) {
   }
 }
 
+// The strings that move rows, expanded when a scroll is sent: one line by
+// its own string, more by the count; a vt100 has the region and index only.
+TEST_F(TerminfoEntries, ScrollStrings) {
+  ASSERT_TRUE(load("xterm-256color"));
+  TerminalCaps caps = capsFromTerminfo();
+  ASSERT_TRUE(caps.scrollRegion && caps.deleteLines && caps.insertLines);
+  EXPECT_EQ(caps.scrollRegion(2, 22), "\x1b[3;23r");
+  EXPECT_EQ(caps.scrollRegion(0, 39), "\x1b[1;40r");
+  EXPECT_EQ(caps.deleteLines(1), "\x1b[M");
+  EXPECT_EQ(caps.deleteLines(3), "\x1b[3M");
+  EXPECT_EQ(caps.insertLines(2), "\x1b[2L");
+  EXPECT_EQ(caps.scrollReverse, "\x1bM");
+  EXPECT_TRUE(caps.eraseKeepsColour);
+
+  ASSERT_TRUE(load("vt100"));
+  caps = capsFromTerminfo();
+  ASSERT_TRUE(caps.scrollRegion);
+  EXPECT_EQ(caps.scrollRegion(0, 24), "\x1b[1;25r") << "padding removed";
+  EXPECT_FALSE(caps.deleteLines);
+  EXPECT_FALSE(caps.insertLines);
+  EXPECT_EQ(caps.scrollForward, "\n");
+  EXPECT_EQ(caps.scrollReverse, "\x1bM");
+  EXPECT_FALSE(caps.eraseKeepsColour);
+}
+
 TEST_F(TerminfoEntries, DirectColourFromTheEntryOrTheEnvironment) {
   ASSERT_TRUE(load("xterm-direct"));
   EXPECT_TRUE(terminfoDirectColour());
