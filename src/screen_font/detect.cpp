@@ -5,13 +5,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,8 +72,140 @@ std::optional<std::vector<char32_t>> consoleUnicodeMap(int fd) {
 #endif
 }
 
+namespace {
+
+// The screen font's files as the build names them.
+bool isScreenFontFile(std::string_view name) {
+  return (name.starts_with("EluvirMono-") || name.starts_with("EluvirTamil-")) &&
+         name.ends_with(".ttf");
+}
+
+bool dirHoldsScreenFontFile(const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return false;
+  bool found = false;
+  while (const dirent* entry = ::readdir(d)) {
+    if (isScreenFontFile(entry->d_name)) {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+
+// True when a fontconfig cache lists a file of the screen font that is
+// still there. A cache stores each font's path whole, ended by a NUL; a
+// cache can outlive its directory, so the file itself must exist.
+bool cacheListsScreenFontFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool found = false;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map != MAP_FAILED) {
+      const std::string_view bytes(static_cast<const char*>(map), size);
+      for (std::string_view name : {"/EluvirMono-", "/EluvirTamil-"}) {
+        for (std::size_t at = bytes.find(name); !found && at != std::string_view::npos;
+             at = bytes.find(name, at + 1)) {
+          const std::size_t begin = bytes.rfind('\0', at) + 1;  // 0 where there is none
+          const std::size_t end = bytes.find('\0', at);
+          if (end == std::string_view::npos) break;
+          const std::string file(bytes.substr(begin, end - begin));
+          const std::size_t slash = file.rfind('/');
+          struct stat fileSt {};
+          found = file.starts_with('/') &&
+                  isScreenFontFile(std::string_view(file).substr(slash + 1)) &&
+                  ::stat(file.c_str(), &fileSt) == 0 && S_ISREG(fileSt.st_mode);
+        }
+        if (found) break;
+      }
+      ::munmap(map, size);
+    }
+  }
+  ::close(fd);
+  return found;
+}
+
+#if defined(ELUVIR_HAVE_FONTCONFIG)
+constexpr std::string_view kCacheSuffix = FC_CACHE_SUFFIX;
+#else
+constexpr std::string_view kCacheSuffix = ".cache-8";
+#endif
+
+bool cacheDirNamesScreenFont(const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return false;
+  bool found = false;
+  while (const dirent* entry = ::readdir(d)) {
+    // Caches of another fontconfig version may be stale: only this one's.
+    if (std::string_view(entry->d_name).ends_with(kCacheSuffix) &&
+        cacheListsScreenFontFile(dir + "/" + entry->d_name)) {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+
+}  // namespace
+
+std::optional<FontPlaces> defaultFontPlaces(const os::EnvLookup& env) {
+  for (const char* name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT"}) {
+    if (env(name)) return std::nullopt;
+  }
+  // Relative settings are ignored, as the XDG base directories ask.
+  auto absolute = [&env](const char* name) {
+    std::string value = env(name).value_or("");
+    return value.starts_with('/') ? value : std::string();
+  };
+  const std::string home = absolute("HOME");
+  std::vector<std::string> roots;
+  std::string data = absolute("XDG_DATA_HOME");
+  if (data.empty() && !home.empty()) data = home + "/.local/share";
+  if (!data.empty()) roots.push_back(data + "/fonts");
+  if (!home.empty()) roots.push_back(home + "/.fonts");
+  std::string dataDirs = env("XDG_DATA_DIRS").value_or("");
+  if (dataDirs.empty()) dataDirs = "/usr/local/share:/usr/share";
+  for (std::size_t at = 0; at <= dataDirs.size();) {
+    std::size_t end = dataDirs.find(':', at);
+    if (end == std::string::npos) end = dataDirs.size();
+    const std::string dir = dataDirs.substr(at, end - at);
+    if (dir.starts_with('/')) roots.push_back(dir + "/fonts");
+    at = end + 1;
+  }
+  FontPlaces places;
+  for (const std::string& root : roots) {
+    for (const char* sub : {"", "/eluvir", "/truetype/eluvir"})
+      places.fontDirs.push_back(root + sub);
+  }
+#if defined(__APPLE__)
+  if (!home.empty()) places.fontDirs.push_back(home + "/Library/Fonts");
+  places.fontDirs.push_back("/Library/Fonts");
+#endif
+  std::string cache = absolute("XDG_CACHE_HOME");
+  if (cache.empty() && !home.empty()) cache = home + "/.cache";
+  if (!cache.empty()) places.cacheDirs.push_back(cache + "/fontconfig");
+  if (!home.empty()) places.cacheDirs.push_back(home + "/.fontconfig");
+  places.cacheDirs.push_back("/var/cache/fontconfig");
+  return places;
+}
+
+bool placesHoldScreenFont(const FontPlaces& places) {
+  return std::any_of(places.fontDirs.begin(), places.fontDirs.end(), dirHoldsScreenFontFile) ||
+         std::any_of(places.cacheDirs.begin(), places.cacheDirs.end(), cacheDirNamesScreenFont);
+}
+
 bool screenFontInstalled() {
 #if defined(ELUVIR_HAVE_FONTCONFIG)
+  // fontconfig's own answer costs as much as the rest of the start-up:
+  // it loads its whole configuration and every font's cache. Where its
+  // configuration is the default one, the files and caches are looked at.
+  if (const std::optional<FontPlaces> places = defaultFontPlaces(os::processEnvironment()))
+    return placesHoldScreenFont(*places);
   FcConfig* config = FcInitLoadConfigAndFonts();
   if (config == nullptr) return false;
   bool found = false;

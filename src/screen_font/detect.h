@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "os/environment.h"
+
 namespace eluvir::screen_font {
 
 /// True when a console's Unicode map (the code points it has glyphs for)
@@ -19,8 +21,31 @@ namespace eluvir::screen_font {
 /// nullopt where `fd` is no Linux console.
 [[nodiscard]] std::optional<std::vector<char32_t>> consoleUnicodeMap(int fd);
 
-/// True when fontconfig finds an installed family of the screen font;
-/// always false in a build without fontconfig.
+/// Where the screen font's files are looked for without asking fontconfig:
+/// the font directories fontconfig reads by default, with the subdirectory
+/// each way of installing uses (`eluvir --install-font`: fonts/eluvir in the
+/// user's data directory; the package: fonts/truetype/eluvir), and
+/// fontconfig's cache directories, whose caches name every font it found.
+struct FontPlaces {
+  std::vector<std::string> fontDirs;
+  std::vector<std::string> cacheDirs;
+};
+
+/// The places for this environment (HOME, XDG_DATA_HOME, XDG_DATA_DIRS,
+/// XDG_CACHE_HOME); nullopt where FONTCONFIG_FILE, FONTCONFIG_PATH or
+/// FONTCONFIG_SYSROOT give fontconfig a configuration of the user's own,
+/// which may name other directories.
+[[nodiscard]] std::optional<FontPlaces> defaultFontPlaces(const os::EnvLookup& env);
+
+/// True when a directory of `places` holds a file of the screen font, or a
+/// fontconfig cache there (of the cache version of the fontconfig built
+/// against) lists one that still exists.
+[[nodiscard]] bool placesHoldScreenFont(const FontPlaces& places);
+
+/// True when an installed family of the screen font is found: in the
+/// default places, or, under a configuration of the user's own, by asking
+/// fontconfig (which reads every font's cache: several milliseconds).
+/// Always false in a build without fontconfig.
 [[nodiscard]] bool screenFontInstalled();
 
 /// True when an mlterm font configuration (the text of an aafont file) gives

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "tamil/font.h"
@@ -46,6 +51,94 @@ TEST(ScreenFont, NoConsoleMapOnOtherFiles) {
   EXPECT_FALSE(consoleUnicodeMap(ends[0]));
   close(ends[0]);
   close(ends[1]);
+}
+
+// ---------------------------------------------------------------------------
+// Finding the installed font without fontconfig.
+
+namespace fs = std::filesystem;
+
+class FontPlacesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string templ = (fs::temp_directory_path() / "eluvir-fonts-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+    dir_ = templ;
+    places_.fontDirs = {(dir_ / "fonts").string(), (dir_ / "fonts/eluvir").string()};
+    places_.cacheDirs = {(dir_ / "cache").string()};
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  void write(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  fs::path dir_;
+  FontPlaces places_;
+};
+
+TEST_F(FontPlacesTest, FontFileInAPlaceIsFound) {
+  EXPECT_FALSE(placesHoldScreenFont(places_)) << "no such directories yet";
+  write(dir_ / "fonts/DejaVuSansMono.ttf", "x");
+  write(dir_ / "fonts/EluvirMono-Regular.otf", "x");
+  write(dir_ / "elsewhere/EluvirMono-Regular.ttf", "x");
+  EXPECT_FALSE(placesHoldScreenFont(places_)) << "another font, another kind, another place";
+  write(dir_ / "fonts/eluvir/EluvirTamil-Bold.ttf", "x");
+  EXPECT_TRUE(placesHoldScreenFont(places_));
+}
+
+// A cache lists each font by its path, ended by a NUL; a cache can outlive
+// the fonts it lists, so only a file that exists counts.
+TEST_F(FontPlacesTest, CacheListingAFontFileThatExistsIsFound) {
+  using namespace std::string_literals;
+  const std::string suffix = "-le64.cache-8";
+  const std::string font = (dir_ / "own/EluvirMono-Regular.ttf").string();
+  const std::string gone = (dir_ / "gone/EluvirTamil-Regular.ttf").string();
+  write(dir_ / "cache" / ("aa" + suffix), "\x04\xfc"s + gone + "\0Eluvir Tamil\0"s);
+  write(dir_ / "cache" / "bb-le64.cache-7", "\x04\xfc"s + font + "\0"s);
+  write(dir_ / "cache" / ("cc" + suffix), "\x04\xfc"s + font + ".bak\0"s);
+  write(dir_ / "cache" / "CACHEDIR.TAG", font + "\0"s);
+  write(font, "x");
+  EXPECT_FALSE(placesHoldScreenFont(places_)) << "gone, another version, another name, no cache";
+  write(dir_ / "cache" / ("dd" + suffix),
+        "\x04\xfc"s + std::string(5000, 'x') + "\0"s + font + "\0Regular\0"s);
+  EXPECT_TRUE(placesHoldScreenFont(places_));
+}
+
+TEST(FontPlaces, FollowTheEnvironmentAndGiveWayToAConfigurationOfOnesOwn) {
+  std::map<std::string, std::string> vars = {{"HOME", "/home/u"}};
+  const os::EnvLookup env = [&vars](const char* name) -> std::optional<std::string> {
+    auto it = vars.find(name);
+    if (it == vars.end()) return std::nullopt;
+    return it->second;
+  };
+  auto has = [](const std::vector<std::string>& dirs, const std::string& dir) {
+    return std::find(dirs.begin(), dirs.end(), dir) != dirs.end();
+  };
+  std::optional<FontPlaces> places = defaultFontPlaces(env);
+  ASSERT_TRUE(places);
+  EXPECT_TRUE(has(places->fontDirs, "/home/u/.local/share/fonts/eluvir"));
+  EXPECT_TRUE(has(places->fontDirs, "/home/u/.fonts"));
+  EXPECT_TRUE(has(places->fontDirs, "/usr/share/fonts/truetype/eluvir"));
+  EXPECT_TRUE(has(places->cacheDirs, "/home/u/.cache/fontconfig"));
+  EXPECT_TRUE(has(places->cacheDirs, "/var/cache/fontconfig"));
+
+  vars["XDG_DATA_HOME"] = "/d";
+  vars["XDG_DATA_DIRS"] = "/opt/share:relative:/srv/share";
+  vars["XDG_CACHE_HOME"] = "/c";
+  places = defaultFontPlaces(env);
+  ASSERT_TRUE(places);
+  EXPECT_TRUE(has(places->fontDirs, "/d/fonts/eluvir"));
+  EXPECT_TRUE(has(places->fontDirs, "/opt/share/fonts/truetype/eluvir"));
+  EXPECT_TRUE(has(places->fontDirs, "/srv/share/fonts"));
+  EXPECT_FALSE(has(places->fontDirs, "/usr/share/fonts"));
+  EXPECT_FALSE(has(places->fontDirs, "relative/fonts"));
+  EXPECT_TRUE(has(places->cacheDirs, "/c/fontconfig"));
+
+  for (const char* name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT"}) {
+    vars[name] = "/etc/mine";
+    EXPECT_FALSE(defaultFontPlaces(env)) << name;
+    vars.erase(name);
+  }
 }
 
 }  // namespace
