@@ -108,8 +108,23 @@ struct Scratch {
 };
 
 struct EluvirFigures {
-  Series startup, escCycle, f10Cycle, rssKb, hwmKb, hwmViewKb, paste;
+  Series startup, startupDisplay, escCycle, f10Cycle, rssKb, hwmKb, hwmViewKb, paste;
 };
+
+/// One start-up of eluvir with DISPLAY set, as in a graphical terminal:
+/// the Tamil drawing's choice then looks for the screen font.
+bool runStartupWithDisplay(const std::string& eluvir, EluvirFigures& f) {
+  Scratch scratch;
+  PtySession s({.term = "xterm-256color", .locale = "C.UTF-8", .rows = 25, .cols = 80});
+  const auto exec = Clock::now();
+  if (!s.start(eluvir, {}, {{"DISPLAY", ":0"}}, scratch.dir.string()) ||
+      !s.waitUntil([&] { return screenHas(s, 5, kOpeningTitle); }, kPatience)) {
+    std::fprintf(stderr, "session_bench: no opening screen with DISPLAY set\n");
+    return false;
+  }
+  f.startupDisplay.add(msSince(exec));
+  return true;
+}
 
 /// One paste of the document into a new, empty one.
 bool runPaste(const std::string& eluvir, EluvirFigures& f) {
@@ -278,6 +293,7 @@ int main(int argc, char** argv) {
   VimFigures theirs;
   for (int run = 0; run < runs; ++run) {
     if (!runEluvir(eluvir, true, ours) || !runEluvir(eluvir, false, ours) ||
+        !runStartupWithDisplay(eluvir, ours) || !runStartupWithDisplay(eluvir, ours) ||
         !runPaste(eluvir, ours)) {
       return 1;
     }
@@ -292,6 +308,8 @@ int main(int argc, char** argv) {
   };
   std::printf("| start-up: exec to opening screen drawn | %s | %s | < 20 ms |\n",
               ours.startup.summary("ms").c_str(), peer(theirs.startup, "ms").c_str());
+  std::printf("| start-up with DISPLAY set | %s | | within 15%% of the above |\n",
+              ours.startupDisplay.summary("ms").c_str());
   std::printf(
       "| cycle: Esc in the editor to the Tamil view drawn | %s | %s | well under 100 ms |\n",
       ours.escCycle.summary("ms").c_str(), peer(theirs.cycle, "ms").c_str());

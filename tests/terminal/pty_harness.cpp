@@ -185,7 +185,10 @@ void PtySession::sendBytes(std::string_view bytes) {
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
     } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-      pump(10);  // the child is slow to read: take its output meanwhile
+      // The child is slow to read: take its output meanwhile, and write
+      // again as soon as there is room (not after a fixed wait).
+      pollfd fd{master_, POLLIN | POLLOUT, 0};
+      if (poll(&fd, 1, 10) > 0 && (fd.revents & POLLIN) != 0) pump(0);
     } else {
       return;
     }
