@@ -995,6 +995,7 @@ TEST_F(Run, CtrlZWithNoOlderNameAtALaterVisitShowsTheNotice) {
 }
 
 struct ColorCase {
+  const char* name;
   std::string typed;
   state::ColorPair pair;
 };
@@ -1013,15 +1014,18 @@ TEST_P(ColorSetup, TheNextWindowUsesThePair) {
   EXPECT_EQ(console.cell(5, 10).attr, GetParam().pair.frame);
 }
 
-INSTANTIATE_TEST_SUITE_P(Choices, ColorSetup,
-                         testing::Values(ColorCase{"1", {14, 7}}, ColorCase{"2", {13, 7}},
-                                         ColorCase{"3", {11, 7}}, ColorCase{"4", {12, 7}},
-                                         ColorCase{"5", {23, 7}}, ColorCase{"6", {30, 7}},
-                                         ColorCase{"7", {27, 7}}, ColorCase{"8", {7, 7}},
-                                         ColorCase{"9", {18, 64}}, ColorCase{"0", {30, 7}},
-                                         ColorCase{"-1", {30, 7}}, ColorCase{"10", {30, 7}},
-                                         ColorCase{"32767", {30, 7}}, ColorCase{"  4  ", {12, 7}},
-                                         ColorCase{"04", {12, 7}}));
+INSTANTIATE_TEST_SUITE_P(
+    Choices, ColorSetup,
+    testing::Values(ColorCase{"Window1", "1", {14, 7}}, ColorCase{"Window2", "2", {13, 7}},
+                    ColorCase{"Window3", "3", {11, 7}}, ColorCase{"Window4", "4", {12, 7}},
+                    ColorCase{"Window5", "5", {23, 7}}, ColorCase{"Window6", "6", {30, 7}},
+                    ColorCase{"Window7", "7", {27, 7}}, ColorCase{"Window8", "8", {7, 7}},
+                    ColorCase{"Window9", "9", {18, 64}}, ColorCase{"Zero", "0", {30, 7}},
+                    ColorCase{"MinusOne", "-1", {30, 7}}, ColorCase{"Ten", "10", {30, 7}},
+                    ColorCase{"LargestNumber", "32767", {30, 7}},
+                    ColorCase{"SpacesAround", "  4  ", {12, 7}},
+                    ColorCase{"LeadingZero", "04", {12, 7}}),
+    [](const testing::TestParamInfo<ColorCase>& p) { return std::string(p.param.name); });
 
 TEST_F(Run, ColorSetupWindowCellByCell) {
   toFirstMenu();
@@ -1049,7 +1053,20 @@ TEST_P(BadColor, EndsInTheNotice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadColor,
-                         testing::Values("4a", "+4", "- 4", "", "32768", "-32768", "4.0", "4,"));
+                         testing::Values("4a", "+4", "- 4", "", "32768", "-32768", "4.0", "4,"),
+                         [](const testing::TestParamInfo<std::string>& p) {
+                           // What was typed, spelt out in letters a test name may hold.
+                           std::string name = p.param.empty() ? "Nothing" : "Typed";
+                           for (char c : p.param) {
+                             name += c == '+'   ? "Plus"
+                                     : c == '-' ? "Minus"
+                                     : c == ' ' ? "Space"
+                                     : c == '.' ? "Point"
+                                     : c == ',' ? "Comma"
+                                                : std::string(1, c);
+                           }
+                           return name;
+                         });
 
 TEST_F(Run, TheNoticeUsesTheChosenColours) {
   toFirstMenu();

@@ -57,6 +57,7 @@ TEST(ScreenSetup, BaseWindowActiveAndMessageLineBlank) {
 }
 
 struct FrameCase {
+  const char* name;
   int width;
   std::string title;
   int before;  // line characters between the left corner and the title
@@ -83,16 +84,18 @@ TEST_P(FrameTitle, IsCentredAndCut) {
 INSTANTIATE_TEST_SUITE_P(
     Catalogue, FrameTitle,
     testing::Values(
-        FrameCase{80, "Edit Window. Press <ESC> when done.", 21, 22,
+        FrameCase{"EditWindow", 80, "Edit Window. Press <ESC> when done.", 21, 22,
                   "Edit Window. Press <ESC> when done."},
-        FrameCase{80, "PRESS <m> TO GO TO MAIN MENU OR <t> TO GO TO BOTTOM WINDOW TO BROWSE MORE.",
-                  2, 2,
-                  "PRESS <m> TO GO TO MAIN MENU OR <t> TO GO TO BOTTOM WINDOW TO BROWSE MORE."},
-        FrameCase{70, "WINDOW COLOR SETUP", 25, 25, "WINDOW COLOR SETUP"},
-        FrameCase{10, "ABCDEFGHIJ", 0, 1, "ABCDEFG"},  // longer than W-3: cut
-        FrameCase{10, "ABCDEFG", 0, 1, "ABCDEFG"},     // exactly W-3
-        FrameCase{10, "ABCDEF", 1, 1, "ABCDEF"},       // W-4
-        FrameCase{10, "", 4, 4, ""}));
+        FrameCase{"TitleAsWideAsTheFrameAllows", 80,
+                  "PRESS <m> TO GO TO MAIN MENU OR <t> TO GO TO BOTTOM WINDOW TO BROWSE MORE.", 2,
+                  2, "PRESS <m> TO GO TO MAIN MENU OR <t> TO GO TO BOTTOM WINDOW TO BROWSE MORE."},
+        FrameCase{"ColorSetup", 70, "WINDOW COLOR SETUP", 25, 25, "WINDOW COLOR SETUP"},
+        FrameCase{"LongerThanTheFrameIsCut", 10, "ABCDEFGHIJ", 0, 1,
+                  "ABCDEFG"},                                             // longer than W-3: cut
+        FrameCase{"ThreeCellsNarrower", 10, "ABCDEFG", 0, 1, "ABCDEFG"},  // exactly W-3
+        FrameCase{"FourCellsNarrower", 10, "ABCDEF", 1, 1, "ABCDEF"},     // W-4
+        FrameCase{"Empty", 10, "", 4, 4, ""}),
+    [](const testing::TestParamInfo<FrameCase>& p) { return std::string(p.param.name); });
 
 TEST(CreateWindow, ErrorsInCheckingOrder) {
   Screen s;

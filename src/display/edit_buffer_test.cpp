@@ -14,6 +14,7 @@ namespace {
 // --- Line and column arithmetic ------------------------------------------------
 
 struct ColumnCase {
+  const char* name;
   std::string text;
   std::size_t pos;
   int column;
@@ -26,11 +27,16 @@ TEST_P(ColumnAt, CountsTabsToMultiplesOfEight) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ColumnAt,
-                         testing::Values(ColumnCase{"abc", 0, 0}, ColumnCase{"abc", 3, 3},
-                                         ColumnCase{"\tx", 1, 8}, ColumnCase{"abcde\tx", 6, 8},
-                                         ColumnCase{"abcdefgh\tx", 9, 16},
-                                         ColumnCase{"ab\n\tx", 4, 8},
-                                         ColumnCase{"\xe0\xa1\tx", 3, 8}));
+                         testing::Values(ColumnCase{"AtTheStart", "abc", 0, 0},
+                                         ColumnCase{"AtTheEnd", "abc", 3, 3},
+                                         ColumnCase{"AfterALeadingTab", "\tx", 1, 8},
+                                         ColumnCase{"TabAfterFiveCells", "abcde\tx", 6, 8},
+                                         ColumnCase{"TabAfterEightCells", "abcdefgh\tx", 9, 16},
+                                         ColumnCase{"TabAfterALineEnd", "ab\n\tx", 4, 8},
+                                         ColumnCase{"TabAfterHighBytes", "\xe0\xa1\tx", 3, 8}),
+                         [](const testing::TestParamInfo<ColumnCase>& p) {
+                           return std::string(p.param.name);
+                         });
 
 TEST(PosAtColumn, LandsOnTheByteWhoseCellsHoldTheColumn) {
   const std::string text = "a\tbc\nxy";

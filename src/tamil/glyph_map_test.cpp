@@ -97,6 +97,7 @@ TEST(GlyphMapFile, TheTamilFontsOwnMapReadsBackAsTheFont) {
 }
 
 struct BadLine {
+  const char* name;
   const char* text;
   const char* error;
 };
@@ -112,17 +113,20 @@ TEST_P(GlyphMapBadLines, NamesTheLineAndTheFault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GlyphMapBadLines,
-    ::testing::Values(BadLine{"0x81 U+0B95", "line 3: expected a code, a tab and code points"},
-                      BadLine{"0x8G\tU+0B95", "line 3: the code must be 0xHH, not \"0x8G\""},
-                      BadLine{"129\tU+0B95", "line 3: the code must be 0xHH, not \"129\""},
-                      BadLine{"0x80\tU+0B96", "line 3: code 0x80 is given twice"},
-                      BadLine{"0x81\t", "line 3: expected a code, a tab and code points"},
-                      BadLine{"0x81\t# nothing", "line 3: expected a code, a tab and code points"},
-                      BadLine{"0x81\tU+12", "line 3: expected U+XXXX, not \"U+12\""},
-                      BadLine{"0x81\tB95", "line 3: expected U+XXXX, not \"B95\""},
-                      BadLine{"0x81\tU+001B", "line 3: U+001B is no printable character"},
-                      BadLine{"0x81\tU+0085", "line 3: U+0085 is no printable character"},
-                      BadLine{"0x81\tU+110000", "line 3: U+110000 is no printable character"}));
+    ::testing::Values(
+        BadLine{"NoTab", "0x81 U+0B95", "line 3: expected a code, a tab and code points"},
+        BadLine{"CodeNotHex", "0x8G\tU+0B95", "line 3: the code must be 0xHH, not \"0x8G\""},
+        BadLine{"CodeInDecimal", "129\tU+0B95", "line 3: the code must be 0xHH, not \"129\""},
+        BadLine{"CodeTwice", "0x80\tU+0B96", "line 3: code 0x80 is given twice"},
+        BadLine{"NoCodePoints", "0x81\t", "line 3: expected a code, a tab and code points"},
+        BadLine{"CommentForCodePoints", "0x81\t# nothing",
+                "line 3: expected a code, a tab and code points"},
+        BadLine{"CodePointTooShort", "0x81\tU+12", "line 3: expected U+XXXX, not \"U+12\""},
+        BadLine{"CodePointNotPrefixed", "0x81\tB95", "line 3: expected U+XXXX, not \"B95\""},
+        BadLine{"ControlCharacter", "0x81\tU+001B", "line 3: U+001B is no printable character"},
+        BadLine{"C1Control", "0x81\tU+0085", "line 3: U+0085 is no printable character"},
+        BadLine{"PastUnicode", "0x81\tU+110000", "line 3: U+110000 is no printable character"}),
+    [](const ::testing::TestParamInfo<BadLine>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace eluvir::tamil

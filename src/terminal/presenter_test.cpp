@@ -327,7 +327,12 @@ TEST_P(PresenterScreens, TerminalAlwaysShowsTheGrid) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Colours, PresenterScreens, ::testing::Values(16, 8, 0, kDirect));
+INSTANTIATE_TEST_SUITE_P(Colours, PresenterScreens, ::testing::Values(16, 8, 0, kDirect),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return p.param == kDirect ? std::string("Direct")
+                                  : p.param == 0     ? std::string("None")
+                                                     : std::to_string(p.param) + "Colours";
+                         });
 
 // ---------------------------------------------------------------------------
 // Scrolling: a band of rows that moved goes by the terminal's own scroll.

@@ -242,7 +242,8 @@ TEST_P(TamilRows, FrameOnATamilRowKeepsItsRightEdge) {
   EXPECT_EQ(s.cellText(probe::kTamilRow + 1, 79), "│");
 }
 
-INSTANTIATE_TEST_SUITE_P(Drawings, TamilRows, ::testing::Values("glyphs", "runs"));
+INSTANTIATE_TEST_SUITE_P(Drawings, TamilRows, ::testing::Values("glyphs", "runs"),
+                         [](const auto& p) { return std::string(p.param); });
 
 // mlterm draws a run wider than its cells: the row goes out in one stream.
 // libvterm counts columns as glibc does, so there every cell is still in
