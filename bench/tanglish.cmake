@@ -15,6 +15,6 @@ if(TARGET eluvir_scrivex)
     target_link_libraries(corpus_tests PRIVATE eluvir_corpus GTest::gtest_main eluvir_warnings)
     target_compile_definitions(corpus_tests PRIVATE
       SCRIVEX_TESTDATA="${PROJECT_SOURCE_DIR}/src/scrivex/testdata")
-    gtest_discover_tests(corpus_tests DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(corpus_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
   endif()
 endif()
