@@ -48,6 +48,13 @@ else()
     string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libfontconfig1")
   endif()
 endif()
+# The files in the package are dated by the commit they are built from
+# (cmake/PackageDate.cmake, which cpack reads as it runs), so that two builds
+# of one commit give the same package.
+find_package(Git QUIET)
+set(CPACK_ELUVIR_GIT "${GIT_EXECUTABLE}")
+set(CPACK_ELUVIR_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/PackageDate.cmake)
 # lp prints the main menu's prn, and a Tamil font shows the letters.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups-client, fonts-noto-core")
 include(CPack)
