@@ -125,12 +125,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ++keys;
     if (b == 0) {
       console.type(charKey(terminal::ctl::kEnter));
-    } else if (b < 0x80) {
+    } else if (b < 0x80 || (b >= 0xc0 && b < 0xe0)) {
+      // A key of the lower half, or a code of the upper half as Ctrl-P or an
+      // old keyboard gives it.
       console.type(charKey(b));
     } else if (b < 0xc0) {
       console.type(scanKey(fuzz::kScanKeys[(b - 0x80) % std::size(fuzz::kScanKeys)]));
-    } else if (b < 0xe0) {
-      console.type(charKey(b));  // a code of the upper half, as Ctrl-P or an old keyboard gives it
     } else if (b < 0xf0) {
       console.typeText(fuzz::kTypedTexts[(b - 0xe0) % std::size(fuzz::kTypedTexts)]);
     } else {

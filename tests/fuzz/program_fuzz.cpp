@@ -291,14 +291,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       console.pressBreak();
     } else if (b == '/' || b == '.') {
       console.type(charKey(b == '/' ? '_' : ','));  // the run stays in its directory
-    } else if (b < 0x80) {
-      console.type(charKey(b));
+    } else if (b < 0x80 || (b >= 0xd0 && b < 0xe0)) {
+      console.type(charKey(b));  // a key of the lower half, or a code of the upper
     } else if (b < 0xc0) {
       console.type(scanKey(fuzz::kScanKeys[(b - 0x80) % std::size(fuzz::kScanKeys)]));
     } else if (b < 0xd0) {
       console.type(kNames[(b - 0xc0) % std::size(kNames)]);
-    } else if (b < 0xe0) {
-      console.type(charKey(b));
     } else if (b < 0xf0) {
       console.typeText(fuzz::kTypedTexts[(b - 0xe0) % std::size(fuzz::kTypedTexts)]);
     } else if (b < 0xfc) {
