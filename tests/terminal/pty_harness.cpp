@@ -318,7 +318,7 @@ CellAttributes PtySession::attributes(int row, int col) const {
   a.underline = cell.attrs.underline != 0;
   a.blink = cell.attrs.blink;
   a.reverse = cell.attrs.reverse;
-  a.width = cell.width;
+  a.width = static_cast<unsigned char>(cell.width);  // libvterm keeps it in a char
   if (VTERM_COLOR_IS_INDEXED(&cell.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&cell.fg))
     a.fg = cell.fg.indexed.idx;
   if (VTERM_COLOR_IS_INDEXED(&cell.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&cell.bg))
