@@ -23,7 +23,7 @@ const std::string kProbe = ELUVIR_TERMINAL_PROBE;
 constexpr int kTerminalColour[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 struct Probe {
-  explicit Probe(PtySession::Options options, PtySession::Env env = {})
+  explicit Probe(PtySession::Options options, const PtySession::Env& env = {})
       : session(std::move(options)) {
     started = session.start(kProbe, {}, env);
   }
@@ -443,6 +443,7 @@ TEST(TerminalChild, ResumeRepaintsTheWholeGrid) {
   ASSERT_TRUE(p.started);
   ASSERT_TRUE(p.drawn());
   std::vector<std::string> before;
+  before.reserve(25);
   for (int row = 0; row < 25; ++row) before.push_back(p.session.rowText(row));
   p.session.sendText("!");
   ASSERT_TRUE(p.session.waitUntil(
