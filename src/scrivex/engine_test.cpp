@@ -296,7 +296,7 @@ std::string plainTransliterate(std::string_view s, const Scheme& scheme) {
   auto syllable = [&](int c, int v) {
     std::string u;
     const Consonant last = consonantUnit(c, u);
-    const std::string base = u + static_cast<char>(consonantCode(last));
+    std::string base = u + static_cast<char>(consonantCode(last));
     auto sc = [](Sign x) { return std::string(1, static_cast<char>(signCode(x))); };
     switch (v) {
       case vA:
