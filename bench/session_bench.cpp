@@ -261,6 +261,8 @@ std::string onPath(const char* name) {
 
 }  // namespace
 
+// An exception out of a benchmark ends it with std::terminate's message.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
   int runs = 15;
   std::string eluvir = ELUVIR_PATH;

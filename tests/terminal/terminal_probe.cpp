@@ -69,6 +69,9 @@ CellGrid layout() {
 
 }  // namespace
 
+// An exception out of the probe ends it with std::terminate's message, which
+// the test under way shows.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main() {
   os::RunSignals signals;
   std::string error;
