@@ -329,7 +329,7 @@ bool Writer::fail(int error) {
   return false;
 }
 
-bool Writer::open(const std::string& name, Options options) {
+bool Writer::open(const std::string& name, const Options& options) {
   abandon();
   error_ = 0;
   options_ = options;

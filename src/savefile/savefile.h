@@ -128,7 +128,7 @@ class Writer {
   /// says). False, with errno set, when refused: a directory, a file that
   /// may not be written, a missing directory, a file that is not regular
   /// without Options::direct, or what the other options refuse.
-  [[nodiscard]] bool open(const std::string& name, Options options = {});
+  [[nodiscard]] bool open(const std::string& name, const Options& options = {});
   /// Adds bytes. A failure is kept: every later write and the commit fail.
   [[nodiscard]] bool write(std::string_view bytes);
   /// Puts what was written in place of the target. False, with errno set,
