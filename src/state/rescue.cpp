@@ -78,7 +78,7 @@ std::string tryDirectory(const std::string& dir, const std::string& base, const 
   const std::string longest = tag + std::to_string(kMaxRescueFiles);
   const std::string name = savefile::fittingName(dir, base, longest.size());
   for (int n = 1; n <= kMaxRescueFiles; ++n) {
-    const std::string path = dir + name + tag + std::to_string(n);
+    std::string path = dir + name + tag + std::to_string(n);
     const std::optional<int> failed = writeNew(path, fill);
     if (!failed) {
       savefile::syncDirectory(dir);
@@ -223,7 +223,7 @@ std::string renameToRescue(const std::string& path, const std::string& document)
   const std::string base = docSlash == std::string::npos ? document : document.substr(docSlash + 1);
   const std::string name = savefile::fittingName(dir, base, kRescueSuffix.size());
   for (int n = 1; n <= kMaxRescueFiles; ++n) {
-    const std::string target = dir + name + ".eluvir-rescue-" + std::to_string(n);
+    std::string target = dir + name + ".eluvir-rescue-" + std::to_string(n);
     if (::link(path.c_str(), target.c_str()) == 0) {
       ::unlink(path.c_str());
       savefile::syncDirectory(dir);
