@@ -57,7 +57,7 @@ class CommandTest : public ::testing::Test {
 
   // Runs the command with standard input from `stdinText`; returns the exit
   // status and leaves standard output and error in out_ and err_.
-  int run(std::vector<std::string> args, std::string_view stdinText = "",
+  int run(const std::vector<std::string>& args, std::string_view stdinText = "",
           const char* schemeEnv = nullptr) {
     writeFile(path("stdin"), stdinText);
     return runOn(args, ::open(path("stdin").c_str(), O_RDONLY), schemeEnv);
@@ -65,7 +65,7 @@ class CommandTest : public ::testing::Test {
 
   // The same with standard input a stream of separate reads: one packet
   // for each stretch between the cut points.
-  int runInPackets(std::vector<std::string> args, std::string_view text,
+  int runInPackets(const std::vector<std::string>& args, std::string_view text,
                    const std::vector<std::size_t>& cuts) {
     int sockets[2];
     EXPECT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sockets), 0);

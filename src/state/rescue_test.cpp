@@ -235,6 +235,7 @@ TEST_F(Rescue, ACopyLeftByASaveCutShortIsKeptOrRemoved) {
   recoverInterruptedSaves(path("doc.txt"), losses, state);
   ASSERT_EQ(losses.size(), 2u);
   std::vector<std::string> reports;
+  reports.reserve(losses.size());
   for (const Loss& loss : losses) reports.push_back(describe(loss));
   std::sort(reports.begin(), reports.end());
   const std::string one = path("doc.txt.eluvir-rescue-1");
