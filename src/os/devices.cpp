@@ -119,6 +119,7 @@ std::unique_ptr<Device> startPrinter(const std::vector<std::string>& command) {
 
   std::vector<std::string> args = command;
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
