@@ -17,9 +17,9 @@ namespace sk = skeleton;
 
 // The letters by their byte (code point minus U+0B80).
 constexpr std::uint8_t kAytham = 0x03;
-constexpr std::uint8_t kKa = 0x15, kNga = 0x19, kCa = 0x1A, kJa = 0x1C, kNya = 0x1E, kTta = 0x1F,
-                       kNna = 0x23, kTa = 0x24, kNa = 0x28, kNnna = 0x29, kPa = 0x2A, kRa = 0x30,
-                       kRra = 0x31, kLla = 0x33, kSsa = 0x37, kSa = 0x38;
+constexpr std::uint8_t kKa = 0x15, kNga = 0x19, kCa = 0x1A, kNya = 0x1E, kTta = 0x1F, kNna = 0x23,
+                       kTa = 0x24, kNa = 0x28, kNnna = 0x29, kPa = 0x2A, kRa = 0x30, kRra = 0x31,
+                       kSsa = 0x37, kSa = 0x38;
 constexpr std::uint8_t kSignIi = 0x40, kSignE = 0x46, kPulli = sk::kPulli;
 
 bool isVowelLetter(std::uint8_t b) {
