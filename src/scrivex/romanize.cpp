@@ -241,13 +241,10 @@ std::vector<std::string> spellPieces(const std::vector<Piece>& ps, const Spellin
           s = "ksh";
         } else if (i > 0 && ps[i - 1].kind == Piece::aytham && p.letter == kPa) {
           s = "";  // written with the aytham as f
-        } else if (bare(p) && i + 1 < ps.size() && ps[i + 1].kind == Piece::consonant &&
-                   ps[i + 1].letter == p.letter) {
-          // The first of a doubled consonant: the table's double spellings.
-          s = p.letter == kCa ? "ch" : std::string(consonantSpelling(p.letter, false));
-          if (choice.count(p.letter) != 0) s = choice.at(p.letter);
-          if (p.letter == kTta) s = chosen(kTta, "t");
-        } else if (i > 0 && bare(ps[i - 1]) && ps[i - 1].letter == p.letter) {
+        } else if ((bare(p) && i + 1 < ps.size() && ps[i + 1].kind == Piece::consonant &&
+                    ps[i + 1].letter == p.letter) ||
+                   (i > 0 && bare(ps[i - 1]) && ps[i - 1].letter == p.letter)) {
+          // Either half of a doubled consonant: the table's double spellings.
           s = p.letter == kCa ? "ch" : std::string(consonantSpelling(p.letter, false));
           if (choice.count(p.letter) != 0) s = choice.at(p.letter);
           if (p.letter == kTta) s = chosen(kTta, "t");
@@ -364,7 +361,7 @@ std::string Romanizer::word(std::string_view letters, const SpellingChoice& choi
   // separator goes between them: at the first piece that reads wrong (or the
   // boundary after it), until the word reads right.
   for (;;) {
-    const std::string latin = join(parts, cut);
+    std::string latin = join(parts, cut);
     if (convert(latin) == want) return latin;
     const std::size_t bad = firstWrongPiece(ps, parts, cut, letters, read);
     std::size_t at = 0;
