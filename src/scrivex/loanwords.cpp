@@ -5,7 +5,7 @@
 #include "scrivex/loanwords.h"
 
 #include <algorithm>
-#include <array>
+#include <iterator>
 #include <string>
 
 namespace eluvir::scrivex {
@@ -17,7 +17,9 @@ struct Loanword {
   std::string_view tamil;
 };
 
-constexpr std::array kLoanwords = {
+// A plain array: deducing a std::array of this many entries is deeper than
+// clang lets a template go.
+constexpr Loanword kLoanwords[] = {
     Loanword{"account", "அக்கவுண்ட்"},
     Loanword{"actor", "ஆக்டர்"},
     Loanword{"address", "அட்ரஸ்"},
@@ -501,11 +503,11 @@ std::string_view loanword(std::string_view latin) {
   }
   const auto* it =
       std::ranges::lower_bound(kLoanwords, std::string_view(lower), {}, &Loanword::english);
-  return it != kLoanwords.end() && it->english == lower ? it->tamil : std::string_view{};
+  return it != std::end(kLoanwords) && it->english == lower ? it->tamil : std::string_view{};
 }
 
 std::size_t loanwordCount() {
-  return kLoanwords.size();
+  return std::size(kLoanwords);
 }
 
 }  // namespace eluvir::scrivex
