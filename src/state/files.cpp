@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "base/fd_io.h"
@@ -354,7 +355,7 @@ bool Files::closefilehandle() {
 
 bool Files::writeTextFile(const std::string& name, std::string_view text, LineEnds ends,
                           savefile::Options rules) {
-  if (!createfile(name, rules)) return false;
+  if (!createfile(name, std::move(rules))) return false;
   open_->crlf = ends == LineEnds::crlf;
   selectoutput(Output::files);
   const bool written = writetext(text);
