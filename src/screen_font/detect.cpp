@@ -358,6 +358,7 @@ std::optional<std::string> commandOutput(const std::vector<std::string>& argv) {
   int out[2];
   if (::pipe(out) != 0) return std::nullopt;
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   const pid_t pid = ::fork();
