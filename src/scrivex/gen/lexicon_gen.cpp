@@ -151,8 +151,9 @@ int main(int argc, char** argv) {
     // of software, where a few words (எண், கோப்பு) are far commoner than
     // in what people type.
     const auto c = counts.find(w);
-    const double seen =
-        c == counts.end() ? 0.0 : 4.0 * std::log2(1.0 + std::min<double>(c->second, 16));
+    const double seen = c == counts.end()
+                            ? 0.0
+                            : 4.0 * std::log2(1.0 + std::min(static_cast<double>(c->second), 16.0));
     const int weight = std::min(255, static_cast<int>(std::lround(seen + 4.0 * std::log2(family))));
     words.emplace_back(sk::of(w), -weight, w);
   }
