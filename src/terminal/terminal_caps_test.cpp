@@ -97,6 +97,7 @@ TEST_F(TerminfoEntries, ColourDepthAndStrings) {
 
 TEST(TerminalCaps, BrightForegroundsOnlyWhereTheEntryIsPlainEcma48) {
   std::vector<std::string> ansi;
+  ansi.reserve(8);
   for (int c = 0; c < 8; ++c) ansi.push_back("\x1b[3" + std::to_string(c) + "m");
   std::vector<std::string> other = ansi;
   other[3] = "\x1b[33;1m";
