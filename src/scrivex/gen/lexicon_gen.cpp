@@ -172,6 +172,7 @@ int main(int argc, char** argv) {
     }
   }
   std::vector<std::pair<long, std::uint32_t>> byCount;
+  byCount.reserve(pairCounts.size());
   for (const auto& [pair, count] : pairCounts) byCount.emplace_back(-count, pair);
   std::sort(byCount.begin(), byCount.end());
   if (byCount.size() > sk::kPairCount) byCount.resize(sk::kPairCount);
