@@ -153,9 +153,14 @@ std::string baseOf(const std::string& path) {
 // new ones are on disk; six random characters follow the mark. The process
 // that made one holds a lock on it for as long as it may need it, so that a
 // later run can tell one left by a process that died (a kill, a power loss)
-// from one in use.
+// from one in use. The copy is made under a mark of its own and takes the
+// old mark only once all of it is on disk: a kill while it is being written
+// leaves no file a later run would take for the whole old text (the target
+// is not touched before the copy is complete).
 constexpr char kNewMark[] = ".eluvir-new-";
 constexpr char kOldMark[] = ".eluvir-old-";
+constexpr char kCopyingMark[] = ".eluvir-cpy-";
+static_assert(sizeof kCopyingMark == sizeof kOldMark);
 constexpr std::size_t kRandomLength = 6;
 
 // "<dir>.<base><mark>", the base cut so that six more characters fit.
@@ -569,12 +574,12 @@ namespace {
 class OldBytesCopy {
  public:
   OldBytesCopy(const std::string& target, const struct stat& st, std::string_view old,
-               const std::string& keepDir) {
-    if (!tryAt(besideName(target, kOldMark), prefixOf(target), old) && !keepDir.empty()) {
+               const std::string& keepDir, void (*reached)(Stage)) {
+    if (!tryAt(besideName(target, kOldMark), prefixOf(target), old, reached) && !keepDir.empty()) {
       std::error_code ec;
       std::filesystem::create_directories(std::filesystem::path(keepDir).parent_path(), ec);
       (void)::mkdir(keepDir.c_str(), 0700);
-      (void)tryAt(copyNameIn(keepDir, st), keepDir, old);
+      (void)tryAt(copyNameIn(keepDir, st), keepDir, old, reached);
     }
   }
   ~OldBytesCopy() {
@@ -586,17 +591,38 @@ class OldBytesCopy {
   OldBytesCopy& operator=(const OldBytesCopy&) = delete;
 
  private:
-  bool tryAt(std::string pattern, const std::string& dir, std::string_view old) {
-    const int fd = createLocked(pattern);
+  // `pattern` ends in the old mark; the bytes go to a file of the copying
+  // mark first, which gets its final name once they are on disk.
+  bool tryAt(const std::string& pattern, const std::string& dir, std::string_view old,
+             void (*reached)(Stage)) {
+    std::string copying = pattern.substr(0, pattern.size() - std::strlen(kOldMark)) + kCopyingMark;
+    const int fd = createLocked(copying);
     if (fd < 0) return false;
-    if (!base::writeAllAt(fd, old, 0) || ::fsync(fd) != 0) {
-      ::unlink(pattern.c_str());
+    if (reached != nullptr) reached(Stage::copying);
+    std::string name;
+    if (base::writeAllAt(fd, old, 0) && ::fsync(fd) == 0) {
+      for (int tries = 0; name.empty() && tries < 100; ++tries) {
+        const std::string candidate = pattern + randomSuffix();
+        // A link never replaces a file of that name; where the file system
+        // has no links, a rename (its name being random) does as well.
+        if (::link(copying.c_str(), candidate.c_str()) == 0) {
+          ::unlink(copying.c_str());
+          name = candidate;
+        } else if (errno != EEXIST && ::rename(copying.c_str(), candidate.c_str()) == 0) {
+          name = candidate;
+        } else if (errno != EEXIST) {
+          break;
+        }
+      }
+    }
+    if (name.empty()) {
+      ::unlink(copying.c_str());
       ::close(fd);
       return false;
     }
     syncDirectory(dir);
     fd_ = fd;
-    path_ = pattern;
+    path_ = name;
     return true;
   }
 
@@ -645,7 +671,7 @@ bool Writer::commitInPlace() {
   const auto newSize = static_cast<off_t>(staged_.size());
   // Where no place takes the copy the rewrite goes ahead as before: the
   // copy guards against a kill, and refusing the save would lose more.
-  const OldBytesCopy copy(target_, before, old, options_.keepDir);
+  const OldBytesCopy copy(target_, before, old, options_.keepDir, options_.reached);
   if (options_.reached != nullptr) options_.reached(Stage::rewriting);
   // A failed save leaves no trace, not even in the file's time, which a
   // backup or make would act on.
@@ -709,7 +735,7 @@ std::vector<Leftover> leftovers(const std::string& target, const std::string& ke
       }
     }
   };
-  for (const char* mark : {kNewMark, kOldMark}) {
+  for (const char* mark : {kNewMark, kOldMark, kCopyingMark}) {
     const std::string beside = besideName(path, mark);
     gather(directoryOf(path), beside.substr(prefixOf(path).size()));
   }
@@ -717,6 +743,8 @@ std::vector<Leftover> leftovers(const std::string& target, const std::string& ke
   if (!keepDir.empty() && ::stat(path.c_str(), &st) == 0) {
     const std::string name = copyNameIn(keepDir, st);
     gather(keepDir, name.substr(keepDir.size() + 1));
+    const std::string copying = name.substr(0, name.size() - std::strlen(kOldMark)) + kCopyingMark;
+    gather(keepDir, copying.substr(keepDir.size() + 1));
   }
   std::vector<Leftover> found;
   for (const std::string& candidate : candidates) {
@@ -725,6 +753,11 @@ std::vector<Leftover> leftovers(const std::string& target, const std::string& ke
     if (fd.get() < 0 || ::fstat(fd.get(), &cst) != 0 || !S_ISREG(cst.st_mode)) continue;
     // A writer still at work holds its lock.
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    // A copy cut short before it was whole: the target was not touched yet.
+    if (candidate.find(kCopyingMark) != std::string::npos) {
+      ::unlink(candidate.c_str());
+      continue;
+    }
     const bool oldBytes = candidate.find(kOldMark) != std::string::npos;
     found.push_back(Leftover{candidate, oldBytes});
   }

@@ -41,7 +41,7 @@ enum class Road { none, replace, inPlace, direct };
 inline constexpr std::size_t kInPlaceLimit = std::size_t{64} << 20;
 
 /// The moments of a commit that Options::reached tells of.
-enum class Stage { rewriting, renaming };
+enum class Stage { copying, rewriting, renaming };
 
 /// Which file a name leads to: the device and inode number of a file.
 struct FileId {
@@ -84,10 +84,10 @@ struct Options {
   /// Where an in-place write keeps its copy of the old bytes when the
   /// target's own directory takes no new file (empty: only beside it).
   std::string keepDir;
-  /// Told at the two moments a kill leaves something behind (tests stop a
-  /// process there): the old bytes of an in-place write are safe and the
-  /// rewrite begins; a replacing write's new file has a name and the rename
-  /// comes next.
+  /// Told at the moments a kill leaves something behind (tests stop a
+  /// process there): the copy of an in-place write's old bytes has a file
+  /// but not all of them yet; the old bytes are safe and the rewrite begins;
+  /// a replacing write's new file has a name and the rename comes next.
   void (*reached)(Stage) = nullptr;
 
   /// How a symbolic link at the name is taken.

@@ -538,6 +538,36 @@ INSTANTIATE_TEST_SUITE_P(Writer, CutShort,
                            return p.param.name;
                          });
 
+// Killed while the copy of the old bytes is being made, an in-place write
+// has not touched the document, and what it had of the copy is no leftover
+// (a later run would offer it as the whole old text): it goes at the next look.
+TEST(CutShortCopy, LeavesNoLeftoverAndTheDocumentAsItWas) {
+  testing_support::ScratchDir dir("cutshortcopy");
+  const std::string old(50'000, 'o');
+  writeBytes(dir / "doc", old);
+  fs::create_hard_link(dir / "doc", dir / "other");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    Options options;
+    options.reached = [](Stage stage) {
+      if (stage == Stage::copying) ::raise(SIGKILL);
+    };
+    Writer w;
+    if (w.open((dir / "doc").string(), options) && w.write(std::string(60'000, 'n'))) {
+      (void)w.commit();
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  EXPECT_EQ(readBytes(dir / "doc"), old);
+  EXPECT_EQ(namesIn(dir.path()).size(), 3u);  // doc, other and the copy cut short
+  EXPECT_TRUE(leftovers((dir / "doc").string()).empty());
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"doc", "other"}));
+}
+
 // What a writer still holds is no leftover, and a file of another name
 // pattern never is.
 TEST(Leftovers, AreOnlyFilesNoWriterHolds) {
