@@ -153,14 +153,14 @@ std::string baseOf(const std::string& path) {
 // new ones are on disk; six random characters follow the mark. The process
 // that made one holds a lock on it for as long as it may need it, so that a
 // later run can tell one left by a process that died (a kill, a power loss)
-// from one in use. The copy is made under a mark of its own and takes the
-// old mark only once all of it is on disk: a kill while it is being written
-// leaves no file a later run would take for the whole old text (the target
-// is not touched before the copy is complete).
+// from one in use. The copy, and a new file that has a name while it is
+// written, are made under a mark of their own and take theirs only once all
+// of it is written: a kill before leaves no file a later run would take for
+// a whole text (the target is not touched before then either).
 constexpr char kNewMark[] = ".eluvir-new-";
 constexpr char kOldMark[] = ".eluvir-old-";
 constexpr char kCopyingMark[] = ".eluvir-cpy-";
-static_assert(sizeof kCopyingMark == sizeof kOldMark);
+static_assert(sizeof kCopyingMark == sizeof kOldMark && sizeof kCopyingMark == sizeof kNewMark);
 constexpr std::size_t kRandomLength = 6;
 
 // "<dir>.<base><mark>", the base cut so that six more characters fit.
@@ -422,7 +422,7 @@ bool Writer::openReplacing(const struct stat* old) {
   }
 #endif
   if (fd_ < 0) {
-    std::string pattern = besideName(target_, kNewMark);
+    std::string pattern = besideName(target_, kCopyingMark);
     fd_ = createLocked(pattern);
     if (fd_ < 0) return false;
     temporary_ = pattern;
@@ -544,6 +544,17 @@ bool Writer::commitReplacing() {
         return fail(errno);
       }
     }
+  }
+  if (!anonymous_) {
+    // All of it is written (and on disk, when durable): it takes the mark
+    // of a whole new text.
+    const std::string whole =
+        temporary_.substr(0, temporary_.size() - kRandomLength - std::strlen(kCopyingMark)) +
+        kNewMark + temporary_.substr(temporary_.size() - kRandomLength);
+    if (::rename(temporary_.c_str(), whole.c_str()) != 0) return fail(errno);
+    forgetName(slot_);
+    temporary_ = whole;
+    slot_ = keepName(temporary_);
   }
   const int fd = fd_;
   fd_ = -1;

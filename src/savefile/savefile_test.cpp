@@ -602,5 +602,36 @@ TEST(Leftovers, AreOnlyFilesNoWriterHolds) {
   ASSERT_EQ(found.size(), 2u);
 }
 
+// A kill while a new file with a name is being written (where the system
+// has no anonymous files) leaves nothing that a later run would take for a
+// whole new text: the part written is removed, the document is as it was.
+TEST(Leftovers, ANewFileCutShortIsNoText) {
+  testing_support::ScratchDir dir("cutnew");
+  writeBytes(dir / "doc", "old");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    useAnonymousTemporaries(false);
+    Writer w;
+    if (w.open((dir / "doc").string()) && w.write(std::string(100'000, 'n'))) {
+      (void)!::write(ready[1], "r", 1);
+    }
+    for (;;) ::pause();
+  }
+  char r = 0;
+  ASSERT_EQ(::read(ready[0], &r, 1), 1);
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_EQ(namesIn(dir.path()).size(), 2u) << "the part written is there after the kill";
+  EXPECT_TRUE(leftovers((dir / "doc").string()).empty());
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"doc"});
+  EXPECT_EQ(readBytes(dir / "doc"), "old");
+}
+
 }  // namespace
 }  // namespace eluvir::savefile
