@@ -499,6 +499,25 @@ class CutShort : public testing::TestWithParam<CutShortCase> {};
 
 Stage killAt = Stage::rewriting;
 
+// Writes 60,000 bytes over `doc` in a child process that is killed when its
+// commit reaches `stage`; the child's wait status.
+int writeKilledAt(const fs::path& doc, Stage stage) {
+  killAt = stage;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    Options options;
+    options.reached = [](Stage reached) {
+      if (reached == killAt) ::raise(SIGKILL);
+    };
+    Writer w;
+    if (w.open(doc.string(), options) && w.write(std::string(60'000, 'n'))) (void)w.commit();
+    ::_exit(0);
+  }
+  int status = 0;
+  if (pid > 0) ::waitpid(pid, &status, 0);
+  return status;
+}
+
 TEST_P(CutShort, LeavesTheDocumentWholeAndALeftoverForALaterRun) {
   const CutShortCase c = GetParam();
   testing_support::ScratchDir dir("cutshort");
@@ -506,22 +525,7 @@ TEST_P(CutShort, LeavesTheDocumentWholeAndALeftoverForALaterRun) {
   writeBytes(dir / "doc", old);
   // A second name sends the write down the in-place road.
   if (c.stage == Stage::rewriting) fs::create_hard_link(dir / "doc", dir / "other");
-  killAt = c.stage;
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    Options options;
-    options.reached = [](Stage stage) {
-      if (stage == killAt) ::raise(SIGKILL);
-    };
-    Writer w;
-    if (w.open((dir / "doc").string(), options) && w.write(std::string(60'000, 'n'))) {
-      (void)w.commit();
-    }
-    ::_exit(0);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  const int status = writeKilledAt(dir / "doc", c.stage);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
   EXPECT_EQ(readBytes(dir / "doc"), old);
   const std::vector<Leftover> found = leftovers((dir / "doc").string());
@@ -546,21 +550,7 @@ TEST(CutShortCopy, LeavesNoLeftoverAndTheDocumentAsItWas) {
   const std::string old(50'000, 'o');
   writeBytes(dir / "doc", old);
   fs::create_hard_link(dir / "doc", dir / "other");
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    Options options;
-    options.reached = [](Stage stage) {
-      if (stage == Stage::copying) ::raise(SIGKILL);
-    };
-    Writer w;
-    if (w.open((dir / "doc").string(), options) && w.write(std::string(60'000, 'n'))) {
-      (void)w.commit();
-    }
-    ::_exit(0);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  const int status = writeKilledAt(dir / "doc", Stage::copying);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
   EXPECT_EQ(readBytes(dir / "doc"), old);
   EXPECT_EQ(namesIn(dir.path()).size(), 3u);  // doc, other and the copy cut short
