@@ -3,8 +3,10 @@
 // each field space-separated hex: the codes in visual order, the code points
 // of the Unicode to shape (logical order) and the code point of each cell.
 // Single glyphs carry the name of their code, the console font's syllables
-// the name console-syllable. Writes to FILE when given, else
-// to standard output.
+// the name console-syllable. The header gives the families, the console
+// plan's fingerprint and the characters the program shows beside Tamil (the
+// PC set of every code), which the console font keeps of its base font.
+// Writes to FILE when given, else to standard output.
 
 #include <cstdio>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "base/utf8.h"
 #include "tamil/font.h"
+#include "tamil/glyph_map.h"
 #include "tamil/glyph_plan.h"
 
 namespace {
@@ -36,6 +39,14 @@ int main(int argc, char** argv) {
   }
   std::printf("# The glyph plan of the screen font: codes, Unicode, cells[, name]\n");
   std::printf("# tamil-family: %s\n# mono-family: %s\n", kTamilFontFamily, kMonoFontFamily);
+  std::printf("# console-fingerprint: %04X\n", static_cast<unsigned>(consoleFingerprint()));
+  std::printf("# console-shows: ");
+  const GlyphMap pc = GlyphMap::pcCharset();
+  for (int code = 0; code < 256; ++code) {
+    if (code != 0) std::printf(" ");
+    printUtf8(pc.glyph(static_cast<std::uint8_t>(code)));
+  }
+  std::printf("\n");
   auto print = [](const PlanEntry& e, const std::string& name) {
     bool first = true;
     for (char c : e.codes) {

@@ -690,13 +690,33 @@ def read_psf1(path):
 CONSOLE_SYLLABLE = "console-syllable"
 
 
-def build_console_font(path, base_path, entries, source, workdir):
-    """A PSF2 font of 512 glyphs, 8 x 16: the base console font's 256 glyphs
-    with their Unicode table, then one glyph per Tamil code at its code
-    point, then the slices of the console's syllables, the rest blank."""
+def console_keeps(cp, shows):
+    """Whether the console font keeps a glyph of its base font that draws cp.
+    Every glyph the font gives the usual console characters is a glyph less
+    for Tamil syllables, so it keeps what is shown on the console: what the
+    program shows beside Tamil (`shows`, the PC set of its codes, frames and
+    blocks among them), ASCII and Latin-1 for the shell and file names, the
+    quotes, dashes and ellipsis of General Punctuation that the GNU tools
+    print, the euro, arrows, box drawing, blocks and shapes, and the
+    replacement character the kernel draws for what the font lacks. It drops
+    what the base font has for Central European and Turkish letters, the
+    ligatures and the mathematical signs nothing here shows; the kernel draws
+    those as the replacement character."""
+    return (0x20 <= cp < 0x7F or 0xA0 <= cp <= 0xFF or 0x2010 <= cp <= 0x2027
+            or cp == 0x20AC or 0x2190 <= cp <= 0x21FF or 0x2500 <= cp <= 0x25FF
+            or cp == 0xFFFD or cp in shows)
+
+
+def build_console_font(path, base_path, entries, source, workdir, shows, fingerprint):
+    """A PSF2 font of 512 glyphs, 8 x 16: the glyphs of the base console font
+    that console_keeps, with their Unicode table, then one glyph per Tamil
+    code at its code point, then the slices of the console's syllables, the
+    rest blank. The plan's fingerprint is one more code point of the space,
+    so that the program knows the font was made for its syllables."""
     height, base_glyphs, base_table = read_psf1(base_path)
     if height != 16:
         sys.exit("%s: want an 8x16 console font" % base_path)
+    kept = [i for i, codes in enumerate(base_table) if any(console_keeps(cp, shows) for cp in codes)]
     singles = [e for e in entries if len(e.codes) == 1 and e.name != CONSOLE_SYLLABLE]
     syllables = [e for e in entries if e.name == CONSOLE_SYLLABLE]
     # Pixel units scaled by 64 so that fitting works in whole numbers: the
@@ -705,8 +725,9 @@ def build_console_font(path, base_path, entries, source, workdir):
     cell = Cell(8 * unit, 11 * unit, -4 * unit, unit // 2)
     # One design for both, so that a syllable stands at its letters' height.
     outlines = design(singles + syllables, source, cell, workdir)
-    glyphs = list(base_glyphs)
-    table = [list(t) for t in base_table]
+    glyphs = [base_glyphs[i] for i in kept]
+    table = [list(base_table[i]) for i in kept]
+    table[[i for i, codes in enumerate(table) if 0x20 in codes][0]].append(fingerprint)
     for cp in [e.cells[0] for e in singles] + [cp for e in syllables for cp in e.cells]:
         contours = map_points(outlines[cp], lambda p: (p[0] / unit, p[1] / unit + 4))
         rows = rasterize(contours, 8, 16, 0.3)
@@ -780,8 +801,10 @@ def main():
         build_mono_font(os.path.join(args.out, "%s-%s.ttf" % (mono_family.replace(" ", ""), style)),
                         mono_family, style, cells, source.font, mono)
         if style == "Regular":
+            shows = {int(x, 16) for x in families["console-shows"].split()}
             build_console_font(os.path.join(args.out, tamil_family.replace(" ", "") + "16.psf"),
-                               args.console_base, entries, source, work)
+                               args.console_base, entries, source, work, shows,
+                               int(families["console-fingerprint"], 16))
     os.remove(os.path.join(work, "shape-input.txt"))
     with open(os.path.join(args.out, "65-eluvir-tamil.conf"), "w", encoding="utf-8") as f:
         f.write(fontconfig_snippet(tamil_family))

@@ -188,6 +188,28 @@ class ConsoleFontTest(unittest.TestCase):
                 apart = [glyphs[mapping[singles[c]]] for c in e.codes]
                 self.assertNotEqual(whole, apart)
 
+    def test_it_keeps_what_the_console_shows_and_the_fingerprint(self):
+        # The base font's glyphs for ASCII, Latin-1, the frames and the PC
+        # set the program shows stay, with all their code points (the double
+        # frame lines drawn as the single ones); what nothing here shows goes.
+        _, families = plan()
+        _, glyphs, mapping = self.table()
+        base_path = ARGS.generator[ARGS.generator.index("--console-base") + 1]
+        _, base_glyphs, base_table = make_fonts.read_psf1(base_path)
+        shows = {int(x, 16) for x in families["console-shows"].split()}
+        base = {cp: g for g, codes in zip(base_glyphs, base_table) for cp in codes}
+        for cp in sorted(shows | set(range(0x20, 0x7F)) | set(range(0xA0, 0x100))
+                         | {0x2550, 0x2551, 0x2554, 0x2557, 0xFFFD, 0x2018, 0x2019, 0x2026}):
+            if cp in base:
+                with self.subTest(cp="U+%04X" % cp):
+                    self.assertIn(cp, mapping)
+                    self.assertEqual(glyphs[mapping[cp]], base[cp])
+        for cp in (0x0152, 0x0160, 0x2260, 0x2122):  # Œ Š ≠ ™
+            self.assertIn(cp, base)
+            self.assertNotIn(cp, mapping)
+        fingerprint = int(families["console-fingerprint"], 16)
+        self.assertEqual(mapping.get(fingerprint), mapping[0x20])
+
     def test_kbd_reads_the_font_and_its_table(self):
         psfxtable = shutil.which("psfxtable")
         if not psfxtable:

@@ -41,24 +41,16 @@ constexpr int kKssaUnit = kConsonantCount;
 
 constexpr std::string_view kDottedCircle = "\u25CC";
 
-// The console's font has 512 glyphs, 256 of them the usual console ones and
-// one for each Tamil code, which leaves room for the slices of about fifty
-// two-cell syllables, and the gap of private-use code points the glyphs lie
-// in (see kGlyphBase) has room for as many below U+EC86. Most syllables read
-// whole from their codes' own glyphs (கா, கெ, கை: the sign stands apart);
-// those with ி, ு and ூ do not, since the sign changes the consonant's
-// shape, and ு after a consonant glyph reads as a stray hook. These are
-// the fifty of them met most often in the scrivex word list (which has
-// 99.8% of all their occurrences there), commonest first. The order fixes
-// their code points, two each from kConsoleSliceFirst: a syllable added
-// later goes at the end.
+// The console's font has 512 glyphs: the usual console ones, one for each
+// Tamil code, and the slices of the syllables it draws whole, which the build
+// chooses from the word counts by how much of running text they make up
+// (gen/console_plan_gen.cpp): those of ி, ு and ூ first, whose sign changes
+// the consonant's shape so that the codes' own glyphs misread (ு after a
+// consonant glyph reads as a stray hook), then the commonest of the others.
+// The order fixes their code points, one per cell from kConsoleSliceFirst.
 constexpr std::string_view kConsoleSyllables[] = {
-    "தி", "கு", "து", "ரு", "வி", "டு", "டி", "கி", "ரி", "சி", "பி", "யி", "பு",
-    "மு", "ளி", "று", "யு", "வு", "லி", "றி", "சு", "னி", "ளு", "மி", "நி", "லு",
-    "னு", "ணி", "ழி", "ழு", "கூ", "பூ", "மூ", "ணு", "தூ", "சூ", "ஜி", "யூ", "ரூ",
-    "நு", "ஸி", "நூ", "ஷி", "ஹி", "லூ", "வூ", "னூ", "டூ", "ஜு", "ளூ",
+#include "console_syllables.inc"
 };
-static_assert(2 * std::size(kConsoleSyllables) <= kConsoleSliceEnd - kConsoleSliceFirst);
 
 // The forms of a syllable, by the vowel sign on its unit.
 enum Form : std::uint8_t {
@@ -185,21 +177,19 @@ const Plan& plan() {
   return p;
 }
 
-// The console's syllables take their codes and Unicode from the plan's.
+// The console's syllables take their Unicode from the plan's.
 Plan buildConsolePlan() {
   Plan console;
-  for (std::string_view text : kConsoleSyllables) {
+  char32_t next = kConsoleSliceFirst;
+  for (std::string_view codes : kConsoleSyllables) {
     const auto& entries = plan().entries;
-    const auto it = std::find_if(entries.begin(), entries.end(), [text](const PlanEntry& e) {
-      return e.codes.size() > 1 && e.unicode == text;
-    });
-    if (it == entries.end()) continue;  // cannot happen: every one is a plan syllable
+    const auto it = std::find_if(entries.begin(), entries.end(),
+                                 [codes](const PlanEntry& e) { return e.codes == codes; });
+    if (it == entries.end()) continue;  // cannot happen: the build chooses plan syllables
     PlanEntry e;
     e.codes = it->codes;
     e.unicode = it->unicode;
-    for (std::size_t cell = 0; cell < e.codes.size(); ++cell) {
-      e.cells += static_cast<char32_t>(kConsoleSliceFirst + 2 * console.entries.size() + cell);
-    }
+    for (std::size_t cell = 0; cell < e.codes.size(); ++cell) e.cells += next++;
     console.syllables.emplace_back(key(e.codes), console.entries.size());
     console.entries.push_back(std::move(e));
   }
@@ -245,6 +235,18 @@ const std::vector<PlanEntry>& glyphPlan() {
 
 const std::vector<PlanEntry>& consolePlan() {
   return consolePlanOnce().entries;
+}
+
+char32_t consoleFingerprint() {
+  // FNV-1a over every syllable's codes, each ended by a 0 (no code is 0).
+  std::uint32_t h = 2166136261U;
+  auto mix = [&h](unsigned char c) { h = (h ^ c) * 16777619U; };
+  for (const PlanEntry& e : consolePlan()) {
+    for (char c : e.codes) mix(static_cast<unsigned char>(c));
+    mix(0);
+  }
+  return kConsoleFingerprintFirst +
+         (h ^ (h >> 16)) % (kConsoleFingerprintEnd - kConsoleFingerprintFirst);
 }
 
 }  // namespace eluvir::tamil

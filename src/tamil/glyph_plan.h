@@ -37,9 +37,17 @@ std::size_t fontSyllable(std::string_view codes, char32_t* cells);
 /// holds no others); 0 when none of them starts at `codes`.
 std::size_t consoleSyllable(std::string_view codes, char32_t* cells);
 
-/// The first and one past the last code point of the console's slices.
-inline constexpr char32_t kConsoleSliceFirst = 0xEC21;
-inline constexpr char32_t kConsoleSliceEnd = 0xEC85;
+/// The first and one past the last code point the console's slices may take.
+/// Only the console's own font draws them, so the icon fonts of graphical
+/// terminals do not matter here; the console reads U+F000..U+F1FF as font
+/// positions, so they stay below. U+EC21..U+EC84 held the slices of the first
+/// fonts, in another order: a newer program never sends them.
+inline constexpr char32_t kConsoleSliceFirst = 0xE000;
+inline constexpr char32_t kConsoleSliceEnd = 0xEB00;
+
+/// The range of the console plan's fingerprint.
+inline constexpr char32_t kConsoleFingerprintFirst = 0xEB00;
+inline constexpr char32_t kConsoleFingerprintEnd = 0xEC00;
 
 /// One glyph or syllable of the plan: its codes (visual order), the
 /// logical-order Unicode (NFC) that is shaped to draw it, and the code point
@@ -59,6 +67,13 @@ struct PlanEntry {
 /// The console's syllables, each with its cells' code points, in the order
 /// of their code points.
 [[nodiscard]] const std::vector<PlanEntry>& consolePlan();
+
+/// A code point that stands for the console's syllables and their code
+/// points: the console font maps it (onto its blank), so that a program finds
+/// out whether the loaded font was built for the same syllables. The choice
+/// follows the word counts of a build, and a font of another build may give
+/// the same code points to other syllables.
+[[nodiscard]] char32_t consoleFingerprint();
 
 /// Family names of the fonts built from the plan.
 inline constexpr const char* kTamilFontFamily = "Eluvir Tamil";  // the Tamil-only fallback font

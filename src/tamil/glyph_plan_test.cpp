@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "tamil/font.h"
 
@@ -140,12 +142,15 @@ TEST(GlyphPlanTest, LongestSyllableAtTheStartOnly) {
   EXPECT_EQ(n, 0U);
 }
 
-// The console's syllables: plan syllables of ி, ு and ூ, their slices in
-// the gap below the codes' own glyphs, two each in a fixed order.
+// The console's syllables: plan syllables, their slices one per cell in
+// order from kConsoleSliceFirst, those whose sign changes the consonant's
+// shape (ி, ு, ூ) first, as many as the console font's glyphs leave room for.
 TEST(GlyphPlanTest, ConsoleSyllablesAreBmpSlicesOfPlanSyllables) {
   std::set<char32_t> seen;
   for (int c = 128; c < 256; ++c) seen.insert(fontGlyph(static_cast<std::uint8_t>(c)));
   ASSERT_FALSE(consolePlan().empty());
+  char32_t next = kConsoleSliceFirst;
+  bool othersBegun = false;
   for (const PlanEntry& e : consolePlan()) {
     SCOPED_TRACE(e.unicode);
     std::array<char32_t, kMaxSyllableCells> cells{};
@@ -154,18 +159,30 @@ TEST(GlyphPlanTest, ConsoleSyllablesAreBmpSlicesOfPlanSyllables) {
     std::size_t n = 0;
     EXPECT_EQ(syllableAt(e.codes, n).size(), e.codes.size()) << "not a syllable of the plan";
     for (char32_t cp : e.cells) {
-      EXPECT_GE(cp, kConsoleSliceFirst);
-      EXPECT_LT(cp, kConsoleSliceEnd);
+      EXPECT_EQ(cp, next++);
       EXPECT_TRUE(seen.insert(cp).second) << "U+" << std::hex << unsigned(cp) << " twice";
     }
+    const bool changesShape = std::any_of(e.codes.begin(), e.codes.end(), [](char c) {
+      const auto b = static_cast<std::uint8_t>(c);
+      return b == signCode(Sign::i) || b == signCode(Sign::u) || b == signCode(Sign::uu);
+    });
+    if (!changesShape) othersBegun = true;
+    EXPECT_FALSE(othersBegun && changesShape) << "after a syllable that keeps its shape";
   }
-  // The commonest first, and where they stay.
-  EXPECT_EQ(consolePlan()[0].unicode, "தி");
-  EXPECT_EQ(consolePlan()[1].unicode, "கு");
-  EXPECT_EQ(consolePlan()[1].cells, (std::u32string{0xEC23, 0xEC24}));
-  // கா reads whole from its codes' glyphs: not one of them.
+  EXPECT_LT(next, kConsoleSliceEnd);
+  // 512 glyphs less the usual console ones and the codes' own.
+  EXPECT_LE(next - kConsoleSliceFirst, 160U);
+  EXPECT_GE(next - kConsoleSliceFirst, 150U);
+  // The commonest of running text are there; a syllable no text has is not.
   std::array<char32_t, kMaxSyllableCells> cells{};
-  EXPECT_EQ(consoleSyllable(code(consonantCode(cKa)) + code(signCode(Sign::aa)), cells.data()), 0U);
+  for (std::string_view common : {"கு", "து", "தி", "கா", "லை", "கோ"}) {
+    EXPECT_NE(consoleSyllable(unicodeToCodes(common), cells.data()), 0U) << common;
+  }
+  EXPECT_EQ(consoleSyllable(unicodeToCodes("ஙூ"), cells.data()), 0U);
+  // The fingerprint is none of the slices.
+  EXPECT_GE(consoleFingerprint(), kConsoleFingerprintFirst);
+  EXPECT_LT(consoleFingerprint(), kConsoleFingerprintEnd);
+  EXPECT_GE(kConsoleFingerprintFirst, kConsoleSliceEnd);
 }
 
 }  // namespace

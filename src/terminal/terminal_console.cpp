@@ -22,13 +22,15 @@ namespace eluvir::terminal {
 namespace {
 
 // Whether the Linux console's loaded font has the slices of the console's
-// syllables: a font installed by an older build has the codes' own glyphs
-// only, and the syllables are then drawn from those.
+// syllables: a font of another build may have other syllables (its
+// fingerprint differs) or none, and the syllables are then drawn from the
+// codes' own glyphs.
 bool consoleDrawsSyllables() {
   const auto mapped = screen_font::consoleUnicodeMap(STDOUT_FILENO);
   if (!mapped) return false;
   std::vector<char32_t> sorted = *mapped;
   std::sort(sorted.begin(), sorted.end());
+  if (!std::binary_search(sorted.begin(), sorted.end(), tamil::consoleFingerprint())) return false;
   for (const tamil::PlanEntry& e : tamil::consolePlan()) {
     for (char32_t cp : e.cells) {
       if (!std::binary_search(sorted.begin(), sorted.end(), cp)) return false;
