@@ -82,6 +82,7 @@ int main(int argc, char** argv) {
     }
   }
   std::vector<std::tuple<bool, double, std::string>> ranked;
+  ranked.reserve(weight.size());
   for (const auto& [codes, w] : weight) ranked.emplace_back(!changesShape(codes), -w, codes);
   std::sort(ranked.begin(), ranked.end());
   std::FILE* out = std::fopen(argv[2], "w");
