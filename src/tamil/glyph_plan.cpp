@@ -249,4 +249,16 @@ char32_t consoleFingerprint() {
          (h ^ (h >> 16)) % (kConsoleFingerprintEnd - kConsoleFingerprintFirst);
 }
 
+bool consoleFontHasSyllables(std::vector<char32_t> mapped) {
+  std::sort(mapped.begin(), mapped.end());
+  auto has = [&mapped](char32_t cp) {
+    return std::binary_search(mapped.begin(), mapped.end(), cp);
+  };
+  if (!has(consoleFingerprint())) return false;
+  for (const PlanEntry& e : consolePlan()) {
+    if (!std::all_of(e.cells.begin(), e.cells.end(), has)) return false;
+  }
+  return true;
+}
+
 }  // namespace eluvir::tamil

@@ -75,6 +75,10 @@ struct PlanEntry {
 /// the same code points to other syllables.
 [[nodiscard]] char32_t consoleFingerprint();
 
+/// Whether a console font whose Unicode map holds `mapped` (any order) was
+/// made for the console's syllables: it has the fingerprint and every slice.
+[[nodiscard]] bool consoleFontHasSyllables(std::vector<char32_t> mapped);
+
 /// Family names of the fonts built from the plan.
 inline constexpr const char* kTamilFontFamily = "Eluvir Tamil";  // the Tamil-only fallback font
 inline constexpr const char* kMonoFontFamily = "Eluvir Mono";    // the complete monospace family

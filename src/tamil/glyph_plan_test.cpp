@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tamil/font.h"
 
@@ -183,6 +184,35 @@ TEST(GlyphPlanTest, ConsoleSyllablesAreBmpSlicesOfPlanSyllables) {
   EXPECT_GE(consoleFingerprint(), kConsoleFingerprintFirst);
   EXPECT_LT(consoleFingerprint(), kConsoleFingerprintEnd);
   EXPECT_GE(kConsoleFingerprintFirst, kConsoleSliceEnd);
+}
+
+// A console font is used for the syllables only when it was made for these:
+// one of an older build has the slices elsewhere (or other syllables at the
+// same code points), and its fingerprint differs or is missing.
+TEST(GlyphPlanTest, ConsoleFontHasSyllablesOnlyWithTheFingerprintAndEverySlice) {
+  std::vector<char32_t> made = {0x20, 0x41, fontGlyph(code(consonantCode(cKa))[0])};
+  for (const PlanEntry& e : consolePlan()) made.insert(made.end(), e.cells.begin(), e.cells.end());
+  made.push_back(consoleFingerprint());
+  std::reverse(made.begin(), made.end());  // the kernel's order is its own
+  EXPECT_TRUE(consoleFontHasSyllables(made));
+
+  std::vector<char32_t> otherBuild = made;
+  const char32_t other = consoleFingerprint() == kConsoleFingerprintFirst
+                             ? kConsoleFingerprintFirst + 1
+                             : kConsoleFingerprintFirst;
+  std::replace(otherBuild.begin(), otherBuild.end(), consoleFingerprint(), other);
+  EXPECT_FALSE(consoleFontHasSyllables(otherBuild));
+
+  std::vector<char32_t> oneSliceShort = made;
+  oneSliceShort.erase(
+      std::find(oneSliceShort.begin(), oneSliceShort.end(), consolePlan().back().cells.back()));
+  EXPECT_FALSE(consoleFontHasSyllables(oneSliceShort));
+
+  // The first fonts: fifty syllables at U+EC21..U+EC84, no fingerprint.
+  std::vector<char32_t> first = {0x20, 0x41};
+  for (char32_t cp = 0xEC21; cp < 0xEC85; ++cp) first.push_back(cp);
+  EXPECT_FALSE(consoleFontHasSyllables(first));
+  EXPECT_FALSE(consoleFontHasSyllables({}));
 }
 
 }  // namespace

@@ -27,16 +27,7 @@ namespace {
 // codes' own glyphs.
 bool consoleDrawsSyllables() {
   const auto mapped = screen_font::consoleUnicodeMap(STDOUT_FILENO);
-  if (!mapped) return false;
-  std::vector<char32_t> sorted = *mapped;
-  std::sort(sorted.begin(), sorted.end());
-  if (!std::binary_search(sorted.begin(), sorted.end(), tamil::consoleFingerprint())) return false;
-  for (const tamil::PlanEntry& e : tamil::consolePlan()) {
-    for (char32_t cp : e.cells) {
-      if (!std::binary_search(sorted.begin(), sorted.end(), cp)) return false;
-    }
-  }
-  return true;
+  return mapped && tamil::consoleFontHasSyllables(*mapped);
 }
 
 // What a dying program needs to put the terminal back. A signal handler
