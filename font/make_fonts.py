@@ -690,33 +690,18 @@ def read_psf1(path):
 CONSOLE_SYLLABLE = "console-syllable"
 
 
-def console_keeps(cp, shows):
-    """Whether the console font keeps a glyph of its base font that draws cp.
-    Every glyph the font gives the usual console characters is a glyph less
-    for Tamil syllables, so it keeps what is shown on the console: what the
-    program shows beside Tamil (`shows`, the PC set of its codes, frames and
-    blocks among them), ASCII and Latin-1 for the shell and file names, the
-    quotes, dashes and ellipsis of General Punctuation that the GNU tools
-    print, the euro, arrows, box drawing, blocks and shapes, and the
-    replacement character the kernel draws for what the font lacks. It drops
-    what the base font has for Central European and Turkish letters, the
-    ligatures and the mathematical signs nothing here shows; the kernel draws
-    those as the replacement character."""
-    return (0x20 <= cp < 0x7F or 0xA0 <= cp <= 0xFF or 0x2010 <= cp <= 0x2027
-            or cp == 0x20AC or 0x2190 <= cp <= 0x21FF or 0x2500 <= cp <= 0x25FF
-            or cp == 0xFFFD or cp in shows)
-
-
-def build_console_font(path, base_path, entries, source, workdir, shows, fingerprint):
-    """A PSF2 font of 512 glyphs, 8 x 16: the glyphs of the base console font
-    that console_keeps, with their Unicode table, then one glyph per Tamil
+def build_console_font(path, base_path, entries, source, workdir, fingerprint):
+    """A PSF2 font of 512 glyphs, 8 x 16: every glyph of the base console font
+    with its Unicode table, then one glyph per Tamil
     code at its code point, then the slices of the console's syllables, the
     rest blank. The plan's fingerprint is one more code point of the space,
     so that the program knows the font was made for its syllables."""
     height, base_glyphs, base_table = read_psf1(base_path)
     if height != 16:
         sys.exit("%s: want an 8x16 console font" % base_path)
-    kept = [i for i, codes in enumerate(base_table) if any(console_keeps(cp, shows) for cp in codes)]
+    # Every glyph of the base font stays: the font is loaded for the whole
+    # console, so the shell and every other program keep the letters they had.
+    kept = list(range(len(base_table)))
     singles = [e for e in entries if len(e.codes) == 1 and e.name != CONSOLE_SYLLABLE]
     syllables = [e for e in entries if e.name == CONSOLE_SYLLABLE]
     # Pixel units scaled by 64 so that fitting works in whole numbers: the
@@ -801,9 +786,8 @@ def main():
         build_mono_font(os.path.join(args.out, "%s-%s.ttf" % (mono_family.replace(" ", ""), style)),
                         mono_family, style, cells, source.font, mono)
         if style == "Regular":
-            shows = {int(x, 16) for x in families["console-shows"].split()}
             build_console_font(os.path.join(args.out, tamil_family.replace(" ", "") + "16.psf"),
-                               args.console_base, entries, source, work, shows,
+                               args.console_base, entries, source, work,
                                int(families["console-fingerprint"], 16))
     os.remove(os.path.join(work, "shape-input.txt"))
     with open(os.path.join(args.out, "65-eluvir-tamil.conf"), "w", encoding="utf-8") as f:

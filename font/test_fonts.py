@@ -191,7 +191,7 @@ class ConsoleFontTest(unittest.TestCase):
     def test_it_keeps_what_the_console_shows_and_the_fingerprint(self):
         # The base font's glyphs for ASCII, Latin-1, the frames and the PC
         # set the program shows stay, with all their code points (the double
-        # frame lines drawn as the single ones); what nothing here shows goes.
+        # frame lines drawn as the single ones), and so do all the others.
         _, families = plan()
         _, glyphs, mapping = self.table()
         base_path = ARGS.generator[ARGS.generator.index("--console-base") + 1]
@@ -204,9 +204,10 @@ class ConsoleFontTest(unittest.TestCase):
                 with self.subTest(cp="U+%04X" % cp):
                     self.assertIn(cp, mapping)
                     self.assertEqual(glyphs[mapping[cp]], base[cp])
-        for cp in (0x0152, 0x0160, 0x2260, 0x2122):  # Œ Š ≠ ™
-            self.assertIn(cp, base)
-            self.assertNotIn(cp, mapping)
+        for cp in (0x0152, 0x0160, 0x2260, 0x2122):  # Œ Š ≠ ™: the shell's letters stay too
+            if cp in base:
+                with self.subTest(cp="U+%04X" % cp):
+                    self.assertEqual(glyphs[mapping[cp]], base[cp])
         fingerprint = int(families["console-fingerprint"], 16)
         self.assertEqual(mapping.get(fingerprint), mapping[0x20])
 

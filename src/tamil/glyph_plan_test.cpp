@@ -172,8 +172,8 @@ TEST(GlyphPlanTest, ConsoleSyllablesAreBmpSlicesOfPlanSyllables) {
   }
   EXPECT_LT(next, kConsoleSliceEnd);
   // 512 glyphs less the usual console ones and the codes' own.
-  EXPECT_LE(next - kConsoleSliceFirst, 160U);
-  EXPECT_GE(next - kConsoleSliceFirst, 150U);
+  EXPECT_LE(next - kConsoleSliceFirst, 136U);
+  EXPECT_GE(next - kConsoleSliceFirst, 126U);
   // The commonest of running text are there; a syllable no text has is not.
   std::array<char32_t, kMaxSyllableCells> cells{};
   for (std::string_view common : {"கு", "து", "தி", "கா", "லை", "கோ"}) {

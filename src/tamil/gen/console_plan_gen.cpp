@@ -26,9 +26,9 @@ namespace {
 
 using namespace eluvir::tamil;
 
-// 512 glyphs less the 232 of the usual console font that are kept and the
-// 114 codes' own glyphs, less a few kept spare for a grown base font.
-constexpr std::size_t kSliceBudget = 160;
+// 512 glyphs less the 256 of the usual console font, all kept, and the 114
+// codes' own glyphs, less a few kept spare for a grown base font.
+constexpr std::size_t kSliceBudget = 136;
 
 bool isSignCode(std::uint8_t c, Sign s) {
   const Glyph g = glyphOf(c);
