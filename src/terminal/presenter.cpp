@@ -58,6 +58,11 @@ TerminalCaps TerminalCaps::ansi(int colours) {
       caps.moveTo.emplace_back(buf);
     }
   }
+  for (int col = 0; col < kScreenCols; ++col) {
+    caps.columnTo.push_back(csi(std::to_string(col + 1) + "G"));
+    caps.rightBy.push_back(col == 0 ? std::string() : csi(std::to_string(col) + "C"));
+  }
+  caps.carriageReturn = "\r";
   caps.clear = csi("H") + csi("2J");
   caps.clearToEnd = csi("K");
   caps.reset = csi("m");
@@ -143,24 +148,65 @@ void Presenter::setAcs(bool on) {
   acs_ = on;
 }
 
-void Presenter::setLook(const Look& look) {
-  if (lookKnown_ && look == look_) return;
+namespace {
+
+// A string of the form CSI <digits and semicolons> m: one SGR, whose
+// parameters can join those of the next in a single string.
+bool isPlainSgr(std::string_view s) {
+  if (s.size() < 3 || s.substr(0, 2) != "\x1b[" || s.back() != 'm') return false;
+  return std::all_of(s.begin() + 2, s.end() - 1,
+                     [](char c) { return (c >= '0' && c <= '9') || c == ';'; });
+}
+
+}  // namespace
+
+void Presenter::lookChange(const Look& look, std::string& into) const {
   // Some terminals' reset also leaves the line-drawing set, others do not:
-  // leave it first so the set in force is always the one we think.
-  setAcs(false);
+  // a pen change leaves it first so the set in force is always the one we
+  // think.
+  if (acs_) into += caps_.acsOff;
+  std::array<const std::string*, 7> parts{};
+  std::size_t n = 0;
+  Look from = look_;
   // Terminals have no "bold off" that all of them know: a flag that has to
   // go means starting from a reset.
   if (!lookKnown_ || (look_.flags & ~look.flags) != 0) {
-    out_ += caps_.reset;
-    look_ = Look{};
+    parts[n++] = &caps_.reset;
+    from = Look{};
   }
-  const std::uint8_t added = look.flags & ~look_.flags;
-  if (added & kBold) out_ += caps_.bold;
-  if (added & kBlink) out_ += caps_.blink;
-  if (added & kReverse) out_ += caps_.reverse;
-  if (added & kUnderline) out_ += caps_.underline;
-  if (look.fg >= 0 && look.fg != look_.fg) out_ += caps_.foreground[look.fg];
-  if (look.bg >= 0 && look.bg != look_.bg) out_ += caps_.background[look.bg];
+  const std::uint8_t added = look.flags & ~from.flags;
+  if (added & kBold) parts[n++] = &caps_.bold;
+  if (added & kBlink) parts[n++] = &caps_.blink;
+  if (added & kReverse) parts[n++] = &caps_.reverse;
+  if (added & kUnderline) parts[n++] = &caps_.underline;
+  if (look.fg >= 0 && look.fg != from.fg) parts[n++] = &caps_.foreground[look.fg];
+  if (look.bg >= 0 && look.bg != from.bg) parts[n++] = &caps_.background[look.bg];
+  // Neighbouring SGR strings go as one: "\e[91m\e[47m" as "\e[91;47m".
+  // Every terminal that reads SGR reads a list of parameters; an empty one
+  // (a bare reset) stands for 0.
+  for (std::size_t i = 0; i < n;) {
+    std::size_t j = i;
+    while (j < n && isPlainSgr(*parts[j])) ++j;
+    if (j - i < 2) {
+      into += *parts[i];
+      ++i;
+      continue;
+    }
+    into += "\x1b[";
+    for (std::size_t k = i; k < j; ++k) {
+      const std::string_view params = std::string_view(*parts[k]).substr(2, parts[k]->size() - 3);
+      if (k > i) into += ';';
+      into += params.empty() ? std::string_view("0") : params;
+    }
+    into += 'm';
+    i = j;
+  }
+}
+
+void Presenter::setLook(const Look& look) {
+  if (lookKnown_ && look == look_) return;
+  lookChange(look, out_);
+  acs_ = false;
   look_ = look;
   lookKnown_ = true;
 }
@@ -271,72 +317,241 @@ std::size_t Presenter::glyphSize(const Cell& cell, char32_t slice) const {
   return slice < 0x80 ? 1 : slice < 0x800 ? 2 : slice < 0x10000 ? 3 : 4;
 }
 
-void Presenter::paintRow(const CellGrid& grid, int row, const RowSlices& slices,
-                         const std::array<bool, kScreenCols>& dirty) {
+void Presenter::advanced(int width) {
+  // A cell of another width than one leaves the column to the terminal's
+  // idea of it, and the last column may wrap where autowrap is on: both
+  // leave the cursor's place unknown.
+  if (width != 1 || atCol_ < 0 || atCol_ + 1 >= kScreenCols) {
+    atRow_ = atCol_ = -1;
+  } else {
+    ++atCol_;
+  }
+}
+
+std::size_t Presenter::moveTo(const CellGrid& grid, int row, int col, bool send) {
+  if (atRow_ == row && atCol_ == col) return 0;
+  // The escape strings that reach the place: a full position always; in
+  // the cursor's own row the row's first column, a column, or a step right.
+  const std::string* best = &caps_.cursorTo(row, col);
+  auto consider = [&best](const std::string& s) {
+    if (!s.empty() && s.size() < best->size()) best = &s;
+  };
+  if (atRow_ == row) {
+    if (col == 0) consider(caps_.carriageReturn);
+    if (!caps_.columnTo.empty()) consider(caps_.columnTo[static_cast<std::size_t>(col)]);
+    if (atCol_ >= 0 && col > atCol_ && !caps_.rightBy.empty())
+      consider(caps_.rightBy[static_cast<std::size_t>(col - atCol_)]);
+  }
+  // Unchanged cells between here and there are sent again when that costs
+  // fewer bytes (usually one or two plain cells), and only when they need
+  // no attribute or character-set change and their width is sure, so the
+  // bridge cannot move anything.
+  if (atRow_ == row && atCol_ >= 0 && atCol_ < col && lookKnown_) {
+    const Cell* line = &grid[row * kScreenCols];
+    const RowSlices& slices = slices_[static_cast<std::size_t>(row)];
+    const auto& dirty = dirty_[static_cast<std::size_t>(row)];
+    std::size_t cost = 0;
+    bool plain = true;
+    for (int c = atCol_; plain && c < col; ++c) {
+      const Cell& cell = line[c];
+      const GlyphTable::Entry& e = glyphs_[cell.code];
+      cost += glyphSize(cell, slices[static_cast<std::size_t>(c)]);
+      plain = !dirty[static_cast<std::size_t>(c)] && e.width == 1 && e.acs == acs_ &&
+              !isRunTamil(cell) && looks_[cell.attr] == look_ && cost < best->size();
+    }
+    if (plain) {
+      if (send) {
+        for (int c = atCol_; c < col; ++c)
+          appendGlyph(line[c], slices[static_cast<std::size_t>(c)]);
+        atCol_ = col;
+      }
+      return cost;
+    }
+  }
+  const std::size_t size = best->size() + (acs_ ? caps_.acsOff.size() : 0);
+  if (send) {
+    // The line-drawing set is left before any escape string: what a
+    // terminal makes of the string's bytes in that set is its own affair.
+    setAcs(false);
+    out_ += *best;
+    atRow_ = row;
+    atCol_ = col;
+  }
+  return size;
+}
+
+void Presenter::sendPiece(const CellGrid& grid, const Piece& piece) {
+  if (piece.stream) {
+    streamRow(grid, piece.row);
+    return;
+  }
+  const int row = piece.row;
   const Cell* line = &grid[row * kScreenCols];
-  int col = 0;
-  while (col < kScreenCols) {
-    if (!dirty[col]) {
+  const RowSlices& slices = slices_[static_cast<std::size_t>(row)];
+  const auto& dirty = dirty_[static_cast<std::size_t>(row)];
+  for (int col = piece.begin; col < piece.end;) {
+    if (!dirty[static_cast<std::size_t>(col)]) {
       ++col;
       continue;
     }
-    // A run of changed cells: it starts at an explicit cursor position.
-    out_ += caps_.cursorTo(row, col);
-    bool placed = true;  // the terminal's cursor is known to stand at `col`
-    while (col < kScreenCols) {
-      if (!dirty[col]) {
-        // Unchanged cells between changed ones are sent again when that
-        // costs fewer bytes than a new cursor position (usually one or two
-        // plain cells: a position is 6 to 8 bytes), and only when they need
-        // no attribute or character-set change and their width is sure, so
-        // the bridge cannot move anything.
-        if (!placed || !lookKnown_) break;
-        int gapEnd = col;
-        std::size_t cost = 0;
-        bool plain = true;
-        while (plain && gapEnd < kScreenCols && !dirty[gapEnd]) {
-          const Cell& cell = line[gapEnd];
-          const GlyphTable::Entry& e = glyphs_[cell.code];
-          const std::size_t size = glyphSize(cell, slices[gapEnd]);
-          plain = e.width == 1 && e.acs == acs_ && !isRunTamil(cell) &&
-                  looks_[cell.attr] == look_ && cost + size < caps_.cursorTo(row, col).size();
-          cost += size;
-          ++gapEnd;
-        }
-        if (!plain || gapEnd == kScreenCols || cost >= caps_.cursorTo(row, gapEnd).size()) break;
-        for (; col < gapEnd; ++col) appendGlyph(line[col], slices[col]);
-        continue;
-      }
-      if (!placed) {
-        setAcs(false);
-        out_ += caps_.cursorTo(row, col);
-        placed = true;
-      }
-      const Cell& cell = line[col];
-      if (isRunTamil(cell)) {
-        const int end = tamilRunEnd(grid, row, col);
-        setLook(looks_[cell.attr]);
-        setAcs(false);
-        // A shaping terminal may advance fewer columns than the run has
-        // cells and leave the rest as they were: the run's cells are blanked
-        // in its colours first, so what it leaves shows the window.
-        out_.append(static_cast<std::size_t>(end - col), ' ');
-        out_ += caps_.cursorTo(row, col);
-        appendTamilRun(line, col, end);
-        col = end;
-        // How far the terminal moved for shaped text is its own affair.
-        placed = false;
-        continue;
-      }
-      const GlyphTable::Entry& e = glyphs_[cell.code];
+    const Cell& cell = line[col];
+    if (atRow_ != row || atCol_ != col) moveTo(grid, row, col, true);
+    if (isRunTamil(cell)) {
+      const int end = tamilRunEnd(grid, row, col);
       setLook(looks_[cell.attr]);
-      setAcs(e.acs);
-      appendGlyph(cell, slices[col]);
-      if (e.width != 1) placed = false;
-      ++col;
+      setAcs(false);
+      // A shaping terminal may advance fewer columns than the run has
+      // cells and leave the rest as they were: the run's cells are blanked
+      // in its colours first, so what it leaves shows the window.
+      out_.append(static_cast<std::size_t>(end - col), ' ');
+      atRow_ = atCol_ = -1;
+      out_ += caps_.cursorTo(row, col);
+      appendTamilRun(line, col, end);
+      // How far the terminal moved for shaped text is its own affair.
+      col = end;
+      continue;
     }
-    setAcs(false);
+    const GlyphTable::Entry& e = glyphs_[cell.code];
+    setLook(looks_[cell.attr]);
+    setAcs(e.acs);
+    appendGlyph(cell, slices[static_cast<std::size_t>(col)]);
+    advanced(e.width);
+    ++col;
   }
+  setAcs(false);
+}
+
+void Presenter::piecesOf(const CellGrid& grid, int row, std::vector<Piece>& pieces) const {
+  const auto& dirty = dirty_[static_cast<std::size_t>(row)];
+  const auto first = std::find(dirty.begin(), dirty.end(), true);
+  if (first == dirty.end()) return;
+  const Cell* now = &grid[row * kScreenCols];
+  if (flows(grid, row)) {
+    pieces.push_back(
+        Piece{row, 0, kScreenCols, Look{}, true, looks_[now[kScreenCols - 1].attr], -1});
+    return;
+  }
+  const Cell* was = &last_[row * kScreenCols];
+  const int begin = static_cast<int>(first - dirty.begin());
+  const int end = kScreenCols -
+                  static_cast<int>(std::find(dirty.rbegin(), dirty.rend(), true) - dirty.rbegin());
+  // Where a cell's width or a shaped run decides what its neighbours show,
+  // the row's changes go left to right as one piece.
+  // What a piece leaves: the pen of its last cell, and the cursor after it
+  // where that cell's width is sure.
+  auto piece = [&](int from, int to) {
+    const Cell& last = now[to - 1];
+    const bool sure = !isRunTamil(last) && glyphs_[last.code].width == 1 && to < kScreenCols;
+    return Piece{row, from, to, looks_[now[from].attr], false, looks_[last.attr], sure ? to : -1};
+  };
+  for (int col = begin; col < end; ++col) {
+    if (dirty[static_cast<std::size_t>(col)] &&
+        (isRunTamil(now[col]) || glyphs_[now[col].code].width != 1 ||
+         glyphs_[was[col].code].width != 1)) {
+      pieces.push_back(piece(begin, end));
+      return;
+    }
+  }
+  // Otherwise a piece per stretch of one pen: stretches of one pen may then
+  // go one after the other, and pen changes be saved.
+  for (int col = begin; col < end;) {
+    const Look& look = looks_[now[col].attr];
+    int last = col;
+    for (int c = col + 1; c < end; ++c) {
+      if (!dirty[static_cast<std::size_t>(c)]) continue;
+      if (!(looks_[now[c].attr] == look)) break;
+      last = c;
+    }
+    pieces.push_back(piece(col, last + 1));
+    col = last + 1;
+    while (col < end && !dirty[static_cast<std::size_t>(col)]) ++col;
+  }
+}
+
+void Presenter::sendPieces(const CellGrid& grid) {
+  pieces_.clear();
+  for (int row = 0; row < kScreenRows; ++row) piecesOf(grid, row, pieces_);
+  const std::size_t n = pieces_.size();
+  order_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) order_[i] = i;
+  // Beside screen order, where there are few pieces, an order that takes
+  // next the piece cheapest to reach from where the last one ended (its pen
+  // and its position): stretches of one pen go together. It is worked out
+  // on what each piece leaves behind, and where it differs both are made
+  // and the shorter is sent.
+  constexpr std::size_t kMostToOrder = 32;
+  bool reordered = false;
+  const Look look = look_;
+  const bool lookKnown = lookKnown_, acs = acs_;
+  const int atRow = atRow_, atCol = atCol_;
+  if (n >= 2 && n <= kMostToOrder) {
+    piecesSent_.assign(n, false);
+    std::array<std::pair<Look, std::size_t>, kMostToOrder> penCosts;
+    std::string change;
+    for (std::size_t sent = 0; sent < n; ++sent) {
+      std::size_t pens = 0, best = n, bestCost = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        if (piecesSent_[i]) continue;
+        const Piece& piece = pieces_[i];
+        std::size_t cost = 0;
+        if (piece.stream) {
+          cost = caps_.cursorTo(piece.row, 0).size() + caps_.reset.size();
+        } else {
+          cost = moveTo(grid, piece.row, piece.begin, false);
+          if (!lookKnown_ || !(look_ == piece.look)) {
+            std::size_t k = 0;
+            while (k < pens && !(penCosts[k].first == piece.look)) ++k;
+            if (k == pens) {
+              change.clear();
+              lookChange(piece.look, change);
+              penCosts[pens++] = {piece.look, change.size()};
+            }
+            cost += penCosts[k].second;
+          }
+        }
+        if (best == n || cost < bestCost) {
+          best = i;
+          bestCost = cost;
+        }
+      }
+      reordered = reordered || best != sent;
+      order_[sent] = best;
+      piecesSent_[best] = true;
+      const Piece& piece = pieces_[best];
+      look_ = piece.lastLook;
+      lookKnown_ = true;
+      acs_ = false;
+      atRow_ = piece.after >= 0 ? piece.row : -1;
+      atCol_ = piece.after;
+    }
+    look_ = look;
+    lookKnown_ = lookKnown;
+    acs_ = acs;
+    atRow_ = atRow;
+    atCol_ = atCol;
+  }
+  const std::size_t start = out_.size();
+  for (const Piece& piece : pieces_) sendPiece(grid, piece);
+  if (!reordered) return;
+  const std::string inOrder = out_.substr(start);
+  const Look lookInOrder = look_;
+  const bool lookKnownInOrder = lookKnown_, acsInOrder = acs_;
+  const int atRowInOrder = atRow_, atColInOrder = atCol_;
+  out_.resize(start);
+  look_ = look;
+  lookKnown_ = lookKnown;
+  acs_ = acs;
+  atRow_ = atRow;
+  atCol_ = atCol;
+  for (const std::size_t i : order_) sendPiece(grid, pieces_[i]);
+  if (out_.size() - start < inOrder.size()) return;
+  out_.resize(start);
+  out_ += inOrder;
+  look_ = lookInOrder;
+  lookKnown_ = lookKnownInOrder;
+  acs_ = acsInOrder;
+  atRow_ = atRowInOrder;
+  atCol_ = atColInOrder;
 }
 
 void Presenter::appendTamilRun(const Cell* line, int col, int end) {
@@ -374,6 +589,7 @@ void Presenter::streamRow(const CellGrid& grid, int row) {
     ++col;
   }
   setAcs(false);
+  atRow_ = atCol_ = -1;
 }
 
 void Presenter::scrollBand(const CellGrid& grid) {
@@ -440,14 +656,20 @@ void Presenter::scrollBand(const CellGrid& grid) {
     }
   }
   if (bestShift == 0) return;
-  const std::string bytes = scrollBytes(bestTop, bestBottom, bestShift);
+  int cursorRow = -1;
+  const std::string bytes = scrollBytes(bestTop, bestBottom, bestShift, cursorRow);
   // A cell costs at least a byte: the scroll must cost less than it saves.
   if (bytes.empty() || static_cast<int>(bytes.size()) >= bestGain) return;
   // Where the lines coming in take the pen's background, the pen is set
   // first to the attribute of most of their blanks, which are then known.
   const int blankAttr = blankAttrFor(grid, bestTop, bestBottom, bestShift);
   if (blankAttr >= 0) setLook(looks_[static_cast<std::size_t>(blankAttr)]);
+  setAcs(false);
   out_ += bytes;
+  // Inserting and deleting lines keeps the cursor's row; where its column
+  // goes differs between terminals.
+  atRow_ = cursorRow;
+  atCol_ = -1;
   shiftLast(bestTop, bestBottom, bestShift, blankAttr);
 }
 
@@ -474,7 +696,7 @@ int Presenter::blankAttrFor(const CellGrid& grid, int top, int bottom, int shift
   return best;
 }
 
-std::string Presenter::scrollBytes(int top, int bottom, int shift) const {
+std::string Presenter::scrollBytes(int top, int bottom, int shift, int& cursorRow) const {
   const int k = std::abs(shift);
   auto repeat = [k](const std::string& s) {
     std::string out;
@@ -512,9 +734,14 @@ std::string Presenter::scrollBytes(int top, int bottom, int shift) const {
               caps_.insertLines(k);
     }
   }
-  if (region.empty()) return lines;
-  if (lines.empty()) return region;
-  return lines.size() < region.size() ? lines : region;
+  // The lines end at the row where the new lines come in; the region's
+  // reset leaves the cursor where the terminal puts it.
+  if (!lines.empty() && (region.empty() || lines.size() < region.size())) {
+    cursorRow = shift > 0 ? bottom - k + 1 : top;
+    return lines;
+  }
+  cursorRow = -1;
+  return region;
 }
 
 void Presenter::shiftLast(int top, int bottom, int shift, int blankAttr) {
@@ -547,26 +774,28 @@ std::string_view Presenter::present(const CellGrid& grid, Cursor cursor) {
     look_ = Look{};
     lookKnown_ = true;
   }
+  // Whatever else reached the terminal between two frames, the cursor's
+  // place is taken as unknown at the start of each.
+  atRow_ = atCol_ = -1;
   scrollBand(grid);
-  std::array<bool, kScreenCols> dirty;
-  RowSlices slices;
   for (int row = 0; row < kScreenRows; ++row) {
+    RowSlices& slices = slices_[static_cast<std::size_t>(row)];
     slicesOf(grid, row, slices);
-    markDirty(grid, row, slices, dirty);
-    if (flows(grid, row)) {
-      if (std::find(dirty.begin(), dirty.end(), true) != dirty.end()) streamRow(grid, row);
-    } else {
-      paintRow(grid, row, slices, dirty);
-    }
-    lastSlices_[static_cast<std::size_t>(row)] = slices;
-    rowUnknown_[static_cast<std::size_t>(row)] = false;
+    markDirty(grid, row, slices, dirty_[static_cast<std::size_t>(row)]);
   }
+  sendPieces(grid);
+  lastSlices_ = slices_;
+  rowUnknown_.fill(false);
   cursor.row = std::clamp(cursor.row, 0, kScreenRows - 1);
   cursor.col = std::clamp(cursor.col, 0, kScreenCols - 1);
   if (cursor.visible) {
     if (!out_.empty() || cursorShown_ != 1 || cursor.row != cursor_.row ||
         cursor.col != cursor_.col) {
-      out_ += caps_.cursorTo(cursor.row, cursor.col);
+      // Every cell is the grid's now: none is unchanged-but-stale, and the
+      // cells on the way may all be sent again.
+      for (auto& row : dirty_) row.fill(false);
+      moveTo(grid, cursor.row, cursor.col, true);
+      setAcs(false);
     }
     if (cursorShown_ != 1) out_ += caps_.showCursor;
     cursorShown_ = 1;

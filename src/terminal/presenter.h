@@ -1,10 +1,14 @@
 #pragma once
 // The presenter turns cell grids into the bytes a terminal needs to show
 // them. It keeps the grid it drew last and sends only what changed: every
-// stretch of changed cells starts with an explicit cursor position, so no
-// terminal's idea of a character's width can shift a column, and attributes
-// are sent only where they change. It writes nothing itself; the console
-// sends what it returns in one write.
+// stretch of changed cells starts at a place reached by an explicit cursor
+// position, or by a move within a row from a place the presenter is sure
+// of (after a position, a scroll, or cells of a sure width), so no
+// terminal's idea of a character's width can shift a column. Attributes
+// are sent only where they change, several in one string, and the
+// stretches may go in another order than the screen's where that saves pen
+// changes. It writes nothing itself; the console sends what it returns in
+// one write.
 
 #include <array>
 #include <cstdint>
@@ -22,6 +26,11 @@ namespace eluvir::terminal {
 struct TerminalCaps {
   /// Cursor to (row, col) for every cell of the grid, row after row.
   std::vector<std::string> moveTo;
+  /// Shorter moves inside the cursor's row, used only where the presenter
+  /// knows that row: to a column, by column (hpa; empty: none); right by n
+  /// columns, by n (cuf; empty: none); to the row's first column (cr).
+  std::vector<std::string> columnTo, rightBy;
+  std::string carriageReturn;
   std::string clear;       // whole screen blank, cursor home
   std::string clearToEnd;  // the rest of the cursor's row blank (el)
   std::string reset;       // every attribute off (sgr0)
@@ -151,12 +160,30 @@ class Presenter {
   void slicesOf(const CellGrid& grid, int row, RowSlices& slices) const;
   void markDirty(const CellGrid& grid, int row, const RowSlices& slices,
                  std::array<bool, kScreenCols>& dirty) const;
-  void paintRow(const CellGrid& grid, int row, const RowSlices& slices,
-                const std::array<bool, kScreenCols>& dirty);
   /// Sends a cell's glyph: its slice when it has one, else its entry.
   void appendGlyph(const Cell& cell, char32_t slice);
   std::size_t glyphSize(const Cell& cell, char32_t slice) const;
   void setLook(const Look& look);
+  /// The bytes that take the terminal's pen to `look`, appended to `into`.
+  void lookChange(const Look& look, std::string& into) const;
+  /// A stretch of changed cells of one row sent as a piece: of one pen,
+  /// or, in a row whose cells' widths depend on each other, all of it.
+  struct Piece {
+    int row, begin, end;
+    Look look;      // the pen of its first cell
+    bool stream;    // a row that goes out whole as one stream
+    Look lastLook;  // the pen it leaves
+    int after;      // the column it leaves the cursor at, -1: unknown
+  };
+  void piecesOf(const CellGrid& grid, int row, std::vector<Piece>& pieces) const;
+  void sendPiece(const CellGrid& grid, const Piece& piece);
+  void sendPieces(const CellGrid& grid);
+  /// Takes the terminal's cursor to (row, col) by the shortest means known
+  /// to work from where it stands: unchanged cells sent again, a move in the
+  /// row, a full position. `send` false: only counts the bytes.
+  std::size_t moveTo(const CellGrid& grid, int row, int col, bool send);
+  /// The terminal's cursor advanced over a cell of `width` columns.
+  void advanced(int width);
   void setAcs(bool on);
   bool isRunTamil(const Cell& cell) const;
   int tamilRunEnd(const CellGrid& grid, int row, int col) const;
@@ -167,7 +194,9 @@ class Presenter {
   /// since the last grid, moves it on the terminal when that saves bytes,
   /// and brings last_ to what the terminal then shows.
   void scrollBand(const CellGrid& grid);
-  std::string scrollBytes(int top, int bottom, int shift) const;
+  /// The bytes that move the band, and the row where they leave the
+  /// cursor (-1: unknown).
+  std::string scrollBytes(int top, int bottom, int shift, int& cursorRow) const;
   int blankAttrFor(const CellGrid& grid, int top, int bottom, int shift) const;
   void shiftLast(int top, int bottom, int shift, int blankAttr);
 
@@ -182,6 +211,16 @@ class Presenter {
   std::array<bool, kScreenRows> rowUnknown_{};
   int screenRows_ = 0;  // 0: unknown
   Cursor cursor_{};
+  /// This frame's slices and changed cells, row by row, and the pieces
+  /// that send them.
+  std::array<RowSlices, kScreenRows> slices_{};
+  std::array<std::array<bool, kScreenCols>, kScreenRows> dirty_{};
+  std::vector<Piece> pieces_;
+  std::vector<bool> piecesSent_;
+  std::vector<std::size_t> order_;
+  /// Where the terminal's cursor stands, where known in this frame: its
+  /// row, and its column (-1: unknown).
+  int atRow_ = -1, atCol_ = -1;
   bool screenKnown_ = false;
   bool lookKnown_ = false;
   Look look_{};

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ class ModelTerminal {
         } else if (row < kScreenRows - 1) {
           ++row;
         }
+        ++i;
+      } else if (b == '\r') {
+        col = 0;
         ++i;
       } else {
         std::size_t len = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
@@ -119,6 +123,12 @@ class ModelTerminal {
         row = nums[0] < 0 ? 0 : nums[0] - 1;
         col = nums.size() < 2 || nums[1] < 0 ? 0 : nums[1] - 1;
         break;
+      case 'G':
+        col = std::min(nums[0] < 1 ? 0 : nums[0] - 1, kScreenCols - 1);
+        break;
+      case 'C':
+        col = std::min(col + (nums[0] < 1 ? 1 : nums[0]), kScreenCols - 1);
+        break;
       case 'J':
         for (auto& cell : cells_) cell = ModelCell{" ", pen_};
         break;
@@ -139,7 +149,8 @@ class ModelTerminal {
           const int count = std::min(nums[0] < 0 ? 1 : nums[0], bottom_ - row + 1);
           scroll(row, bottom_, final == 'M' ? count : -count);
         }
-        col = 0;
+        // Where the column goes differs between terminals: here it stays,
+        // so nothing may count on its going to the first.
         break;
       case 'l':
       case 'h':
@@ -346,6 +357,7 @@ struct ScrollCase {
   bool region, lines, index;
   int screenRows;
   bool eraseKeepsColour = true;
+  bool rowMoves = true;  // hpa, cuf and cr
 };
 
 TerminalCaps capsForScrolls(const ScrollCase& c) {
@@ -360,6 +372,11 @@ TerminalCaps capsForScrolls(const ScrollCase& c) {
     caps.scrollReverse.clear();
   }
   caps.eraseKeepsColour = c.eraseKeepsColour;
+  if (!c.rowMoves) {
+    caps.columnTo.clear();
+    caps.rightBy.clear();
+    caps.carriageReturn.clear();
+  }
   return caps;
 }
 
@@ -458,6 +475,60 @@ TEST_P(PresenterScrolls, OneLineCostsTheNewLine) {
   }
 }
 
+// The editor's window scrolled by one line: its frame in one colour, its
+// text in another, a status row in a third whose line number changes. What
+// the new line needs beside its text is its two frame cells; each pen goes
+// out once, the stretches of one pen one after the other, and the screen is
+// the grid.
+TEST(PresenterScrolled, EachPenOnceForTheNewLine) {
+  constexpr std::uint8_t kText = 0x1b, kFrame = 0x7c, kStatus = 0x31;
+  std::vector<std::string> lines;
+  for (int i = 0; i < 30; ++i) {
+    std::string line;
+    for (int j = 0; j < 30 + i * 7 % 40; ++j)
+      line += char(j % 6 == 5 ? ' ' : 'a' + (i * 7 + j * 3) % 26);
+    lines.push_back(line);
+  }
+  auto window = [&](int first) {
+    CellGrid grid = filled(' ', kText);
+    put(grid, 0, 0, std::string(kScreenCols, 'q'), kFrame);
+    put(grid, kScreenRows - 1, 0, std::string(kScreenCols, 'q'), kFrame);
+    for (int row = 1; row < kScreenRows - 1; ++row) {
+      grid[row * kScreenCols] = grid[row * kScreenCols + kScreenCols - 1] = Cell{179, kFrame};
+    }
+    put(grid, 1, 1, "  Line " + std::to_string(first + 1) + std::string(70, ' '), kStatus);
+    for (int row = 2; row < kScreenRows - 1; ++row)
+      put(grid, row, 1, lines[std::size_t(first + row)], kText);
+    return grid;
+  };
+  Presenter presenter(TerminalCaps::ansi(16), testGlyphs());
+  presenter.setScreenRows(kScreenRows);
+  ModelTerminal term;
+  term.feed(presenter.present(window(0), Cursor{2, 1, true}));
+  const std::regex sgr("\x1b\\[[0-9;]*m");
+  int last = 0;
+  for (int first : {1, 2, 3, 2, 1}) {
+    const CellGrid grid = window(first);
+    // The new line: at the bottom going down, at the top going up.
+    const int newRow = first > last ? kScreenRows - 2 : 2;
+    last = first;
+    const Cursor cursor{newRow, 1, true};
+    const std::string bytes(presenter.present(grid, cursor));
+    term.feed(bytes);
+    ASSERT_NO_FATAL_FAILURE(expectShows(term, grid, 16)) << "line " << first;
+    ASSERT_EQ(term.row, cursor.row);
+    ASSERT_EQ(term.col, cursor.col);
+    const auto pens = std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), sgr),
+                                    std::sregex_iterator());
+    EXPECT_LE(pens, 3) << "line " << first << ": " << bytes;
+    // The scroll (19 bytes), three pens (8 each), moves to the text, the
+    // frame cells, the status digit and the cursor (24 in all), the frame
+    // cells in and out of the line-drawing set (14) and the digit.
+    const std::size_t text = lines[std::size_t(first + newRow)].size();
+    EXPECT_LE(bytes.size(), text + 19 + 24 + 24 + 14 + 1) << "line " << first << ": " << bytes;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Terminals, PresenterScrolls,
     ::testing::Values(ScrollCase{"Everything", true, true, true, kScreenRows},
@@ -466,6 +537,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScrollCase{"HeightUnknown", true, true, true, 0},
                       ScrollCase{"RegionHeightUnknown", true, false, true, 0},
                       ScrollCase{"NoColourErase", true, true, true, kScreenRows, false},
+                      ScrollCase{"NoRowMoves", true, true, true, kScreenRows, true, false},
                       ScrollCase{"Nothing", false, false, false, kScreenRows}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -503,10 +575,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // A gap of one or two plain cells is cheaper to send than a position.
                       ChangeCase{"GapOfOneBridged", 10, "A?C", 0x07, "\x1b[4;11HAbC"},
                       ChangeCase{"GapOfTwoBridged", 10, "A??D", 0x07, "\x1b[4;11HAbcD"},
-                      ChangeCase{"LongGapTwoRuns", 10, "A?????????K", 0x07,
-                                 "\x1b[4;11HA\x1b[4;21HK"},
-                      // Attributes go out where they change, and only there.
-                      ChangeCase{"AttributeChange", 11, "b", 0x1e, "\x1b[4;12H\x1b[93m\x1b[44mb"},
+                      // A longer gap: a move within the row, shorter than a position.
+                      ChangeCase{"LongGapTwoRuns", 10, "A?????????K", 0x07, "\x1b[4;11HA\x1b[9CK"},
+                      // Attributes go out where they change, and only there, in
+                      // one string.
+                      ChangeCase{"AttributeChange", 11, "b", 0x1e, "\x1b[4;12H\x1b[93;44mb"},
                       ChangeCase{"FlagAddedWithoutReset", 11, "b", 0x87, "\x1b[4;12H\x1b[5mb"}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -517,7 +590,7 @@ TEST(Presenter, GapWithAnotherAttributeIsNotBridged) {
   put(grid, 0, 0, "A", 0x1e);
   put(grid, 0, 2, "B", 0x1e);
   // The gap cell has attribute 7: bridging it would mean two more changes.
-  EXPECT_EQ(presenter.present(grid, Cursor{}), "\x1b[1;1H\x1b[93m\x1b[44mA\x1b[1;3HB");
+  EXPECT_EQ(presenter.present(grid, Cursor{}), "\x1b[1;1H\x1b[93;44mA\x1b[3GB");
 }
 
 TEST(Presenter, FlagThatGoesMeansAReset) {
@@ -525,8 +598,9 @@ TEST(Presenter, FlagThatGoesMeansAReset) {
   CellGrid grid = filled(' ', 0x07);
   (void)presenter.present(grid, Cursor{});
   put(grid, 0, 0, "A", 0x8f);
+  EXPECT_EQ(presenter.present(grid, Cursor{}), "\x1b[1;1H\x1b[5;97mA");
   put(grid, 0, 1, "B", 0x07);
-  EXPECT_EQ(presenter.present(grid, Cursor{}), "\x1b[1;1H\x1b[5m\x1b[97mA\x1b[m\x1b[37m\x1b[40mB");
+  EXPECT_EQ(presenter.present(grid, Cursor{}), "\x1b[1;2H\x1b[0;37;40mB");
 }
 
 TEST(Presenter, DirectColourSendsThePcPaletteOnlyWhereItChanges) {
@@ -536,7 +610,7 @@ TEST(Presenter, DirectColourSendsThePcPaletteOnlyWhereItChanges) {
   put(grid, 0, 0, "AB", 0x1b);  // the start colours: light cyan on blue
   put(grid, 0, 2, "C", 0x16);   // brown on blue
   EXPECT_EQ(presenter.present(grid, Cursor{}),
-            "\x1b[1;1H\x1b[38;2;85;255;255m\x1b[48;2;0;0;170mAB\x1b[38;2;170;85;0mC");
+            "\x1b[1;1H\x1b[38;2;85;255;255;48;2;0;0;170mAB\x1b[38;2;170;85;0mC");
 }
 
 TEST(Presenter, PlacesAndShowsTheCursorOnlyWhenItMoves) {
@@ -605,8 +679,7 @@ TEST(Presenter, FramesUseTheLineDrawingSetAndLeaveItBeforeOtherCells) {
   grid[1] = Cell{196, 0x07};
   grid[2] = Cell{'a', 0x07};
   grid[3] = Cell{196, 0x1e};
-  EXPECT_EQ(presenter.present(grid, Cursor{}),
-            "\x1b[1;1H\x1b(0lq\x1b(Ba\x1b[93m\x1b[44m\x1b(0q\x1b(B");
+  EXPECT_EQ(presenter.present(grid, Cursor{}), "\x1b[1;1H\x1b(0lq\x1b(Ba\x1b[93;44m\x1b(0q\x1b(B");
 }
 
 // ---------------------------------------------------------------------------
@@ -682,8 +755,8 @@ INSTANTIATE_TEST_SUITE_P(
         RunChange{"RunGrows", 14, Cell{165, 0x07}, "\x1b[1;11H     \x1b[1;11H<fdcba>"},
         RunChange{"RunShrinks", 13, Cell{'x', 0x07}, "\x1b[1;11H   \x1b[1;11H<cba>\x1b[1;14Hx"},
         RunChange{"RunSplitByAttribute", 11, Cell{161, 0x1e},
-                  "\x1b[1;11H \x1b[1;11H<a>\x1b[1;12H\x1b[93m\x1b[44m \x1b[1;12H<b>"
-                  "\x1b[1;13H\x1b[37m\x1b[40m  \x1b[1;13H<dc>"}),
+                  "\x1b[1;11H \x1b[1;11H<a>\x1b[1;12H\x1b[93;44m \x1b[1;12H<b>"
+                  "\x1b[1;13H\x1b[37;40m  \x1b[1;13H<dc>"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // A terminal that takes one column per syllable and draws it wider (mlterm):
@@ -724,7 +797,7 @@ TEST(Presenter, RowWithARunFlowsWhereRunsAreDrawnWide) {
   put(grid, 2, 9, "x", 0x07);
   put(grid, 3, 0, "P", 0x07);
   const std::string out(presenter.present(grid, Cursor{}));
-  EXPECT_EQ(out.find("\x1b[3;1H\x1b[m\x1b[K\x1b[37m\x1b[40m|ab"), 0u)
+  EXPECT_EQ(out.find("\x1b[3;1H\x1b[m\x1b[K\x1b[37;40m|ab"), 0u)
       << "the row blanked in the terminal's own colours, then sent: " << out;
   EXPECT_NE(out.find("\x1b[4;1HP"), std::string::npos) << out;
   term.feed(out);

@@ -49,6 +49,15 @@ TerminalCaps capsFromTerminfo() {
       caps.moveTo.push_back(terminfo::withParams("cup", row, col));
     }
   }
+  if (!terminfo::string("hpa").empty()) {
+    for (int col = 0; col < kScreenCols; ++col)
+      caps.columnTo.push_back(terminfo::withParams("hpa", col));
+  }
+  if (!terminfo::string("cuf").empty()) {
+    caps.rightBy.emplace_back();
+    for (int n = 1; n < kScreenCols; ++n) caps.rightBy.push_back(terminfo::withParams("cuf", n));
+  }
+  caps.carriageReturn = terminfo::string("cr");
   caps.clear = terminfo::string("clear");
   caps.clearToEnd = terminfo::string("el");
   caps.reset = terminfo::string("sgr0");

@@ -142,6 +142,26 @@ TEST_F(TerminfoEntries, ScrollStrings) {
   EXPECT_FALSE(caps.eraseKeepsColour);
 }
 
+// The moves inside the cursor's row: a column (hpa), a step right (cuf),
+// the row's start (cr); a vt100 has no hpa.
+TEST_F(TerminfoEntries, MovesWithinTheRow) {
+  ASSERT_TRUE(load("xterm-256color"));
+  TerminalCaps caps = capsFromTerminfo();
+  ASSERT_EQ(caps.columnTo.size(), std::size_t(kScreenCols));
+  EXPECT_EQ(caps.columnTo[0], "\x1b[1G");
+  EXPECT_EQ(caps.columnTo[79], "\x1b[80G");
+  ASSERT_EQ(caps.rightBy.size(), std::size_t(kScreenCols));
+  EXPECT_EQ(caps.rightBy[9], "\x1b[9C");
+  EXPECT_EQ(caps.carriageReturn, "\r");
+
+  ASSERT_TRUE(load("vt100"));
+  caps = capsFromTerminfo();
+  EXPECT_TRUE(caps.columnTo.empty());
+  ASSERT_EQ(caps.rightBy.size(), std::size_t(kScreenCols));
+  EXPECT_EQ(caps.rightBy[3], "\x1b[3C");
+  EXPECT_EQ(caps.carriageReturn, "\r");
+}
+
 TEST_F(TerminfoEntries, DirectColourFromTheEntryOrTheEnvironment) {
   ASSERT_TRUE(load("xterm-direct"));
   EXPECT_TRUE(terminfoDirectColour());
