@@ -54,20 +54,25 @@ constexpr std::string_view kConsoleSyllables[] = {
 
 // The forms of a syllable, by the vowel sign on its unit.
 enum Form : std::uint8_t {
-  fBare,        // க்ஷ alone
-  fAa,          // ா after the unit
-  fI,           // ி
-  fU,           // ு
-  fUu,          // ூ
-  fE,           // ெ before the unit
-  fEe,          // ே
-  fAi,          // ை
-  fO,           // ெ before, ா after
-  fOo,          // ே before, ா after
-  fAu,          // ெ before, ௗ after
-  fIi,          // க்ஷீ: க் then ஷீ
-  fPulli,       // க்ஷ்: க் then ஷ்
-  fOther = 15,  // ஸ்ரீ (unit 0)
+  fBare,   // க்ஷ alone
+  fAa,     // ா after the unit
+  fI,      // ி
+  fU,      // ு
+  fUu,     // ூ
+  fE,      // ெ before the unit
+  fEe,     // ே
+  fAi,     // ை
+  fO,      // ெ before, ா after
+  fOo,     // ே before, ா after
+  fAu,     // ெ before, ௗ after
+  fIi,     // க்ஷீ: க் then ஷீ
+  fPulli,  // க்ஷ்: க் then ஷ்
+  // ஸ்ரீ (unit 0). Not 15: qterminal draws every code point of U+FEF00..
+  // U+FEFFF narrower than its cell, so that what follows in the row, the
+  // window's frame with it, stands left of its column (its cursor moves one
+  // column for each, as it should). The blocks of the other forms, 14's
+  // included, it draws in their cells.
+  fOther = 14,
 };
 
 char32_t slice(Form form, int unit, std::size_t cell) {

@@ -60,7 +60,7 @@ TEST(GlyphPlanTest, CodePointsNeverMove) {
   EXPECT_EQ(syllableAt(unicodeToCodes("கொ"), n), (std::u32string{0xFE800, 0xFE801, 0xFE802}));
   EXPECT_EQ(syllableAt(unicodeToCodes("க்ஷௌ"), n),
             (std::u32string{0xFEA5C, 0xFEA5D, 0xFEA5E, 0xFEA5F}));
-  EXPECT_EQ(syllableAt(unicodeToCodes("ஸ்ரீ"), n), (std::u32string{0xFEF00, 0xFEF01}));
+  EXPECT_EQ(syllableAt(unicodeToCodes("ஸ்ரீ"), n), (std::u32string{0xFEE00, 0xFEE01}));
 }
 
 TEST(GlyphPlanTest, EntriesAreTamilTheFontCodeMeans) {
