@@ -44,6 +44,7 @@
 #include "display/viewer.h"
 #include "scrivex/engine.h"
 #include "scrivex/scheme.h"
+#include "scrivex/table.h"
 #include "tamil/glyph_map.h"
 #include "terminal/cells.h"
 #include "terminal/console.h"
@@ -398,6 +399,9 @@ struct Case {
   screen_font::TamilDrawing drawing = screen_font::TamilDrawing::glyphs;
   /// The editor's largest text in place of the 60 KB document.
   bool largest = false;
+  /// The document's Tamil in UTF-8, as another editor writes it, in the
+  /// editor (as much as it takes).
+  bool utf8File = false;
 };
 
 const std::string& document() {
@@ -415,6 +419,10 @@ const std::string& largestDocument() {
   return text;
 }
 
+/// The document's Tamil in UTF-8 (CR LF), cut at a line end to what the
+/// editor takes.
+const std::string& utf8Document();
+
 /// The document as scrivex hands it to the view: Tamil font codes, CR LF.
 const std::string& tamilDocument() {
   static const std::string text = [] {
@@ -422,6 +430,15 @@ const std::string& tamilDocument() {
     std::string out;
     (void)engine.feed(document(), true, out);
     return out;
+  }();
+  return text;
+}
+
+const std::string& utf8Document() {
+  static const std::string text = [] {
+    std::string t = scrivex::codesToUtf8Text(tamilDocument());
+    t.resize(t.rfind('\n', display::kMaxEditText - 100) + 1);
+    return t;
   }();
   return text;
 }
@@ -485,6 +502,11 @@ const std::vector<Case>& cases() {
     return n;
   }();
   static const int pages = lines / 24;
+  static const int utf8Lines = [] {
+    int n = 0;
+    for (char c : utf8Document()) n += c == '\n';
+    return n;
+  }();
   static const std::vector<Case> all = {
       {"type", toMiddle(), {charKey('x'), charKey(ctl::kBackspace)}, {}},
       // At the end of the editor's largest text, between two blanks: a word
@@ -536,6 +558,16 @@ const std::vector<Case>& cases() {
        {},
        true,
        screen_font::TamilDrawing::font},
+      // The same in the editor on the Tamil of the document in UTF-8: every
+      // byte above 127 a cell of its own code.
+      {"utf8-scroll",
+       {},
+       repeat(scanKey(sc::kDown), utf8Lines) + repeat(scanKey(sc::kUp), utf8Lines),
+       {},
+       false,
+       screen_font::TamilDrawing::glyphs,
+       false,
+       true},
       {"window", toMiddle(), {}, openAndDrop},
       {"repaint", toMiddle(), {}, repaint},
   };
@@ -578,7 +610,10 @@ void runEditor(const Case& c, BenchConsole& console, const std::function<bool()>
   if (c.tamilView) {
     display::viewtext(d, tamilDocument());
   } else {
-    (void)display::edittext(d, c.largest ? largestDocument() : document(), nullptr);
+    const std::string& text = c.utf8File  ? utf8Document()
+                              : c.largest ? largestDocument()
+                                          : document();
+    (void)display::edittext(d, text, nullptr);
   }
 }
 

@@ -476,82 +476,78 @@ void Presenter::sendPieces(const CellGrid& grid) {
   for (std::size_t i = 0; i < n; ++i) order_[i] = i;
   // Beside screen order, where there are few pieces, an order that takes
   // next the piece cheapest to reach from where the last one ended (its pen
-  // and its position): stretches of one pen go together. It is worked out
-  // on what each piece leaves behind, and where it differs both are made
-  // and the shorter is sent.
+  // and its position): stretches of one pen go together. A piece's own
+  // bytes are the same in any order, so the two are compared by what it
+  // costs to reach each piece from the end of the one before, worked out on
+  // what each piece leaves behind; the cheaper is sent.
   constexpr std::size_t kMostToOrder = 32;
-  bool reordered = false;
-  const Look look = look_;
-  const bool lookKnown = lookKnown_, acs = acs_;
-  const int atRow = atRow_, atCol = atCol_;
   if (n >= 2 && n <= kMostToOrder) {
-    piecesSent_.assign(n, false);
+    const Look look = look_;
+    const bool lookKnown = lookKnown_, acs = acs_;
+    const int atRow = atRow_, atCol = atCol_;
+    auto restore = [&] {
+      look_ = look;
+      lookKnown_ = lookKnown;
+      acs_ = acs;
+      atRow_ = atRow;
+      atCol_ = atCol;
+    };
     std::array<std::pair<Look, std::size_t>, kMostToOrder> penCosts;
+    std::size_t pens = 0;
     std::string change;
-    for (std::size_t sent = 0; sent < n; ++sent) {
-      std::size_t pens = 0, best = n, bestCost = 0;
-      for (std::size_t i = 0; i < n; ++i) {
-        if (piecesSent_[i]) continue;
-        const Piece& piece = pieces_[i];
-        std::size_t cost = 0;
-        if (piece.stream) {
-          cost = caps_.cursorTo(piece.row, 0).size() + caps_.reset.size();
-        } else {
-          cost = moveTo(grid, piece.row, piece.begin, false);
-          if (!lookKnown_ || !(look_ == piece.look)) {
-            std::size_t k = 0;
-            while (k < pens && !(penCosts[k].first == piece.look)) ++k;
-            if (k == pens) {
-              change.clear();
-              lookChange(piece.look, change);
-              penCosts[pens++] = {piece.look, change.size()};
-            }
-            cost += penCosts[k].second;
-          }
+    // The bytes that reach `piece` from the state as it stands.
+    auto reach = [&](const Piece& piece) {
+      if (piece.stream) return caps_.cursorTo(piece.row, 0).size() + caps_.reset.size();
+      std::size_t cost = moveTo(grid, piece.row, piece.begin, false);
+      if (!lookKnown_ || !(look_ == piece.look)) {
+        std::size_t k = 0;
+        while (k < pens && !(penCosts[k].first == piece.look)) ++k;
+        if (k == pens) {
+          change.clear();
+          lookChange(piece.look, change);
+          penCosts[pens++] = {piece.look, change.size()};
         }
-        if (best == n || cost < bestCost) {
-          best = i;
-          bestCost = cost;
-        }
+        cost += penCosts[k].second;
       }
-      reordered = reordered || best != sent;
-      order_[sent] = best;
-      piecesSent_[best] = true;
-      const Piece& piece = pieces_[best];
+      return cost;
+    };
+    auto leave = [&](const Piece& piece) {
       look_ = piece.lastLook;
       lookKnown_ = true;
       acs_ = false;
       atRow_ = piece.after >= 0 ? piece.row : -1;
       atCol_ = piece.after;
+      pens = 0;  // the costs were from the pen before
+    };
+    std::size_t inOrder = 0;
+    for (const Piece& piece : pieces_) {
+      inOrder += reach(piece);
+      leave(piece);
     }
-    look_ = look;
-    lookKnown_ = lookKnown;
-    acs_ = acs;
-    atRow_ = atRow;
-    atCol_ = atCol;
+    restore();
+    piecesSent_.assign(n, false);
+    std::size_t reordered = 0;
+    for (std::size_t sent = 0; sent < n; ++sent) {
+      std::size_t best = n, bestCost = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        if (piecesSent_[i]) continue;
+        const std::size_t cost = reach(pieces_[i]);
+        if (best == n || cost < bestCost) {
+          best = i;
+          bestCost = cost;
+        }
+      }
+      reordered += bestCost;
+      order_[sent] = best;
+      piecesSent_[best] = true;
+      leave(pieces_[best]);
+    }
+    restore();
+    if (reordered >= inOrder) {
+      for (std::size_t i = 0; i < n; ++i) order_[i] = i;
+    }
   }
-  const std::size_t start = out_.size();
-  for (const Piece& piece : pieces_) sendPiece(grid, piece);
-  if (!reordered) return;
-  const std::string inOrder = out_.substr(start);
-  const Look lookInOrder = look_;
-  const bool lookKnownInOrder = lookKnown_, acsInOrder = acs_;
-  const int atRowInOrder = atRow_, atColInOrder = atCol_;
-  out_.resize(start);
-  look_ = look;
-  lookKnown_ = lookKnown;
-  acs_ = acs;
-  atRow_ = atRow;
-  atCol_ = atCol;
   for (const std::size_t i : order_) sendPiece(grid, pieces_[i]);
-  if (out_.size() - start < inOrder.size()) return;
-  out_.resize(start);
-  out_ += inOrder;
-  look_ = lookInOrder;
-  lookKnown_ = lookKnownInOrder;
-  acs_ = acsInOrder;
-  atRow_ = atRowInOrder;
-  atCol_ = atColInOrder;
 }
 
 void Presenter::appendTamilRun(const Cell* line, int col, int end) {
