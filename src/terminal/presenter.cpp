@@ -63,6 +63,9 @@ TerminalCaps TerminalCaps::ansi(int colours) {
     caps.rightBy.push_back(col == 0 ? std::string() : csi(std::to_string(col) + "C"));
   }
   caps.carriageReturn = "\r";
+  for (int row = 0; row < kScreenRows; ++row)
+    caps.rowTo.push_back(csi(std::to_string(row + 1) + "d"));
+  caps.lastColumnKeepsRow = true;
   caps.clear = csi("H") + csi("2J");
   caps.clearToEnd = csi("K");
   caps.reset = csi("m");
@@ -320,9 +323,14 @@ std::size_t Presenter::glyphSize(const Cell& cell, char32_t slice) const {
 void Presenter::advanced(int width) {
   // A cell of another width than one leaves the column to the terminal's
   // idea of it, and the last column may wrap where autowrap is on: both
-  // leave the cursor's place unknown.
-  if (width != 1 || atCol_ < 0 || atCol_ + 1 >= kScreenCols) {
+  // leave the cursor's place unknown. With autowrap off the last column
+  // keeps the row, and where the cursor stands in it is the terminal's
+  // affair.
+  if (width != 1 || atCol_ < 0) {
     atRow_ = atCol_ = -1;
+  } else if (atCol_ + 1 >= kScreenCols) {
+    if (!caps_.lastColumnKeepsRow) atRow_ = -1;
+    atCol_ = -1;
   } else {
     ++atCol_;
   }
@@ -428,7 +436,7 @@ void Presenter::piecesOf(const CellGrid& grid, int row, std::vector<Piece>& piec
   const Cell* now = &grid[row * kScreenCols];
   if (flows(grid, row)) {
     pieces.push_back(
-        Piece{row, 0, kScreenCols, Look{}, true, looks_[now[kScreenCols - 1].attr], -1});
+        Piece{row, 0, kScreenCols, Look{}, true, looks_[now[kScreenCols - 1].attr], -1, false});
     return;
   }
   const Cell* was = &last_[row * kScreenCols];
@@ -441,8 +449,16 @@ void Presenter::piecesOf(const CellGrid& grid, int row, std::vector<Piece>& piec
   // where that cell's width is sure.
   auto piece = [&](int from, int to) {
     const Cell& last = now[to - 1];
-    const bool sure = !isRunTamil(last) && glyphs_[last.code].width == 1 && to < kScreenCols;
-    return Piece{row, from, to, looks_[now[from].attr], false, looks_[last.attr], sure ? to : -1};
+    const bool sure = !isRunTamil(last) && glyphs_[last.code].width == 1;
+    const bool inRow = sure && to < kScreenCols;
+    return Piece{row,
+                 from,
+                 to,
+                 looks_[now[from].attr],
+                 false,
+                 looks_[last.attr],
+                 inRow ? to : -1,
+                 inRow || (sure && caps_.lastColumnKeepsRow)};
   };
   for (int col = begin; col < end; ++col) {
     if (dirty[static_cast<std::size_t>(col)] &&
@@ -515,7 +531,7 @@ void Presenter::sendPieces(const CellGrid& grid) {
       look_ = piece.lastLook;
       lookKnown_ = true;
       acs_ = false;
-      atRow_ = piece.after >= 0 ? piece.row : -1;
+      atRow_ = piece.keepsRow ? piece.row : -1;
       atCol_ = piece.after;
       pens = 0;  // the costs were from the pen before
     };
@@ -719,14 +735,21 @@ std::string Presenter::scrollBytes(int top, int bottom, int shift, int& cursorRo
   }
   // Without it, lines deleted at one end of the band and as many inserted
   // at the other: the rows below the band move away and come back, the
-  // terminal's own rows past the grid included.
+  // terminal's own rows past the grid included. Lines go in and out
+  // whatever the cursor's column, so the second move may keep it.
+  auto toRow = [this](int row) -> const std::string& {
+    const std::string& full = caps_.cursorTo(row, 0);
+    if (caps_.rowTo.empty()) return full;
+    const std::string& kept = caps_.rowTo[static_cast<std::size_t>(row)];
+    return !kept.empty() && kept.size() < full.size() ? kept : full;
+  };
   std::string lines;
   if (caps_.deleteLines && caps_.insertLines) {
     if (shift > 0) {
-      lines = caps_.cursorTo(top, 0) + caps_.deleteLines(k) + caps_.cursorTo(bottom - k + 1, 0) +
+      lines = caps_.cursorTo(top, 0) + caps_.deleteLines(k) + toRow(bottom - k + 1) +
               caps_.insertLines(k);
     } else {
-      lines = caps_.cursorTo(bottom - k + 1, 0) + caps_.deleteLines(k) + caps_.cursorTo(top, 0) +
+      lines = caps_.cursorTo(bottom - k + 1, 0) + caps_.deleteLines(k) + toRow(top) +
               caps_.insertLines(k);
     }
   }

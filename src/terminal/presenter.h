@@ -31,6 +31,11 @@ struct TerminalCaps {
   /// columns, by n (cuf; empty: none); to the row's first column (cr).
   std::vector<std::string> columnTo, rightBy;
   std::string carriageReturn;
+  /// The cursor to a row, by row, keeping its column (vpa; empty: none).
+  std::vector<std::string> rowTo;
+  /// A cell written in the last column leaves the cursor in its row (the
+  /// console turns autowrap off).
+  bool lastColumnKeepsRow = false;
   std::string clear;       // whole screen blank, cursor home
   std::string clearToEnd;  // the rest of the cursor's row blank (el)
   std::string reset;       // every attribute off (sgr0)
@@ -174,6 +179,7 @@ class Presenter {
     bool stream;    // a row that goes out whole as one stream
     Look lastLook;  // the pen it leaves
     int after;      // the column it leaves the cursor at, -1: unknown
+    bool keepsRow;  // it leaves the cursor in its row
   };
   void piecesOf(const CellGrid& grid, int row, std::vector<Piece>& pieces) const;
   void sendPiece(const CellGrid& grid, const Piece& piece);

@@ -123,6 +123,9 @@ class ModelTerminal {
         row = nums[0] < 0 ? 0 : nums[0] - 1;
         col = nums.size() < 2 || nums[1] < 0 ? 0 : nums[1] - 1;
         break;
+      case 'd':
+        row = std::min(nums[0] < 1 ? 0 : nums[0] - 1, kScreenRows - 1);
+        break;
       case 'G':
         col = std::min(nums[0] < 1 ? 0 : nums[0] - 1, kScreenCols - 1);
         break;
@@ -357,7 +360,7 @@ struct ScrollCase {
   bool region, lines, index;
   int screenRows;
   bool eraseKeepsColour = true;
-  bool rowMoves = true;  // hpa, cuf and cr
+  bool rowMoves = true;  // hpa, cuf, cr and vpa, and a row kept after its last column
 };
 
 TerminalCaps capsForScrolls(const ScrollCase& c) {
@@ -376,6 +379,8 @@ TerminalCaps capsForScrolls(const ScrollCase& c) {
     caps.columnTo.clear();
     caps.rightBy.clear();
     caps.carriageReturn.clear();
+    caps.rowTo.clear();
+    caps.lastColumnKeepsRow = false;
   }
   return caps;
 }
@@ -521,7 +526,7 @@ TEST(PresenterScrolled, EachPenOnceForTheNewLine) {
     const auto pens = std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), sgr),
                                     std::sregex_iterator());
     EXPECT_LE(pens, 3) << "line " << first << ": " << bytes;
-    // The scroll (19 bytes), three pens (8 each), moves to the text, the
+    // The scroll (17 to 19 bytes), three pens (8 each), moves to the text, the
     // frame cells, the status digit and the cursor (24 in all), the frame
     // cells in and out of the line-drawing set (14) and the digit.
     const std::size_t text = lines[std::size_t(first + newRow)].size();

@@ -58,6 +58,10 @@ TerminalCaps capsFromTerminfo() {
     for (int n = 1; n < kScreenCols; ++n) caps.rightBy.push_back(terminfo::withParams("cuf", n));
   }
   caps.carriageReturn = terminfo::string("cr");
+  if (!terminfo::string("vpa").empty()) {
+    for (int row = 0; row < kScreenRows; ++row)
+      caps.rowTo.push_back(terminfo::withParams("vpa", row));
+  }
   caps.clear = terminfo::string("clear");
   caps.clearToEnd = terminfo::string("el");
   caps.reset = terminfo::string("sgr0");

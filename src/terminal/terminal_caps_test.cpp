@@ -143,7 +143,8 @@ TEST_F(TerminfoEntries, ScrollStrings) {
 }
 
 // The moves inside the cursor's row: a column (hpa), a step right (cuf),
-// the row's start (cr); a vt100 has no hpa.
+// the row's start (cr); and to a row, keeping the column (vpa). A vt100 has
+// neither hpa nor vpa.
 TEST_F(TerminfoEntries, MovesWithinTheRow) {
   ASSERT_TRUE(load("xterm-256color"));
   TerminalCaps caps = capsFromTerminfo();
@@ -153,10 +154,13 @@ TEST_F(TerminfoEntries, MovesWithinTheRow) {
   ASSERT_EQ(caps.rightBy.size(), std::size_t(kScreenCols));
   EXPECT_EQ(caps.rightBy[9], "\x1b[9C");
   EXPECT_EQ(caps.carriageReturn, "\r");
+  ASSERT_EQ(caps.rowTo.size(), std::size_t(kScreenRows));
+  EXPECT_EQ(caps.rowTo[22], "\x1b[23d");
 
   ASSERT_TRUE(load("vt100"));
   caps = capsFromTerminfo();
   EXPECT_TRUE(caps.columnTo.empty());
+  EXPECT_TRUE(caps.rowTo.empty());
   ASSERT_EQ(caps.rightBy.size(), std::size_t(kScreenCols));
   EXPECT_EQ(caps.rightBy[3], "\x1b[3C");
   EXPECT_EQ(caps.carriageReturn, "\r");

@@ -140,6 +140,13 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) {
     glyphs.tamilSyllable = tamil::consoleSyllable;
   }
   TerminalCaps caps = capsFromTerminfo();
+  // The presenter's carriage return must reach the terminal as itself, not
+  // turned into a newline or dropped where the line discipline takes the
+  // cursor for standing at the row's start.
+  if ((saved.c_oflag & OPOST) != 0 && (saved.c_oflag & (OCRNL | ONOCR)) != 0)
+    caps.carriageReturn.clear();
+  // Autowrap goes off for the run where the terminal has a way to say so.
+  caps.lastColumnKeepsRow = !modes.autowrapOff.empty();
   // A terminal without colour stays monochrome whatever COLORTERM says: its
   // type was chosen for that.
   if (caps.colours() >= 8 && takesDirectColour(env, terminfoDirectColour())) caps.useDirectColour();
