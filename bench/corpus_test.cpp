@@ -74,7 +74,9 @@ double percent(const std::vector<ClassScore>& scores, std::size_t& words) {
 // a thousand words and more, the phonetic scheme's mark kept (it reads only
 // the table's spellings, whatever informal spelling does) and the lexicon
 // scheme, which reads the habits of informal spelling too, far above it and
-// at 85% or more.
+// at 82% or more. (It got 85.8% before a listed word spelled by the table
+// stood against all but a far likelier word: that costs the words whose
+// table spelling is also how chat types a commoner word, `ippo` for இப்போ.)
 TEST(CorpusTest, TheProjectCorpusKeepsItsMarks) {
   std::string error;
   const auto corpus = parseCorpus(readFile(SCRIVEX_TESTDATA "/tanglish.txt"), error);
@@ -97,7 +99,7 @@ TEST(CorpusTest, TheProjectCorpusKeepsItsMarks) {
                                               }),
                                   words);
   EXPECT_GE(tanglish, phonetic + 25.0);
-  EXPECT_GE(tanglish, 85.0);
+  EXPECT_GE(tanglish, 82.0);
 }
 
 }  // namespace

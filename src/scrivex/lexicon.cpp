@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "scrivex/loanwords.h"
+#include "scrivex/reading_cost.h"
 #include "scrivex/skeleton.h"
 #include "scrivex/table.h"
 #include "tamil/font.h"
@@ -133,83 +134,8 @@ void forEachOfSkeleton(std::string_view key, F&& f) {
   }
 }
 
-bool isLong(std::uint8_t v) {
-  return v == 0x3E || v == 0x40 || v == 0x42 || v == 0x47 || v == 0x4B || v == 0x06 || v == 0x08 ||
-         v == 0x0A || v == 0x0F || v == 0x13;
-}
-
-// What reading a letter otherwise costs, by how often typists leave the
-// difference unmarked: ல ள ழ and ந ன ண most often, then ர ற, and ட த
-// least (th and d are distinct to most who type). Costs are in the units
-// of the word weights.
-int letterCost(std::uint8_t cls) {
-  switch (cls) {
-    case 0x32:  // ல ள ழ
-      return 8;
-    case 0x28:  // ந ன ண
-      return 9;
-    case 0x30:  // ர ற
-      return 11;
-    default:  // ட த
-      return 18;
-  }
-}
-
-// The letters a spelling marks on purpose: a typist who wrote L, R, N, zh,
-// a long vowel or a doubled letter most likely meant it.
-bool markedLetter(std::uint8_t letter) {
-  return letter == 0x33 || letter == 0x31 || letter == 0x23 || letter == 0x34;
-}
-
-constexpr int kVowelLength = 5;   // the difference typists mark least
-constexpr int kFinalA = 0;        // a final -a for ஆ (Amma, akka): typed either way
-constexpr int kCapitalStart = 2;  // a capital O or E read long after all
-constexpr int kDoubling = 11;
-constexpr int kMarked = 6;  // undoing a letter the spelling marked
-constexpr int kTyped = 20;  // undoing a long vowel or a double typed out
-// A reading that is no listed word gives way to any listed word closer
-// than this; one further off is more likely a name or a word the list
-// lacks, and stays as spelled.
-constexpr int kNotListed = 40;
-
-struct Units {
-  sk::Unit u[64];
-  std::size_t n = 0;
-};
-
-void unitsOf(std::string_view word, Units& out) {
-  out.n = 0;
-  sk::forEachUnit(word, [&out](const sk::Unit& u) {
-    if (out.n < std::size(out.u)) out.u[out.n++] = u;
-  });
-}
-
-// What it costs to read `a` (the reading) as `b` (a word of its skeleton).
-int cost(const Units& a, const Units& b, Lexicon::Hints hints) {
-  int c = 0;
-  const std::size_t n = std::min(a.n, b.n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const sk::Unit& x = a.u[i];
-    const sk::Unit& y = b.u[i];
-    const bool consonant = sk::isConsonant(x.letter);
-    if (x.letter != y.letter || (x.doubled && y.doubled && x.first != y.first)) {
-      c += letterCost(sk::consonantClass(x.letter)) + (markedLetter(x.letter) ? kMarked : 0);
-    }
-    const std::uint8_t vx = consonant ? x.vowel : x.letter;
-    const std::uint8_t vy = consonant ? y.vowel : y.letter;
-    if (vx != vy) {
-      if (i == 0 && hints.capitalStart && !consonant) {
-        c += kCapitalStart;
-      } else if (i + 1 == n && consonant && vx == 0 && vy == 0x3E) {
-        c += kFinalA;
-      } else {
-        c += kVowelLength + (isLong(vx) ? kTyped : 0);
-      }
-    }
-    if (x.doubled != y.doubled) c += kDoubling + (x.doubled ? kTyped : 0);
-  }
-  return c;
-}
+using reading_cost::Units;
+using reading_cost::unitsOf;
 
 }  // namespace
 
@@ -232,6 +158,7 @@ std::vector<std::string> Lexicon::rank(std::string_view reading, std::size_t max
     std::size_t order;
     std::size_t at;  // the word's place in `words`
     std::size_t size;
+    bool exact = false;  // the reading itself, spelled exactly by the table
   };
   std::vector<Scored> scored;
   std::string words;  // the words of the group, one after another
@@ -244,25 +171,30 @@ std::vector<std::string> Lexicon::rank(std::string_view reading, std::size_t max
   if (a.n > 1) {
     forEachOfSkeleton(sk::of(reading), [&](std::string_view w, int weight) {
       unitsOf(w, b);
-      const int c = cost(a, b, hints);
+      const int c = reading_cost::cost(a, b, hints);
       listed = listed || w == reading;
-      scored.push_back({c - weight, c, scored.size(), words.size(), w.size()});
+      // A listed word the table spells so stands unless another is far likelier.
+      const bool exact = hints.exact && w == reading;
+      scored.push_back({exact ? reading_cost::exactScore(weight) : reading_cost::score(c, weight),
+                        c, scored.size(), words.size(), w.size(), exact});
       words += w;
     });
   }
   // One letter stays as typed; a reading not listed stands behind the
   // words close enough to it.
   if (!listed) {
-    scored.push_back(
-        {a.n > 1 ? kNotListed : -1000, 0, scored.size(), words.size(), reading.size()});
+    scored.push_back({a.n > 1 ? reading_cost::kNotListed : -1000, 0, scored.size(), words.size(),
+                      reading.size()});
     words += reading;
   }
-  // The likelier first; between equals the closer to the spelling, then
-  // the commoner (the index holds each group heaviest first).
+  // The likelier first; between equals a far likelier word before the
+  // exact reading, then the closer to the spelling, then the commoner (the
+  // index holds each group heaviest first).
   // Only the first `max` are put in order: most callers want one.
   const auto shown = scored.begin() + static_cast<std::ptrdiff_t>(std::min(max, scored.size()));
   std::partial_sort(scored.begin(), shown, scored.end(), [](const Scored& x, const Scored& y) {
     if (x.score != y.score) return x.score < y.score;
+    if (x.exact != y.exact) return y.exact;
     if (x.cost != y.cost) return x.cost < y.cost;
     return x.order < y.order;
   });
@@ -281,11 +213,21 @@ std::string Lexicon::choose(std::string_view reading, Hints hints) const {
 // The rules read one word, or the few bytes between two, at a time: the
 // automaton, which pays for its making only over some 180 KB of running
 // text, would cost more than it saves, in time and in memory.
+namespace {
+
+// The table's own rules, made once: each transliterator copies them.
+const Transliterator& tableRules() {
+  static const Transliterator rules(phoneticScheme(), {.automaton = false});
+  return rules;
+}
+
+}  // namespace
+
 LexiconTransliterator::LexiconTransliterator(const Scheme& scheme)
-    : rules_(scheme, {.automaton = false}), lexicon_(Lexicon::builtIn()) {}
+    : rules_(scheme, {.automaton = false}), exact_(tableRules()), lexicon_(Lexicon::builtIn()) {}
 
 LexiconTransliterator::LexiconTransliterator(const Transliterator& rules)
-    : rules_(rules), lexicon_(Lexicon::builtIn()) {
+    : rules_(rules), exact_(tableRules()), lexicon_(Lexicon::builtIn()) {
   rules_.reset();
 }
 
@@ -298,10 +240,45 @@ std::string LexiconTransliterator::rulesOf(std::string_view latin) {
   return codes;
 }
 
+std::string LexiconTransliterator::exactOf(std::string_view latin) {
+  std::string codes;
+  exact_.reset();
+  (void)exact_.feed(latin, true, codes);
+  // These rules go on with the text after the word, which starts a word
+  // whether or not this feed holds the bytes between.
+  exact_.reset();
+  return codes;
+}
+
+bool LexiconTransliterator::capitalStart(std::string_view latin) {
+  return latin.size() > 1 && (latin[0] == 'O' || latin[0] == 'E') && latin[1] >= 'a' &&
+         latin[1] <= 'z';
+}
+
 std::vector<std::string> LexiconTransliterator::candidates(std::string_view latin,
                                                            std::size_t max) {
+  const std::string exact = sk::fromUtf8(tamil::codesToNfc(exactOf(latin)));
+  if (!exact.empty() && lexicon_.contains(exact)) return rankedExact(latin, exact, max);
   const std::string codes = rulesOf(latin);
   return ranked(latin, codes, sk::fromUtf8(tamil::codesToNfc(codes)), max);
+}
+
+std::vector<std::string> LexiconTransliterator::rankedExact(std::string_view latin,
+                                                            const std::string& exact,
+                                                            std::size_t max) {
+  std::vector<std::string> out;
+  if (max == 0) return out;
+  // An everyday English word in English spelling is the loanword, even where
+  // its letters are also the table's spelling of a listed word (bus, madam).
+  const std::string_view loan = loanword(latin);
+  if (!loan.empty()) out.emplace_back(loan);
+  for (const std::string& w :
+       lexicon_.rank(exact, max, {.capitalStart = capitalStart(latin), .exact = true})) {
+    std::string utf8 = sk::toUtf8(w);
+    if (std::find(out.begin(), out.end(), utf8) == out.end()) out.push_back(std::move(utf8));
+  }
+  if (out.size() > max) out.resize(max);
+  return out;
 }
 
 std::vector<std::string> LexiconTransliterator::ranked(std::string_view latin,
@@ -317,8 +294,7 @@ std::vector<std::string> LexiconTransliterator::ranked(std::string_view latin,
   }
   // A capital O or E at the start of a word is read short as well as long.
   std::string asTyped;  // the reading of the spelling as the table has it
-  if (latin.size() > 1 && (latin[0] == 'O' || latin[0] == 'E') && latin[1] >= 'a' &&
-      latin[1] <= 'z') {
+  if (capitalStart(latin)) {
     std::string lower(latin);
     lower[0] = static_cast<char>(lower[0] - 'A' + 'a');
     std::string shortReading = sk::fromUtf8(tamil::codesToNfc(rulesOf(lower)));
@@ -344,13 +320,21 @@ void LexiconTransliterator::word(std::string_view latin, std::string& out) {
     return;
   }
   // The rules' own codes where their reading stays, so that the lexicon
-  // changes nothing it does not replace.
-  std::string codes = rulesOf(latin);
+  // changes nothing it does not replace: the table's where the word it
+  // reads is listed, else those of the scheme's rules.
+  std::string codes = exactOf(latin);
   std::string letters = sk::fromUtf8(tamil::codesToNfc(codes));
-  const std::string reading = sk::toUtf8(letters);
-  const std::string best = ranked(latin, codes, std::move(letters), 1).front();
-  if (!reading.empty() ? best != reading : !loanword(latin).empty()) {
-    codes = tamil::unicodeToCodes(best);
+  if (!letters.empty() && lexicon_.contains(letters)) {
+    const std::string best = rankedExact(latin, letters, 1).front();
+    if (best != sk::toUtf8(letters)) codes = tamil::unicodeToCodes(best);
+  } else {
+    codes = rulesOf(latin);
+    letters = sk::fromUtf8(tamil::codesToNfc(codes));
+    const std::string reading = sk::toUtf8(letters);
+    const std::string best = ranked(latin, codes, std::move(letters), 1).front();
+    if (!reading.empty() ? best != reading : !loanword(latin).empty()) {
+      codes = tamil::unicodeToCodes(best);
+    }
   }
   // Bounded: a long text of ever new words must not grow it without end.
   if (cache_.size() >= 1U << 16) cache_.clear();
@@ -370,11 +354,13 @@ std::size_t LexiconTransliterator::feed(std::string_view in, bool final, std::st
   const std::string_view text = in.substr(0, stop);
   std::size_t done = 0;  // text before this has been converted
   std::size_t i = 0;
+  // What is not a word of plain letters is the table's: a word the writer
+  // marked with an escape or set beside other bytes, and all between words.
   auto rulesUpTo = [&](std::size_t to) {
     if (to == done + 1 && text[done] == ' ') {
-      rules_.blank(out);  // most often all there is between two words
+      exact_.blank(out);  // most often all there is between two words
     } else if (to > done) {
-      (void)rules_.feed(text.substr(done, to - done), true, out);
+      (void)exact_.feed(text.substr(done, to - done), true, out);
     }
     done = to;
   };
@@ -396,7 +382,7 @@ std::size_t LexiconTransliterator::feed(std::string_view in, bool final, std::st
       continue;
     }
     if (b == '\\') {
-      // The escaped character, and a word it begins, go to the rules alone.
+      // The escaped character, and a word it begins, go to the table's rules.
       i += 2;
       while (i < text.size() && isLatinLetter(static_cast<unsigned char>(text[i]))) ++i;
       continue;

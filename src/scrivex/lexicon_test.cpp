@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include "scrivex/loanwords.h"
 #include "scrivex/skeleton.h"
@@ -60,9 +61,14 @@ TEST(LexiconTest, TheLikeliestWordOfASkeletonWins) {
     const char* tamil;
   } cases[] = {
       // Listed readings that a far commoner word one change away beats.
-      {"enaku thanneer maanavan", "எனக்கு தண்ணீர் மாணவன்"},
+      {"enaku thanneer", "எனக்கு தண்ணீர்"},
       {"neram mani naalai", "நேரம் மணி நாளை"},
-      {"veetuku seekiram Nalaiku", "வீட்டுக்கு சீக்கிரம் நாளைக்கு"},
+      // A listed reading stands beside a word only somewhat commoner: the
+      // table's spelling of each gives it.
+      {"maanavan maaNavan akka akkaa", "மானவன் மாணவன் அக்க அக்கா"},
+      {"poi pOi kettu kEttu", "பொய் போய் கெட்டு கேட்டு"},
+      // Readings that are no listed words.
+      {"veetuku seekkiram Nalaiku", "வீட்டுக்கு சீக்கிரம் நாளைக்கு"},
       // Between equals, the difference typists leave unmarked more often:
       // a vowel's length before ட for த.
       {"Kadhal thool sevai", "காதல் தூள் சேவை"},
@@ -76,10 +82,34 @@ TEST(LexiconTest, TheLikeliestWordOfASkeletonWins) {
       {"Oru naal En", "ஒரு நாள் என்"},
       {"Eppadi", "எப்படி"},
       // A final -a is ஆ where the list says so.
-      {"Amma akka Meena", "அம்மா அக்கா மீனா"},
+      {"Amma Meenaa", "அம்மா மீனா"},
       {"nadantha enna", "நடந்த என்ன"},
   };
   for (const auto& c : cases) EXPECT_EQ(tanglish(c.latin), c.tamil) << c.latin;
+}
+
+// What the lexicon writes for a word, or the habits of informal spelling
+// read in it, the writer can undo: a word with an escape, "_" at its start
+// too, is read by the table alone.
+TEST(LexiconTest, AnEscapedWordHasTheLettersTheTableGivesIt) {
+  const struct {
+    const char* latin;
+    const char* tamil;
+  } cases[] = {
+      {"enaku _enaku", "எனக்கு எனகு"},
+      {"machaan _machaan machaan_", "மச்சான் மசான் மசான்"},
+      {"avargal a_vargal", "அவர்கள் அவர்கல்"},
+      {"bus _bus", "பஸ் புச்"},
+      {"Oru _Oru", "ஒரு ஓரு"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tanglish(c.latin), c.tamil) << c.latin;
+  // Whatever word the text before ended with, in this feed or the last.
+  LexiconTransliterator t(tanglishScheme());
+  std::string codes;
+  (void)t.feed("vaNakkam", true, codes);
+  codes.clear();
+  (void)t.feed("naan_thaan", true, codes);
+  EXPECT_EQ(codesToUtf8Text(codes), "நான்தான்");
 }
 
 TEST(LexiconTest, MisspelledClustersAreNotListed) {
@@ -94,9 +124,11 @@ TEST(LexiconTest, MisspelledClustersAreNotListed) {
   EXPECT_TRUE(listed("அருட்தந்தை"));
 }
 
-// The packed index gives back every word of the list it was made from, and
-// a word it never held is not found: the words are front coded block by block, with
-// pairs of letters as one byte, and a fault there loses words or makes some.
+// The packed index gives back every word of the list it was made from but
+// the misspellings it leaves out, and a word it never held is not found:
+// the words are front coded block by block, with pairs of letters as one
+// byte, and a fault there loses words or makes some. A word left out as
+// shadowed gives way to the word that shadows it, which the index holds.
 TEST(LexiconTest, TheIndexHoldsEveryWordOfTheList) {
 #if defined(ELUVIR_SANITIZED)
   constexpr std::size_t kEveryNth = 16;
@@ -117,6 +149,16 @@ TEST(LexiconTest, TheIndexHoldsEveryWordOfTheList) {
     return false;
   };
   const Lexicon& lexicon = Lexicon::builtIn();
+  std::map<std::string, std::string> shadowed;  // word -> the word shadowing it
+  {
+    std::ifstream in(SCRIVEX_SHADOWED);
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t tab = line.find('\t');
+      ASSERT_NE(tab, std::string::npos) << line;
+      shadowed[skeleton::fromUtf8(line.substr(0, tab))] = skeleton::fromUtf8(line.substr(tab + 1));
+    }
+  }
+  EXPECT_GT(shadowed.size(), 1000U);
   std::ifstream in(SCRIVEX_LEXICON);
   std::size_t n = 0, words = 0;
   for (std::string line; std::getline(in, line);) {
@@ -124,7 +166,12 @@ TEST(LexiconTest, TheIndexHoldsEveryWordOfTheList) {
     const std::string w = skeleton::fromUtf8(line);
     if (w.empty()) continue;
     ++words;
-    EXPECT_EQ(lexicon.contains(w), !misspelled(w)) << line;
+    const auto by = shadowed.find(w);
+    EXPECT_EQ(lexicon.contains(w), !misspelled(w) && by == shadowed.end()) << line;
+    if (by != shadowed.end()) {
+      EXPECT_TRUE(lexicon.contains(by->second)) << line;
+      EXPECT_NE(lexicon.choose(w, reading_cost::tableHints(w)), w) << line;
+    }
   }
   EXPECT_GT(words, 200000U / kEveryNth);
   EXPECT_FALSE(lexicon.contains(""));

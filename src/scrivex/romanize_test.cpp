@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "scrivex/lexicon.h"
+#include "scrivex/loanwords.h"
 #include "scrivex/skeleton.h"
 #include "tamil/font.h"
 
@@ -102,16 +104,16 @@ Romanizer::CutRule tableCuts(const Scheme& scheme) {
   };
 }
 
-// Spelled by the table, with each spelling the table lists for a letter,
-// every word of the list comes back as itself under the plain scheme. A
-// habit of informal spelling that reads a table spelling otherwise (pEchchu
-// as பேச்ச்ச்சு, pongal as பொங்கள்) belongs to the lexicon scheme.
-TEST(TableSpelling, EveryListedWordComesBackInEverySpellingTheTableGivesItsLetters) {
+// Calls `visit(word, latin, spelling)` for every word of the list (UTF-8)
+// and every spelling of it by the table: the romanizer's own, and one for
+// each spelling the table lists for a letter of the word (`spelling` names
+// it). Returns how many spellings it made.
+template <typename Visit>
+std::size_t forEachTableSpelling(Visit&& visit) {
   const Scheme& scheme = phoneticScheme();
   Romanizer romanizer(scheme);
   const auto spellings = tableSpellings(scheme);
   const auto cuts = tableCuts(scheme);
-  std::map<std::string, std::pair<int, std::string>> misses;  // spelling -> count, examples
   std::size_t tried = 0;
   for (const std::string& word : wordList()) {
     const std::string letters = skeleton::fromUtf8(tamil::composeTamil(word));
@@ -131,7 +133,6 @@ TEST(TableSpelling, EveryListedWordComesBackInEverySpellingTheTableGivesItsLette
                   letters[i + 3] == '\x4D' && letters[i + 2] == letters[i + 4]);
     }
     if (misspelt) continue;
-    const std::string want = tamil::unicodeToCodes(word);
     std::vector<SpellingChoice> choices{{}};
     for (const auto& [letter, latins] : spellings) {
       const bool vowel = letter <= 0x14;
@@ -149,15 +150,57 @@ TEST(TableSpelling, EveryListedWordComesBackInEverySpellingTheTableGivesItsLette
       const std::string latin = romanizer.word(letters, choice, cuts);
       if (latin.empty()) break;  // a letter the table has no spelling for
       ++tried;
-      if (romanizer.convert(latin) == want) continue;
-      const std::string key =
-          choice.empty() ? "(the table's first spellings)" : choice.begin()->second;
-      auto& [count, examples] = misses[key];
-      if (count++ < 5)
-        examples += " " + latin + " -> " + toUtf8(romanizer.convert(latin)) + " (" + word + ")";
+      visit(word, latin,
+            choice.empty() ? std::string("(the table's first spellings)") : choice.begin()->second);
     }
   }
+  return tried;
+}
+
+// Spelled by the table, with each spelling the table lists for a letter,
+// every word of the list comes back as itself under the plain scheme. A
+// habit of informal spelling that reads a table spelling otherwise (pEchchu
+// as பேச்ச்ச்சு, pongal as பொங்கள்) belongs to the lexicon scheme.
+TEST(TableSpelling, EveryListedWordComesBackInEverySpellingTheTableGivesItsLetters) {
+  Romanizer romanizer(phoneticScheme());
+  std::map<std::string, std::pair<int, std::string>> misses;  // spelling -> count, examples
+  const std::size_t tried = forEachTableSpelling(
+      [&](const std::string& word, const std::string& latin, const std::string& spelling) {
+        if (romanizer.convert(latin) == tamil::unicodeToCodes(word)) return;
+        auto& [count, examples] = misses[spelling];
+        if (count++ < 5)
+          examples += " " + latin + " -> " + toUtf8(romanizer.convert(latin)) + " (" + word + ")";
+      });
   EXPECT_GT(tried, 1'000'000u / kEveryNthWord);
+  for (const auto& [spelling, miss] : misses) {
+    ADD_FAILURE() << spelling << ": " << miss.first << " words, e.g." << miss.second;
+  }
+}
+
+// The same under the lexicon scheme, for every word its index holds: a
+// listed word spelled by the table stands unless a far likelier word of its
+// skeleton shadows it, and the index holds no word so shadowed. Only an
+// everyday English word in English spelling is read as its loanword even
+// where its letters spell a listed word by the table (bus, madam).
+TEST(TableSpelling, EveryWordOfTheLexiconComesBackInEverySpellingTheTableGivesItsLetters) {
+  const Lexicon& lexicon = Lexicon::builtIn();
+  LexiconTransliterator lexiconScheme(tanglishScheme());
+  std::map<std::string, std::pair<int, std::string>> misses;  // spelling -> count, examples
+  std::size_t listed = 0;
+  std::string codes;
+  (void)forEachTableSpelling(
+      [&](const std::string& word, const std::string& latin, const std::string& spelling) {
+        if (!lexicon.contains(skeleton::fromUtf8(tamil::composeTamil(word)))) return;
+        if (!loanword(latin).empty()) return;
+        ++listed;
+        // Each spelling a word of its own, the blank after it ending it.
+        codes.clear();
+        (void)lexiconScheme.feed(latin + ' ', true, codes);
+        if (codes == tamil::unicodeToCodes(word) + ' ') return;
+        auto& [count, examples] = misses[spelling];
+        if (count++ < 5) examples += " " + latin + " -> " + toUtf8(codes) + " (" + word + ")";
+      });
+  EXPECT_GT(listed, 1'000'000u / kEveryNthWord);
   for (const auto& [spelling, miss] : misses) {
     ADD_FAILURE() << spelling << ": " << miss.first << " words, e.g." << miss.second;
   }

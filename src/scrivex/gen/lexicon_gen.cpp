@@ -28,7 +28,8 @@
 // but that Tamil never writes together (ண்ன, ன்ண, ற்ர, ந்ன, ல்ள, ல்ழ) are
 // misspellings and left out.
 //
-// Usage: lexicon_gen WORDS.txt COUNTS.tsv OUT.cpp
+// Usage: lexicon_gen WORDS.txt COUNTS.tsv OUT.cpp [SHADOWED.tsv]
+// (SHADOWED.tsv: each word left out as shadowed, a tab, the word shadowing it.)
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +41,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "scrivex/reading_cost.h"
 #include "scrivex/skeleton.h"
 
 namespace {
@@ -100,8 +102,8 @@ void appendNumbers(std::string& out, const std::vector<T>& numbers) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: lexicon_gen WORDS.txt COUNTS.tsv OUT.cpp\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: lexicon_gen WORDS.txt COUNTS.tsv OUT.cpp [SHADOWED.tsv]\n");
     return 2;
   }
   std::ifstream in(argv[1]);
@@ -158,6 +160,52 @@ int main(int argc, char** argv) {
     words.emplace_back(sk::of(w), -weight, w);
   }
   std::sort(words.begin(), words.end());
+
+  // A listed word that the lexicon would not write even when it is spelled
+  // exactly as the table spells it, because a word of its skeleton is far
+  // likelier (எனகு beside எனக்கு, நாலை beside நாளை, மனி beside மணி), is a
+  // misspelling, and is left out: every word of the index comes back as
+  // itself from its table spelling (reading_cost.h says what "far" is). The
+  // heaviest of a group are decided
+  // first, and only the words kept shadow others: a word far likelier than
+  // another is heavier than it, so each word meets exactly the rivals that
+  // the index will hold.
+  std::vector<std::tuple<std::string, int, std::string>> kept;
+  std::vector<std::pair<std::string, std::string>> shadowed;  // word, the word shadowing it
+  kept.reserve(words.size());
+  {
+    namespace rc = eluvir::scrivex::reading_cost;
+    std::vector<rc::Units> group;  // the kept words of the current skeleton
+    std::size_t groupStart = 0;
+    rc::Units units;
+    for (const auto& entry : words) {
+      const auto& [skeleton, weight, word] = entry;
+      if (groupStart == kept.size() || std::get<0>(kept[groupStart]) != skeleton) {
+        groupStart = kept.size();
+        group.clear();
+      }
+      rc::unitsOf(word, units);
+      const eluvir::scrivex::ReadingHints hints = rc::tableHints(word);
+      std::size_t by = group.size();
+      // A reading of one unit is never replaced, so it is never shadowed.
+      for (std::size_t k = 0; units.n > 1 && k < group.size() && by == group.size(); ++k) {
+        const int rivalWeight = -std::get<1>(kept[groupStart + k]);
+        if (rc::farLikelier(rc::cost(units, group[k], hints), rivalWeight, -weight)) by = k;
+      }
+      if (by != group.size()) {
+        shadowed.emplace_back(word, std::get<2>(kept[groupStart + by]));
+        continue;
+      }
+      kept.push_back(entry);
+      group.push_back(units);
+    }
+  }
+  words = std::move(kept);
+  if (argc == 5) {
+    std::ofstream report(argv[4], std::ios::binary);
+    for (const auto& [word, by] : shadowed)
+      report << sk::toUtf8(word) << '\t' << sk::toUtf8(by) << '\n';
+  }
 
   // The commonest consonant and sign pairs, one byte each.
   std::unordered_map<std::uint32_t, long> pairCounts;
