@@ -51,6 +51,13 @@ TEST(LiveWord, ConvertsWithTheHandOffsScheme) {
   };
   EXPECT_EQ(handOffScheme(env(nullptr)).name, scrivex::kDefaultScheme);
   EXPECT_EQ(handOffScheme(env("nonsense")).name, scrivex::kDefaultScheme);
+  // The default is the lexicon's; the plain one is there by name.
+  EXPECT_TRUE(handOffScheme(env(nullptr)).lexicon);
+  EXPECT_EQ(handOffScheme(env("phonetic")).name, "phonetic");
+  EXPECT_EQ(tamil::codesToNfc(LiveWord(handOffScheme(env(nullptr))).codesOf("palligalukku")),
+            "பள்ளிகளுக்கு");
+  EXPECT_EQ(tamil::codesToNfc(LiveWord(handOffScheme(env("phonetic"))).codesOf("palligalukku")),
+            "பல்லிகலுக்கு");
   EXPECT_EQ(handOffScheme(env("itrans")).name, "itrans");
   const std::map<std::string_view, std::pair<const char*, const char*>> words = {
       {"phonetic", {"vaNakkam", "வணக்கம்"}},

@@ -5,6 +5,7 @@
 #include "display/viewer.h"
 #include "menu/menu.h"
 #include "os/paths.h"
+#include "scrivex/scheme.h"
 
 namespace eluvir::menu {
 
@@ -12,7 +13,7 @@ namespace eluvir::menu {
 // and each scheme but the default has its table as table-NAME.tam.
 std::string tableFileName() {
   const char* scheme = std::getenv("SCRIVEX_SCHEME");
-  if (scheme == nullptr || *scheme == '\0' || std::string_view(scheme) == "phonetic") {
+  if (scheme == nullptr || *scheme == '\0' || std::string_view(scheme) == scrivex::kDefaultScheme) {
     return "table.tam";
   }
   for (const char* c = scheme; *c != '\0'; ++c) {

@@ -335,7 +335,8 @@ TEST(BuiltTreeTest, ProgramTableAndFontMapSitTogether) {
   if (build == nullptr) GTEST_SKIP() << "ELUVIR_BUILD_DIR not set";
   const fs::path dir(build);
   ASSERT_TRUE(fs::exists(dir / "scrivex"));
-  EXPECT_EQ(readFile(dir / "table.tam"), tableCodes(phoneticScheme()));
+  EXPECT_EQ(readFile(dir / "table.tam"), tableCodes(*schemeNamed(kDefaultScheme)));
+  EXPECT_EQ(readFile(dir / "table-phonetic.tam"), tableCodes(phoneticScheme()));
   EXPECT_EQ(readFile(dir / "tamil.font"), tamil::fontMapText());
   const fs::path work = fs::temp_directory_path() / ("scrivex-built-" + std::to_string(::getpid()));
   fs::create_directories(work);
@@ -447,14 +448,17 @@ INSTANTIATE_TEST_SUITE_P(Command, KilledBuiltProgram, ::testing::Values(SIGTERM,
 namespace eluvir::scrivex {
 namespace {
 
-TEST_F(CommandTest, TheLexiconSchemeByOptionOrEnvironment) {
+// The lexicon scheme is the default; the plain one is there by name.
+TEST_F(CommandTest, TheLexiconSchemeByDefaultAndThePlainOneByOptionOrEnvironment) {
   const std::string text = "palligalukku vidumurai\n";
-  ASSERT_EQ(run({"--scheme", "tanglish", "--utf8", "-", "-"}, text), 0) << err_;
+  ASSERT_EQ(run({"--utf8", "-", "-"}, text), 0) << err_;
   EXPECT_EQ(out_, "பள்ளிகளுக்கு விடுமுறை\n");
-  ASSERT_EQ(run({"--utf8", "-", "-"}, text, "tanglish"), 0) << err_;
+  ASSERT_EQ(run({"--scheme", "tanglish", "--utf8", "-", "-"}, text, "phonetic"), 0) << err_;
   EXPECT_EQ(out_, "பள்ளிகளுக்கு விடுமுறை\n");
   // The plain scheme never second-guesses the table.
-  ASSERT_EQ(run({"--utf8", "-", "-"}, text), 0) << err_;
+  ASSERT_EQ(run({"--scheme", "phonetic", "--utf8", "-", "-"}, text), 0) << err_;
+  EXPECT_EQ(out_, "பல்லிகலுக்கு விடுமுரை\n");
+  ASSERT_EQ(run({"--utf8", "-", "-"}, text, "phonetic"), 0) << err_;
   EXPECT_EQ(out_, "பல்லிகலுக்கு விடுமுரை\n");
   EXPECT_EQ(run({"--scheme", "klingon", "-", "-"}, text), 2);
   EXPECT_NE(err_.find("(phonetic, tanglish or itrans)"), std::string::npos) << err_;

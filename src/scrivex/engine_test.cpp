@@ -19,9 +19,9 @@ std::string tamilOf(std::string_view latin, const Scheme& scheme) {
   return codesToUtf8Text(transliterate(latin, scheme));
 }
 
-// The same by the lexicon scheme, with its word list.
+// The same by the lexicon scheme, the default, with its word list.
 std::string lexiconTamilOf(std::string_view latin) {
-  LexiconTransliterator t(tanglishScheme());
+  LexiconTransliterator t(*schemeNamed(kDefaultScheme));
   std::string codes;
   (void)t.feed(latin, true, codes);
   return tamil::codesToNfc(codes);
@@ -135,11 +135,13 @@ TEST(PhoneticTest, HabitsThatTheTableContradictsAreTheLexiconSchemes) {
   }
 }
 
-// What the README shows the phonetic scheme doing, read from the README
-// itself, so that neither the rules nor the README drift from the other:
-// every word written `latin` Tamil, and the example
-// block before "becomes". A spelling without a vowel is a letter of the
-// list (`zh` ழ), not a word, and is left out.
+// What the README shows the schemes doing, read from the README itself, so
+// that neither the rules nor the README drift from the other: every word
+// written `latin` Tamil, and the example block before "becomes", as the
+// default scheme (the lexicon's) reads them, and outside the paragraphs of
+// the lexicon (those that name it or its list) as the plain scheme reads
+// them too. A spelling without a vowel is a letter of the list (`zh` ழ),
+// not a word, and is left out.
 TEST(PhoneticTest, TheReadmesExamplesComeOutAsShown) {
   std::ifstream in(ELUVIR_README, std::ios::binary);
   std::ostringstream read;
@@ -164,14 +166,17 @@ TEST(PhoneticTest, TheReadmesExamplesComeOutAsShown) {
         latin.find_first_of("aeiouAEIOU") == std::string::npos) {
       continue;
     }
-    // The paragraph of the lexicon scheme shows what it reads.
     const std::size_t paragraph = readme.rfind("\n\n", open);
-    const bool lexicon =
-        readme.substr(paragraph, open - paragraph).find("SCRIVEX_SCHEME=tanglish") !=
-        std::string::npos;
-    EXPECT_EQ(lexicon ? lexiconTamilOf(latin) : tamilOf(latin, phoneticScheme()),
-              readme.substr(at, end - at))
-        << latin;
+    const std::size_t paragraphEnd = readme.find("\n\n", open);
+    const std::string text = readme.substr(paragraph, paragraphEnd - paragraph);
+    const bool lexicon = text.find("tanglish") != std::string::npos ||
+                         text.find("lexicon") != std::string::npos ||
+                         text.find(" list ") != std::string::npos;
+    const std::string shown = readme.substr(at, end - at);
+    EXPECT_EQ(lexiconTamilOf(latin), shown) << latin;
+    if (!lexicon) {
+      EXPECT_EQ(tamilOf(latin, phoneticScheme()), shown) << latin;
+    }
     ++words;
   }
   EXPECT_GE(words, 20U);
@@ -179,8 +184,10 @@ TEST(PhoneticTest, TheReadmesExamplesComeOutAsShown) {
   ASSERT_NE(becomes, std::string::npos);
   const std::size_t from = readme.rfind("\n    ", becomes) + 5;
   const std::size_t to = becomes + 15;
-  EXPECT_EQ(tamilOf(readme.substr(from, becomes - from), phoneticScheme()),
-            readme.substr(to, readme.find('\n', to) - to));
+  const std::string example = readme.substr(from, becomes - from);
+  const std::string shown = readme.substr(to, readme.find('\n', to) - to);
+  EXPECT_EQ(tamilOf(example, phoneticScheme()), shown);
+  EXPECT_EQ(lexiconTamilOf(example), shown);
 }
 
 TEST(ItransTest, KeysOfTheInputMethod) {

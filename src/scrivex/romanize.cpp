@@ -332,7 +332,11 @@ std::size_t firstWrongPiece(const std::vector<Piece>& ps, const std::vector<std:
 
 }  // namespace
 
-Romanizer::Romanizer(const Scheme& scheme) : scheme_(scheme), rules_(scheme) {}
+// A scheme with the lexicon reads a word the table's way where it is marked
+// with an escape and where the lexicon writes what the table reads: its
+// words are spelled for the table's rules, the phonetic scheme's.
+Romanizer::Romanizer(const Scheme& scheme)
+    : scheme_(scheme), rules_(scheme.lexicon ? phoneticScheme() : scheme) {}
 
 std::string Romanizer::convert(std::string_view latin) {
   std::string codes;
@@ -394,7 +398,7 @@ std::string Romanizer::inText(std::string_view letters) {
   if (scheme_.lexicon && !latin.empty() && latin.find_first_of("_^\\") == std::string::npos) {
     // What the lexicon writes for the spelling: its first candidate (a
     // loanword, or the word the reading more likely means).
-    if (!lexicon_) lexicon_.emplace(rules_);
+    if (!lexicon_) lexicon_.emplace(scheme_);
     const std::vector<std::string> written = lexicon_->candidates(latin, 1);
     if (written.empty() || written.front() != skeleton::toUtf8(letters)) latin.insert(0, 1, '_');
   }

@@ -51,9 +51,9 @@ class Romanizer {
   /// The spelling of a word as it stands in a text of the scheme: word(),
   /// with a separator "_" in front where the scheme's lexicon would read
   /// that spelling as another word (the lexicon leaves a word with a
-  /// separator to the rules, and "_" at a word's start changes nothing
-  /// else). Empty as word(). Spellings are kept, so a word met again costs
-  /// a look-up.
+  /// separator to the table's rules, and "_" at a word's start changes
+  /// nothing else). Empty as word(). Spellings are kept, so a word met again
+  /// costs a look-up.
   [[nodiscard]] std::string inText(std::string_view letters);
 
   /// A whole UTF-8 text: Tamil words spelled, other letters and the
@@ -62,7 +62,9 @@ class Romanizer {
   /// result with the scheme to UTF-8 gives the text back.
   [[nodiscard]] std::string text(std::string_view utf8);
 
-  /// The Tamil (font codes) the scheme makes of `latin`, the whole of it.
+  /// The Tamil (font codes) the scheme's rules make of `latin`, the whole
+  /// of it: for a scheme with the lexicon, the table's rules (the phonetic
+  /// scheme's), which read each word that word() spells.
   [[nodiscard]] std::string convert(std::string_view latin);
 
  private:

@@ -231,11 +231,16 @@ TEST(TableSpelling, TheDoubledChTheEndingChAndGalReadAsTheTableSays) {
 
 // The lexicon scheme keeps the habits, where the word list decides.
 TEST(TableSpelling, TheLexiconSchemeKeepsTheHabitsOfInformalSpelling) {
-  Romanizer romanizer(tanglishScheme());
-  EXPECT_EQ(toUtf8(romanizer.convert("avargal")), "அவர்கள்");
-  EXPECT_EQ(toUtf8(romanizer.convert("machaan")), "மச்சான்");
-  EXPECT_EQ(toUtf8(romanizer.convert("pEchchu")), "பேச்சு");
-  EXPECT_EQ(toUtf8(romanizer.convert("poruLaich")), "பொருளைச்");
+  LexiconTransliterator lexiconScheme(tanglishScheme());
+  const auto read = [&lexiconScheme](std::string_view latin) {
+    std::string codes;
+    (void)lexiconScheme.feed(latin, true, codes);
+    return toUtf8(codes);
+  };
+  EXPECT_EQ(read("avargal"), "அவர்கள்");
+  EXPECT_EQ(read("machaan"), "மச்சான்");
+  EXPECT_EQ(read("pEchchu"), "பேச்சு");
+  EXPECT_EQ(read("poruLaich"), "பொருளைச்");
 }
 
 // Every word of the list is spelled, naturally where it can be, so that the
@@ -255,6 +260,34 @@ TEST(Romanize, EveryListedWordComesBack) {
     }
   }
   EXPECT_GT(spelled, 240'000u / kEveryNthWord);
+  EXPECT_EQ(wrong, std::vector<std::string>{});
+}
+
+// The same under the default scheme, the lexicon's: a word it would write
+// otherwise is spelled with the escape that leaves it to the table.
+TEST(Romanize, EveryListedWordComesBackUnderTheDefaultScheme) {
+  const Scheme& scheme = *schemeNamed(kDefaultScheme);
+  ASSERT_TRUE(scheme.lexicon);
+  Romanizer romanizer(scheme);
+  LexiconTransliterator back(scheme);
+  std::size_t spelled = 0, escaped = 0;
+  std::vector<std::string> wrong;
+  std::string codes;
+  for (const std::string& word : wordList()) {
+    const std::string letters = skeleton::fromUtf8(tamil::composeTamil(word));
+    if (letters.empty()) continue;
+    const std::string latin = romanizer.inText(letters);
+    if (latin.empty()) continue;
+    ++spelled;
+    if (latin[0] == '_') ++escaped;
+    codes.clear();
+    (void)back.feed(latin + ' ', true, codes);
+    if (codes != tamil::unicodeToCodes(word) + ' ' && wrong.size() < 10) {
+      wrong.push_back(word + " as " + latin);
+    }
+  }
+  EXPECT_GT(spelled, 240'000u / kEveryNthWord);
+  EXPECT_LT(escaped, spelled / 20);  // the lexicon writes most as spelled
   EXPECT_EQ(wrong, std::vector<std::string>{});
 }
 
@@ -285,21 +318,28 @@ TEST(Romanize, WholeTextsComeBack) {
       "அஃது ஃபேன் ௧௨௩ ரூபாய் #tag \\path ^caret _under ##hash\n",
       "C# and so on, 100% sure: \"quoted\" (brackets) [x] {y}\n\n",
   };
-  Romanizer romanizer(phoneticScheme());
-  Transliterator back(phoneticScheme());
-  for (const char* text : texts) {
-    const std::string latin = romanizer.text(text);
-    std::string codes;
-    back.reset();
-    (void)back.feed(latin, true, codes);
-    std::string utf8 = tamil::codesToNfc(codes);
-    // The font code's line ends are CR LF; the UTF-8 output has LF.
-    std::string lf;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-      if (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') continue;
-      lf += utf8[i];
+  // The plain scheme and the default, the lexicon's.
+  for (const Scheme* scheme : {&phoneticScheme(), schemeNamed(kDefaultScheme)}) {
+    Romanizer romanizer(*scheme);
+    for (const char* text : texts) {
+      const std::string latin = romanizer.text(text);
+      std::string codes;
+      if (scheme->lexicon) {
+        LexiconTransliterator back(*scheme);
+        (void)back.feed(latin, true, codes);
+      } else {
+        Transliterator back(*scheme);
+        (void)back.feed(latin, true, codes);
+      }
+      std::string utf8 = tamil::codesToNfc(codes);
+      // The font code's line ends are CR LF; the UTF-8 output has LF.
+      std::string lf;
+      for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') continue;
+        lf += utf8[i];
+      }
+      EXPECT_EQ(lf, text) << scheme->name << ": " << latin;
     }
-    EXPECT_EQ(lf, text) << latin;
   }
 }
 

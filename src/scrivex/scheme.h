@@ -76,8 +76,10 @@ struct Scheme {
   bool lexicon = false;
 };
 
-/// The name of the scheme used where none is named.
-inline constexpr std::string_view kDefaultScheme = "phonetic";
+/// The name of the scheme used where none is named: the lexicon scheme,
+/// which reads informal spelling best and gives every word of its index as
+/// the table spells it.
+inline constexpr std::string_view kDefaultScheme = "tanglish";
 
 /// The phonetic scheme: Latin as most Tamil writers type it.
 [[nodiscard]] const Scheme& phoneticScheme();

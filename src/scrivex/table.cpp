@@ -220,16 +220,21 @@ std::string tableCodes(const Scheme& scheme) {
   if (scheme.lexicon) {
     t.add("");
     t.add(" THE LEXICON");
-    t.add("  A word the rules do not make a Tamil word is read as the Tamil word it");
+    t.add("  A word spelled as the table spells a listed Tamil word is that word,");
     t.add(Line()
-              .text("  may also mean: ")
+              .text("  unless a word it may also mean (")
               .unicode("ல ள ழ, ர ற, ந ன ண, ட த")
-              .text(", short or long, single or"));
+              .text(", short or"));
     t.add(Line()
-              .text("  double: palligalukku -> ")
-              .unicode("பள்ளிகளுக்கு")
-              .text(". A word the rules make stays,"));
-    t.add("  and so does a word written with ^, _ or a backslash.");
+              .text("  long, single or double) is far commoner: enaku -> ")
+              .unicode("எனக்கு")
+              .text("."));
+    t.add("  Any other word is read as the likeliest Tamil word its spelling may");
+    t.add(Line().text("  mean: palligalukku -> ").unicode("பள்ளிகளுக்கு").text("."));
+    t.add(Line()
+              .text("  A word written with ^, _ or a backslash is read by the table: _enaku -> ")
+              .unicode("எனகு")
+              .text("."));
   }
   if (!scheme.lowerAtWordStart.empty() || !scheme.lowerAlways.empty()) {
     t.add("");
@@ -333,9 +338,10 @@ std::string helpText(const Scheme& scheme) {
       "                       codes): write it in Latin letters that the scheme\n"
       "                       turns back into exactly the same text, English and\n"
       "                       other scripts between ## and ##\n"
-      "  --scheme NAME        phonetic (default), tanglish (phonetic with a Tamil\n"
-      "                       lexicon for what informal spelling leaves open) or\n"
-      "                       itrans; the default comes from SCRIVEX_SCHEME\n"
+      "  --scheme NAME        tanglish (default: phonetic with a Tamil lexicon for\n"
+      "                       what informal spelling leaves open), phonetic (the\n"
+      "                       table's letters alone) or itrans; the default comes\n"
+      "                       from SCRIVEX_SCHEME\n"
       "  --input NAME         how IN's bytes above 127 are read: auto (default:\n"
       "                       decided from IN, see below), codes (the font code,\n"
       "                       as eluvir writes backup.doc) or utf8; the default\n"
@@ -360,7 +366,14 @@ std::string helpText(const Scheme& scheme) {
       "\n"
       "The table of the scheme ";
   out += scheme.name;
-  out += " (--scheme tanglish --help, --scheme itrans --help for the others):\n\n";
+  // The others, each with a table of its own.
+  std::string others;
+  for (std::string_view name : {"tanglish", "phonetic", "itrans"}) {
+    if (name == scheme.name) continue;
+    (others += others.empty() ? " (--scheme " : ", --scheme ") += name;
+    others += " --help";
+  }
+  out += others + " for the others):\n\n";
   out += codesToUtf8Text(tableCodes(scheme));
   return out;
 }

@@ -395,7 +395,7 @@ TEST(TableView, ShowsTheBuiltTableAndScrollsThroughIt) {
 
 TEST(TableView, PrefersTheTableOfTheCurrentDirectory) {
   // Whatever scheme is in force: the current directory's table is the user's own.
-  for (const char* scheme : {"", "tanglish"}) {
+  for (const char* scheme : {"", "phonetic"}) {
     SCOPED_TRACE(scheme);
     Journey::Options options;
     if (*scheme != '\0') options.env = {{"SCRIVEX_SCHEME", scheme}};
@@ -423,6 +423,22 @@ TEST(TableView, ShowsTheTableOfTheSchemeInForce) {
         << scheme << j.screen();
     j.esc();
     EXPECT_TRUE(j.atMainMenu()) << j.screen();
+  }
+}
+
+// The hand-off reads with the default scheme, the lexicon's, unless
+// SCRIVEX_SCHEME names the plain one: the split screen shows what it made.
+TEST(SplitScreen, TheHandOffReadsWithTheLexiconUnlessThePlainSchemeIsNamed) {
+  for (const auto& [scheme, tamil] :
+       {std::pair<const char*, const char*>{"", "பள்ளிகளுக்கு"}, {"phonetic", "பல்லிகலுக்கு"}}) {
+    SCOPED_TRACE(scheme);
+    Journey::Options options;
+    if (*scheme != '\0') options.env = {{"SCRIVEX_SCHEME", scheme}};
+    Journey j(options);
+    ASSERT_TRUE(toMenu(j, "doc.txt", "palligalukku\r\n"));
+    j.type("v");
+    const std::string want = tamil;
+    ASSERT_TRUE(j.waitFor([&] { return j.row(13).find(want) != std::string::npos; })) << j.screen();
   }
 }
 
