@@ -231,9 +231,12 @@ std::string tableCodes(const Scheme& scheme) {
               .text("."));
     t.add("  Any other word is read as the likeliest Tamil word its spelling may");
     t.add(Line().text("  mean: palligalukku -> ").unicode("பள்ளிகளுக்கு").text("."));
+    t.add("  A word written with ^, _ or a backslash is read by the table alone:");
     t.add(Line()
-              .text("  A word written with ^, _ or a backslash is read by the table: _enaku -> ")
-              .unicode("எனகு")
+              .text("  vali -> ")
+              .unicode("வழி")
+              .text(", the commoner word, but _vali -> ")
+              .unicode("வலி")
               .text("."));
   }
   if (!scheme.lowerAtWordStart.empty() || !scheme.lowerAlways.empty()) {
