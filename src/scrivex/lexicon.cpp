@@ -180,6 +180,8 @@ std::vector<std::string> Lexicon::rank(std::string_view reading, std::size_t max
       words += w;
     });
   }
+  // The exact reading ranks only where it is a listed word.
+  if (hints.exact && !listed) return {};
   // One letter stays as typed; a reading not listed stands behind the
   // words close enough to it.
   if (!listed) {
@@ -258,7 +260,10 @@ bool LexiconTransliterator::capitalStart(std::string_view latin) {
 std::vector<std::string> LexiconTransliterator::candidates(std::string_view latin,
                                                            std::size_t max) {
   const std::string exact = sk::fromUtf8(tamil::codesToNfc(exactOf(latin)));
-  if (!exact.empty() && lexicon_.contains(exact)) return rankedExact(latin, exact, max);
+  if (!exact.empty() && max > 0) {
+    std::vector<std::string> words = rankedExact(latin, exact, max);
+    if (!words.empty()) return words;
+  }
   const std::string codes = rulesOf(latin);
   return ranked(latin, codes, sk::fromUtf8(tamil::codesToNfc(codes)), max);
 }
@@ -267,13 +272,14 @@ std::vector<std::string> LexiconTransliterator::rankedExact(std::string_view lat
                                                             const std::string& exact,
                                                             std::size_t max) {
   std::vector<std::string> out;
-  if (max == 0) return out;
+  const std::vector<std::string> words =
+      lexicon_.rank(exact, max, {.capitalStart = capitalStart(latin), .exact = true});
+  if (words.empty()) return out;
   // An everyday English word in English spelling is the loanword, even where
   // its letters are also the table's spelling of a listed word (bus, madam).
   const std::string_view loan = loanword(latin);
   if (!loan.empty()) out.emplace_back(loan);
-  for (const std::string& w :
-       lexicon_.rank(exact, max, {.capitalStart = capitalStart(latin), .exact = true})) {
+  for (const std::string& w : words) {
     std::string utf8 = sk::toUtf8(w);
     if (std::find(out.begin(), out.end(), utf8) == out.end()) out.push_back(std::move(utf8));
   }
@@ -324,9 +330,10 @@ void LexiconTransliterator::word(std::string_view latin, std::string& out) {
   // reads is listed, else those of the scheme's rules.
   std::string codes = exactOf(latin);
   std::string letters = sk::fromUtf8(tamil::codesToNfc(codes));
-  if (!letters.empty() && lexicon_.contains(letters)) {
-    const std::string best = rankedExact(latin, letters, 1).front();
-    if (best != sk::toUtf8(letters)) codes = tamil::unicodeToCodes(best);
+  const std::vector<std::string> exact =
+      letters.empty() ? std::vector<std::string>() : rankedExact(latin, letters, 1);
+  if (!exact.empty()) {
+    if (exact.front() != sk::toUtf8(letters)) codes = tamil::unicodeToCodes(exact.front());
   } else {
     codes = rulesOf(latin);
     letters = sk::fromUtf8(tamil::codesToNfc(codes));

@@ -37,7 +37,7 @@ class Lexicon {
   /// rank: first when no listed word is likely enough, and always when it
   /// is one letter (the list has no one-letter words; a clitic is one).
   /// With `hints.exact`, a listed reading is first unless a word is far
-  /// likelier (reading_cost.h).
+  /// likelier (reading_cost.h), and a reading not listed gives nothing.
   [[nodiscard]] std::vector<std::string> rank(std::string_view reading, std::size_t max,
                                               Hints hints) const;
   [[nodiscard]] std::vector<std::string> rank(std::string_view reading, std::size_t max) const {
@@ -86,7 +86,7 @@ class LexiconTransliterator {
   std::string exactOf(std::string_view latin);
   // The capital O or E of a sentence's start, on a word that goes on small.
   static bool capitalStart(std::string_view latin);
-  // The candidates when the exact reading `exact` is listed.
+  // The candidates when the exact reading `exact` is listed; none when not.
   std::vector<std::string> rankedExact(std::string_view latin, const std::string& exact,
                                        std::size_t max);
   // `reading`: the rules' codes as one byte a letter (empty where they are
