@@ -6,7 +6,11 @@
 // the name console-syllable. The header gives the families, the console
 // plan's fingerprint and the characters the program shows beside Tamil (the
 // PC set of every code), which the console font keeps of its base font.
-// Writes to FILE when given, else to standard output.
+// After the entries comes the word layout: each entry's natural ink width
+// (`width<TAB>entry<TAB>units`, entries counted from 0 in the order of the
+// plan's own) and each of its glyphs, a code's blank (`blank<TAB>cp`) or a
+// unit at a squeeze and offset (`word<TAB>cp<TAB>entry<TAB>left<TAB>width<TAB>
+// height in thousandths`). Writes to FILE when given, else to standard output.
 
 #include <cstdio>
 #include <string>
@@ -16,6 +20,7 @@
 #include "tamil/font.h"
 #include "tamil/glyph_map.h"
 #include "tamil/glyph_plan.h"
+#include "tamil/word_layout.h"
 
 namespace {
 
@@ -69,5 +74,16 @@ int main(int argc, char** argv) {
   }
   // The console's syllables, named so: they go into its font only.
   for (const PlanEntry& e : consolePlan()) print(e, "console-syllable");
+  for (std::size_t entry = 0; entry < glyphPlan().size(); ++entry) {
+    std::printf("width\t%zu\t%d\n", entry, inkWidth(entry));
+  }
+  for (const WordGlyphShape& g : wordGlyphs()) {
+    if (g.blank) {
+      std::printf("blank\t%04X\n", static_cast<unsigned>(g.cp));
+    } else {
+      std::printf("word\t%04X\t%zu\t%d\t%d\t%d\n", static_cast<unsigned>(g.cp), g.entry, g.left,
+                  g.width, g.height);
+    }
+  }
   return std::fclose(stdout) == 0 ? 0 : 1;
 }

@@ -33,6 +33,7 @@ from fontTools.pens.basePen import BasePen
 from fontTools.pens.transformPen import TransformPen
 from fontTools.pens.ttGlyphPen import TTGlyphPen
 from fontTools.ttLib import TTFont, newTable
+from fontTools.ttLib.tables._g_l_y_f import Glyph, GlyphComponent
 
 # The cell, in DejaVu Sans Mono's units (2048 to the em), and the band the
 # Tamil ink keeps to: [0, ADVANCE] across, [BOTTOM, TOP] up and down, inside
@@ -76,9 +77,31 @@ class PlanEntry:
         self.name = name
 
 
+class WordGlyph:
+    """One glyph of the word layout: a unit's ink at a squeeze and offset,
+    or the blank that stands in a unit's other cells."""
+
+    def __init__(self, cp, blank, entry=0, left=0, width=0, height=1000):
+        self.cp = cp
+        self.blank = blank
+        self.entry = entry
+        self.left = left
+        self.width = width
+        self.height = height
+
+
+class Plan:
+    def __init__(self):
+        self.entries = []
+        self.families = {}
+        self.widths = {}  # entry index: natural ink width
+        self.words = []
+
+
 def read_plan(path):
-    entries = []
-    families = {}
+    plan = Plan()
+    entries = plan.entries
+    families = plan.families
     with open(path, encoding="utf-8") as f:
         for line in f:
             line = line.rstrip("\n")
@@ -89,11 +112,22 @@ def read_plan(path):
             if not line or line.startswith("#"):
                 continue
             fields = line.split("\t")
+            if fields[0] == "width":
+                plan.widths[int(fields[1])] = int(fields[2])
+                continue
+            if fields[0] == "blank":
+                plan.words.append(WordGlyph(int(fields[1], 16), True))
+                continue
+            if fields[0] == "word":
+                cp, entry, left, width, height = fields[1:6]
+                plan.words.append(WordGlyph(int(cp, 16), False, int(entry), int(left), int(width),
+                                            int(height)))
+                continue
             codes = [int(x, 16) for x in fields[0].split()]
             text = "".join(chr(int(x, 16)) for x in fields[1].split())
             cells = [int(x, 16) for x in fields[2].split()]
             entries.append(PlanEntry(codes, text, cells, fields[3] if len(fields) > 3 else ""))
-    return entries, families
+    return plan
 
 
 # Outlines as lists of contours; a contour is its start point and a list of
@@ -424,13 +458,13 @@ def sign_kind(entry):
     return "letter"
 
 
-def fitted(entries, source, cell, workdir):
-    """Each entry's outlines shaped and fitted to its cells, uncut."""
+def shaped_outlines(entries, source, cell, workdir):
+    """Each entry's outlines as HarfBuzz shapes it, and the font-wide
+    vertical scales above and below the baseline: one for all, so that every
+    letter stands on the same baseline at the same height, the tallest ink
+    reaching the top of the band and the deepest its bottom."""
     shaped = source.shape_all([e.text for e in entries], workdir)
     outlines = [source.outline(g) for g in shaped]
-    # One vertical scale for all, so that every letter stands on the same
-    # baseline at the same height: the tallest ink reaches the top of the
-    # band and the deepest reaches its bottom.
     tops, bottoms = [], []
     for o in outlines:
         b = bounds(o)
@@ -439,8 +473,73 @@ def fitted(entries, source, cell, workdir):
             tops.append(b[3])
     above = cell.top / max(tops)
     below = cell.bottom / min(bottoms) if min(bottoms) < 0 else above
+    return outlines, above, below
+
+
+def fitted(entries, source, cell, workdir):
+    """Each entry's outlines shaped and fitted to its cells, uncut."""
+    outlines, above, below = shaped_outlines(entries, source, cell, workdir)
     return [fit(o, len(e.cells), sign_kind(e), cell, above, below)
             for e, o in zip(entries, outlines)]
+
+
+def ink_widths(entries, source, cell, workdir):
+    """The natural width of each entry's ink at the font's height, in the
+    output's units, as the word layout (src/tamil/plan_widths.inc) has it."""
+    outlines, above, _ = shaped_outlines(entries, source, cell, workdir)
+    widths = []
+    for o in outlines:
+        b = bounds(o)
+        widths.append(int(math.floor((b[2] - b[0]) * above + 0.5)) if b else 0)
+    return widths
+
+
+def unit_outlines(entries, source, cell, widths, workdir):
+    """Each entry's ink at the font's height with its left edge at 0 and as
+    wide as the word layout takes it (the bold ink, a little wider than the
+    regular, is narrowed to the same width): the outlines that the word
+    glyphs draw, squeezed and moved, as components."""
+    outlines, above, below = shaped_outlines(entries, source, cell, workdir)
+    units = []
+    for o, w in zip(outlines, widths):
+        b = bounds(o)
+        if not b or w <= 0:
+            units.append([])
+            continue
+        k = w / ((b[2] - b[0]) * above)
+        units.append(map_points(o, lambda p, x0=b[0], k=k: (
+            (p[0] - x0) * above * k, p[1] * (above if p[1] >= 0 else below))))
+    return units
+
+
+def unit_name(entry):
+    return "tamil.unit.%d" % entry
+
+
+def word_glyphs(plan, units):
+    """The glyphs of the word layout: {code point: glyph}, and the unit
+    outlines they take as components, {name: glyph}. A unit's word glyph is
+    its outline squeezed across, lowered a little and moved to its offset;
+    a blank has no ink."""
+    bases = {}
+    glyphs = {}
+    for w in plan.words:
+        if w.blank:
+            glyphs[w.cp] = (TTGlyphPen(None).glyph(), 0)
+            continue
+        name = unit_name(w.entry)
+        if name not in bases:
+            bases[name] = glyph_from(units[w.entry])
+        component = GlyphComponent()
+        component.glyphName = name
+        component.x, component.y = w.left, 0
+        component.transform = [[w.width / plan.widths[w.entry], 0], [0, w.height / 1000]]
+        component.flags = 0
+        glyph = Glyph()
+        glyph.numberOfContours = -1
+        glyph.components = [component]
+        glyphs[w.cp] = (glyph, w.left)
+    return glyphs, bases
 
 
 def design(entries, source, cell, workdir):
@@ -491,19 +590,26 @@ def copy_license(font, source):
             font["name"].setName(rec.toUnicode(), rec.nameID, 3, 1, 0x409)
 
 
-def build_tamil_font(path, family, style, cells, source, dejavu):
+def build_tamil_font(path, family, style, cells, words, source, dejavu):
     """The Tamil glyphs alone, with DejaVu Sans Mono's line metrics."""
-    order = [".notdef", "space"] + [glyph_name(cp) for cp in sorted(cells)]
+    word_cells, bases = words
+    mapped = sorted(set(cells) | set(word_cells))
+    order = [".notdef", "space"] + [glyph_name(cp) for cp in mapped] + sorted(bases)
     fb = FontBuilder(UNITS_PER_EM, isTTF=True)
     fb.setupGlyphOrder(order)
     cmap = {0x20: "space"}
-    cmap.update({cp: glyph_name(cp) for cp in cells})
+    cmap.update({cp: glyph_name(cp) for cp in mapped})
     fb.setupCharacterMap(cmap)
     glyphs = {".notdef": notdef_glyph(), "space": TTGlyphPen(None).glyph()}
     for cp, contours in cells.items():
         glyphs[glyph_name(cp)] = glyph_from(contours)
+    glyphs.update(bases)
+    lsb = {n: left_side(glyphs[n]) for n in glyphs}
+    for cp, (glyph, left) in word_cells.items():
+        glyphs[glyph_name(cp)] = glyph
+        lsb[glyph_name(cp)] = left
     fb.setupGlyf(glyphs)
-    fb.setupHorizontalMetrics({n: (ADVANCE, left_side(glyphs[n])) for n in order})
+    fb.setupHorizontalMetrics({n: (ADVANCE, lsb[n]) for n in order})
     hhea = dejavu["hhea"]
     fb.setupHorizontalHeader(ascent=hhea.ascent, descent=hhea.descent, lineGap=hhea.lineGap)
     copyright_ = source_name(source, 0) + " Tamil glyphs fitted to terminal cells for ELUVIR."
@@ -569,8 +675,9 @@ def finish(font, path):
     font.save(path)
 
 
-def build_mono_font(path, family, style, cells, source, dejavu_path):
+def build_mono_font(path, family, style, cells, words, source, dejavu_path):
     """DejaVu Sans Mono under its new name with the Tamil glyphs added."""
+    word_cells, bases = words
     font = TTFont(dejavu_path)
     for tag in ("FFTM",):
         if tag in font:
@@ -578,20 +685,27 @@ def build_mono_font(path, family, style, cells, source, dejavu_path):
     order = font.getGlyphOrder()
     glyf = font["glyf"]
     hmtx = font["hmtx"]
-    new_order = order + [glyph_name(cp) for cp in sorted(cells)]
+    mapped = sorted(set(cells) | set(word_cells))
+    new_order = order + [glyph_name(cp) for cp in mapped] + sorted(bases)
     font.setGlyphOrder(new_order)
     glyf.setGlyphOrder(new_order)
+    for name in sorted(bases):
+        glyf[name] = bases[name]
+        hmtx[name] = (ADVANCE, left_side(glyf[name]))
     for cp in sorted(cells):
         name = glyph_name(cp)
         glyf[name] = glyph_from(cells[cp])
         hmtx[name] = (ADVANCE, left_side(glyf[name]))
+    for cp, (glyph, left) in word_cells.items():
+        glyf[glyph_name(cp)] = glyph
+        hmtx[glyph_name(cp)] = (ADVANCE, left)
     # Every cmap subtable that can hold the code points gets them; a
     # format 12 table (already in DejaVu) holds the slices beyond the BMP.
     for table in font["cmap"].tables:
         if table.format == 4:
-            table.cmap.update({cp: glyph_name(cp) for cp in cells if cp <= 0xFFFF})
+            table.cmap.update({cp: glyph_name(cp) for cp in mapped if cp <= 0xFFFF})
         elif table.format == 12:
-            table.cmap.update({cp: glyph_name(cp) for cp in cells})
+            table.cmap.update({cp: glyph_name(cp) for cp in mapped})
     rename(font, family, style, source)
     finish(font, path)
 
@@ -755,18 +869,31 @@ def fontconfig_snippet(tamil_family):
             "<fontconfig>\n" + "\n".join(rules) + "\n</fontconfig>\n")
 
 
+def width_table(entries, widths):
+    """src/tamil/plan_widths.inc: the natural ink width of every entry."""
+    lines = ["// The natural ink width of each glyph plan entry in the screen font's units,",
+             "// in plan order: written by font/make_fonts.py --print-widths from the Tamil",
+             "// font's outlines; the font build checks them."]
+    for e, w in zip(entries, widths):
+        lines.append("%d,  // %s" % (w, " ".join("%02X" % c for c in e.codes)))
+    return "\n".join(lines) + "\n"
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--plan", required=True)
     ap.add_argument("--tamil", required=True, help="Noto Sans Tamil Regular")
-    ap.add_argument("--tamil-bold", required=True)
-    ap.add_argument("--mono", required=True, help="DejaVu Sans Mono")
-    ap.add_argument("--mono-bold", required=True)
-    ap.add_argument("--console-base", required=True, help="an 8x16 PSF1 console font")
+    ap.add_argument("--tamil-bold")
+    ap.add_argument("--mono", help="DejaVu Sans Mono")
+    ap.add_argument("--mono-bold")
+    ap.add_argument("--console-base", help="an 8x16 PSF1 console font")
     ap.add_argument("--hb-shape", default="hb-shape")
+    ap.add_argument("--print-widths", metavar="FILE",
+                    help="write the entries' ink widths for src/tamil/plan_widths.inc and stop")
     ap.add_argument("--out", required=True)
     args = ap.parse_args()
-    entries, families = read_plan(args.plan)
+    plan = read_plan(args.plan)
+    entries, families = plan.entries, plan.families
     tamil_family = families.get("tamil-family", "Eluvir Tamil")
     mono_family = families.get("mono-family", "Eluvir Mono")
     os.makedirs(args.out, exist_ok=True)
@@ -775,16 +902,30 @@ def main():
     # The console's syllables are for its font alone; graphical terminals
     # get the plan's slices of every syllable.
     screen = [e for e in entries if e.name != CONSOLE_SYLLABLE]
+    # The word layout places the units by the regular face's widths, which
+    # the program has compiled in: they must be the outlines' own.
+    measured = ink_widths(screen, Source(args.tamil, args.hb_shape), cell, work)
+    if args.print_widths:
+        with open(args.print_widths, "w", encoding="utf-8") as f:
+            f.write(width_table(screen, measured))
+        os.remove(os.path.join(work, "shape-input.txt"))
+        return
+    stale = [i for i, w in enumerate(measured) if abs(plan.widths.get(i, 0) - w) > 1]
+    if stale:
+        sys.exit("the ink widths of src/tamil/plan_widths.inc do not match %s (entry %d: %d, "
+                 "measured %d): write them again with make_fonts.py --print-widths" %
+                 (args.tamil, stale[0], plan.widths.get(stale[0], 0), measured[stale[0]]))
     for style, tamil, mono in (("Regular", args.tamil, args.mono),
                                ("Bold", args.tamil_bold, args.mono_bold)):
         source = Source(tamil, args.hb_shape)
         cells = design(screen, source, cell, work)
+        words = word_glyphs(plan, unit_outlines(screen, source, cell, measured, work))
         dejavu = TTFont(mono)
         base = tamil_family.replace(" ", "")
         build_tamil_font(os.path.join(args.out, "%s-%s.ttf" % (base, style)),
-                         tamil_family, style, cells, source.font, dejavu)
+                         tamil_family, style, cells, words, source.font, dejavu)
         build_mono_font(os.path.join(args.out, "%s-%s.ttf" % (mono_family.replace(" ", ""), style)),
-                        mono_family, style, cells, source.font, mono)
+                        mono_family, style, cells, words, source.font, mono)
         if style == "Regular":
             build_console_font(os.path.join(args.out, tamil_family.replace(" ", "") + "16.psf"),
                                args.console_base, entries, source, work,

@@ -33,13 +33,13 @@ FRAMES = [0x2500, 0x2502, 0x250C, 0x2510, 0x2514, 0x2518]
 
 def plan():
     """The plan's entries for the graphical terminals' fonts, and the families."""
-    entries, families = make_fonts.read_plan(ARGS.plan)
-    return [e for e in entries if e.name != make_fonts.CONSOLE_SYLLABLE], families
+    p = make_fonts.read_plan(ARGS.plan)
+    return [e for e in p.entries if e.name != make_fonts.CONSOLE_SYLLABLE], p.families
 
 
 def console_syllables():
-    entries, _ = make_fonts.read_plan(ARGS.plan)
-    return [e for e in entries if e.name == make_fonts.CONSOLE_SYLLABLE]
+    return [e for e in make_fonts.read_plan(ARGS.plan).entries
+            if e.name == make_fonts.CONSOLE_SYLLABLE]
 
 
 class TrueTypeFontsTest(unittest.TestCase):
@@ -115,6 +115,27 @@ class TrueTypeFontsTest(unittest.TestCase):
             with self.subTest(text=e.text):
                 self.assertGreater(abs(expected.value), 0)
                 self.assertAlmostEqual(total / expected.value, 1, delta=0.01)
+
+    def test_word_glyphs_draw_their_unit_where_the_layout_puts_it(self):
+        # The presenter places a word's units by the plan's offsets and
+        # widths: a glyph whose ink stood elsewhere would open a gap or run
+        # into its neighbour. Every one is a cell wide and keeps to the band.
+        words = make_fonts.read_plan(ARGS.plan).words
+        self.assertGreater(len(words), 1000)
+        for name, font in self.fonts.items():
+            cmap, glyf, hmtx = font.getBestCmap(), font["glyf"], font["hmtx"]
+            for w in words[::37] + [w for w in words if w.blank]:
+                g = glyf[cmap[w.cp]]
+                with self.subTest(font=name, cp="%X" % w.cp):
+                    self.assertEqual(hmtx[cmap[w.cp]][0], make_fonts.ADVANCE)
+                    g.recalcBounds(glyf)
+                    if w.blank:
+                        self.assertFalse(g.numberOfContours)
+                        continue
+                    self.assertAlmostEqual(g.xMin, w.left, delta=3)
+                    self.assertAlmostEqual(g.xMax - g.xMin, w.width, delta=3)
+                    self.assertGreaterEqual(g.yMin, make_fonts.BOTTOM - 1)
+                    self.assertLessEqual(g.yMax, make_fonts.TOP + 1)
 
     def test_the_complete_family_is_the_monospace_font_renamed(self):
         source = TTFont(ARGS.generator[ARGS.generator.index("--mono") + 1])

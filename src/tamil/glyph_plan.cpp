@@ -140,6 +140,7 @@ std::uint64_t key(std::string_view codes) {
 struct Plan {
   std::vector<PlanEntry> entries;
   std::vector<std::pair<std::uint64_t, std::size_t>> syllables;  // sorted by key
+  std::array<std::size_t, 256> single{};  // a code's own entry; past the end: none
 };
 
 void addSyllable(Plan& plan, Form form, int unit) {
@@ -155,6 +156,7 @@ void addSyllable(Plan& plan, Form form, int unit) {
 
 Plan buildPlan() {
   Plan plan;
+  plan.single.fill(static_cast<std::size_t>(-1));
   for (int code = 128; code < 256; ++code) {
     const auto c = static_cast<std::uint8_t>(code);
     if (!isTamilCode(c)) continue;
@@ -167,6 +169,7 @@ Plan buildPlan() {
       e.unicode.erase(at, kDottedCircle.size());
     }
     e.cells = {fontGlyph(c)};
+    plan.single[c] = plan.entries.size();
     plan.entries.push_back(std::move(e));
   }
   for (int form = fBare; form <= fPulli; ++form) {
@@ -207,17 +210,27 @@ const Plan& consolePlanOnce() {
   return p;
 }
 
-std::size_t findSyllable(const Plan& p, std::string_view codes, char32_t* cells) {
+// The longest syllable of p at the start of codes: its length (0 if none)
+// and its entry.
+std::size_t longestSyllable(const Plan& p, std::string_view codes, std::size_t& entry) {
   for (std::size_t n = std::min(codes.size(), kMaxSyllableCells); n >= 2; --n) {
     const std::uint64_t k = key(codes.substr(0, n));
     const auto it = std::lower_bound(p.syllables.begin(), p.syllables.end(),
                                      std::pair<std::uint64_t, std::size_t>{k, 0});
     if (it == p.syllables.end() || it->first != k) continue;
-    const std::u32string& found = p.entries[it->second].cells;
-    std::copy(found.begin(), found.end(), cells);
+    entry = it->second;
     return n;
   }
   return 0;
+}
+
+std::size_t findSyllable(const Plan& p, std::string_view codes, char32_t* cells) {
+  std::size_t entry = 0;
+  const std::size_t n = longestSyllable(p, codes, entry);
+  if (n == 0) return 0;
+  const std::u32string& found = p.entries[entry].cells;
+  std::copy(found.begin(), found.end(), cells);
+  return n;
 }
 
 }  // namespace
@@ -228,6 +241,15 @@ char32_t fontGlyph(std::uint8_t code) {
 
 std::size_t fontSyllable(std::string_view codes, char32_t* cells) {
   return findSyllable(plan(), codes, cells);
+}
+
+std::size_t fontUnit(std::string_view codes, std::size_t& entry) {
+  if (codes.empty()) return 0;
+  if (const std::size_t n = longestSyllable(plan(), codes, entry); n != 0) return n;
+  const std::size_t single = plan().single[static_cast<unsigned char>(codes[0])];
+  if (single >= plan().entries.size()) return 0;
+  entry = single;
+  return 1;
 }
 
 std::size_t consoleSyllable(std::string_view codes, char32_t* cells) {

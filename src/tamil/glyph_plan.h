@@ -32,6 +32,11 @@ inline constexpr std::size_t kMaxSyllableCells = 4;
 /// each of its cells' slices to cells[0..n-1]; 0 when no syllable of the plan starts there.
 std::size_t fontSyllable(std::string_view codes, char32_t* cells);
 
+/// The unit of the plan at the start of `codes`: the longest syllable there, else the
+/// first code's own glyph. Returns how many codes it covers (0 when the first code has
+/// no glyph) and writes its index in glyphPlan() to `entry`.
+std::size_t fontUnit(std::string_view codes, std::size_t& entry);
+
 /// The same for the Linux console's font: the syllables it has slices for,
 /// at code points of the Basic Multilingual Plane (the console's Unicode map
 /// holds no others); 0 when none of them starts at `codes`.

@@ -8,6 +8,7 @@
 #include "base/utf8.h"
 #include "tamil/font.h"
 #include "tamil/glyph_plan.h"
+#include "tamil/word_layout.h"
 
 namespace eluvir::tamil {
 
@@ -128,6 +129,11 @@ bool Typing::appendOther(char32_t cp, std::string& out) const {
   }
   if (auto it = codeOf_.find(cp); it != codeOf_.end() && cp >= 0x80) {
     out += static_cast<char>(it->second);
+    return true;
+  }
+  // A cell of a word laid out in the screen font: the code it stands for.
+  if (const std::uint8_t code = tamil::wordGlyphCode(cp); code != 0 && map_.isTamil(code)) {
+    out += static_cast<char>(code);
     return true;
   }
   return false;

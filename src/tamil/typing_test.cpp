@@ -5,6 +5,7 @@
 #include "base/utf8.h"
 #include "tamil/font.h"
 #include "tamil/glyph_plan.h"
+#include "tamil/word_layout.h"
 
 namespace eluvir::tamil {
 namespace {
@@ -108,23 +109,25 @@ TEST(TypedCharacters, EveryFontMapGivesItsOwnCodes) {
 }
 
 // What a terminal drawing with the screen font holds for `codes`, as the
-// presenter sends it: the slices of each syllable of the plan, every other
-// Tamil code its own glyph.
+// presenter sends it: each word (a stretch of Tamil codes) laid out, a code
+// the layout leaves alone its own glyph, every other code itself.
 std::string screenFontText(std::string_view codes) {
   std::string out;
   for (std::size_t i = 0; i < codes.size();) {
-    char32_t cells[tamil::kMaxSyllableCells];
-    if (const std::size_t n = tamil::fontSyllable(codes.substr(i), cells); n > 0) {
-      for (std::size_t k = 0; k < n; ++k) base::appendUtf8(out, cells[k]);
-      i += n;
+    std::size_t end = i;
+    while (end < codes.size() && tamil::isTamilCode(static_cast<std::uint8_t>(codes[end]))) ++end;
+    if (end == i) {
+      out += codes[i++];
       continue;
     }
-    const auto code = static_cast<std::uint8_t>(codes[i++]);
-    if (const char32_t cp = tamil::fontGlyph(code)) {
-      base::appendUtf8(out, cp);
-    } else {
-      out += static_cast<char>(code);
+    std::u32string cells(end - i, U'\0');
+    tamil::fontWord(codes.substr(i, end - i), cells.data());
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      base::appendUtf8(out, cells[k] != 0
+                                ? cells[k]
+                                : tamil::fontGlyph(static_cast<std::uint8_t>(codes[i + k])));
     }
+    i = end;
   }
   return out;
 }

@@ -228,7 +228,7 @@ int Presenter::tamilRunEnd(const CellGrid& grid, int row, int col) const {
 
 void Presenter::slicesOf(const CellGrid& grid, int row, RowSlices& slices) const {
   slices.fill(0);
-  if (!glyphs_.tamilSyllable) return;
+  if (!glyphs_.tamilSyllable && !glyphs_.tamilWord) return;
   const Cell* line = &grid[row * kScreenCols];
   std::array<char, kScreenCols> codes;
   for (int col = 0; col < kScreenCols; ++col) codes[col] = static_cast<char>(line[col].code);
@@ -242,6 +242,12 @@ void Presenter::slicesOf(const CellGrid& grid, int row, RowSlices& slices) const
     }
     int end = col + 1;
     while (end < kScreenCols && glyphs_[line[end].code].tamil) ++end;
+    if (glyphs_.tamilWord) {
+      glyphs_.tamilWord(std::string_view(codes.data() + col, static_cast<std::size_t>(end - col)),
+                        &slices[static_cast<std::size_t>(col)]);
+      col = end;
+      continue;
+    }
     while (col < end) {
       const std::string_view rest(codes.data() + col, static_cast<std::size_t>(end - col));
       const std::size_t n = glyphs_.tamilSyllable(rest, &slices[static_cast<std::size_t>(col)]);
@@ -293,6 +299,24 @@ void Presenter::markDirty(const CellGrid& grid, int row, const RowSlices& slices
       changed = changed || (col > 0 && joins(was[col - 1], was[col])) ||
                 (end < kScreenCols && joins(was[end - 1], was[end]));
       if (changed) std::fill(dirty.begin() + col, dirty.begin() + end, true);
+      col = end;
+    }
+  }
+
+  if (glyphs_.tamilWord) {
+    // A word's ink reaches over its cells, and a terminal that draws one
+    // cell again clips what its neighbours drew there: any change in a word
+    // sends it whole, in one stretch.
+    for (int col = 0; col < kScreenCols;) {
+      if (!glyphs_[now[col].code].tamil) {
+        ++col;
+        continue;
+      }
+      int end = col + 1;
+      while (end < kScreenCols && glyphs_[now[end].code].tamil) ++end;
+      if (std::any_of(dirty.begin() + col, dirty.begin() + end, [](bool d) { return d; })) {
+        std::fill(dirty.begin() + col, dirty.begin() + end, true);
+      }
       col = end;
     }
   }

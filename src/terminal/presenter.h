@@ -101,6 +101,11 @@ struct GlyphTable {
   /// covers, 0 when none starts there. Set: in a stretch of Tamil cells each
   /// syllable is drawn as its slices, every other code as its own entry.
   std::function<std::size_t(std::string_view codes, char32_t* cells)> tamilSyllable;
+  /// The screen font's word layout: writes the code point of every cell of a
+  /// word (a stretch of Tamil cells) to cells[0..codes.size()), 0 where a code
+  /// goes as its own entry. Set (in place of tamilSyllable): a word's ink may
+  /// reach over all its cells, so a word is sent whole whenever any of it is.
+  std::function<void(std::string_view codes, char32_t* cells)> tamilWord;
   /// The terminal draws a run of Tamil at its natural width, wider than its
   /// cells, and pushes what follows to the right whatever the cursor
   /// positions say. Set (with tamilRun): a row with a run goes out whole as

@@ -14,6 +14,7 @@
 #include "tamil/font.h"
 #include "tamil/glyph_map.h"
 #include "tamil/glyph_plan.h"
+#include "tamil/word_layout.h"
 #include "terminal/terminal_caps.h"
 
 namespace eluvir::terminal {
@@ -866,6 +867,17 @@ std::string glyphOf(std::uint8_t code) {
   return utf8(tamil::fontGlyph(code));
 }
 
+// The cells of the word that `codes` is, laid out.
+std::string wordOf(const std::string& codes) {
+  std::u32string cells(codes.size(), U'\0');
+  tamil::fontWord(codes, cells.data());
+  std::string out;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    out += cells[i] != 0 ? utf8(cells[i]) : glyphOf(static_cast<std::uint8_t>(codes[i]));
+  }
+  return out;
+}
+
 void putCodes(CellGrid& grid, int row, int col, const std::string& codes, std::uint8_t attr) {
   for (char c : codes) grid[row * kScreenCols + col++] = Cell{static_cast<std::uint8_t>(c), attr};
 }
@@ -877,20 +889,23 @@ const std::string kKaa = {char(kKa), char(tamil::signCode(tamil::Sign::aa))};
 const std::string kKo = {char(tamil::signCode(tamil::Sign::e)), char(kKa),
                          char(tamil::signCode(tamil::Sign::aa))};
 
-TEST(PresenterFont, SyllablesGoOutAsSlicesOneCellEach) {
+TEST(PresenterFont, WordsGoOutLaidOutOneCellEach) {
   Presenter presenter(TerminalCaps::ansi(16), fontGlyphs(screen_font::TamilDrawing::font));
   CellGrid grid = filled(' ', 0x07);
   (void)presenter.present(grid, Cursor{});
-  // கொ then ம alone, then a frame piece.
+  // The word கொம, then a frame piece; a word of one syllable is its slices.
   putCodes(grid, 2, 10, kKo + char(kMa), 0x07);
   grid[2 * kScreenCols + 14] = Cell{'|', 0x07};
-  EXPECT_EQ(presenter.present(grid, Cursor{}), "\x1b[3;11H" + sliceOf(kKo, 0) + sliceOf(kKo, 1) +
-                                                   sliceOf(kKo, 2) + glyphOf(kMa) + "|");
+  putCodes(grid, 2, 16, kKo, 0x07);
+  const std::string word = wordOf(kKo + char(kMa));
+  EXPECT_NE(word, sliceOf(kKo, 0) + sliceOf(kKo, 1) + sliceOf(kKo, 2) + glyphOf(kMa));
+  EXPECT_EQ(presenter.present(grid, Cursor{}),
+            "\x1b[3;11H" + word + "| " + sliceOf(kKo, 0) + sliceOf(kKo, 1) + sliceOf(kKo, 2));
 }
 
-// A cell's code point depends on its neighbours: a change beside or inside
-// a syllable sends again every cell whose code point it changes, and only those.
-TEST(PresenterFont, ChangeNextToASyllableResendsTheCellsItAffects) {
+// A word's ink reaches over its cells: a change inside a word sends all of
+// it again, in one stretch; a change in another word leaves it alone.
+TEST(PresenterFont, ChangeInAWordResendsTheWholeWord) {
   const std::uint8_t aa = tamil::signCode(tamil::Sign::aa);
   const std::uint8_t e = tamil::signCode(tamil::Sign::e);
   struct Case {
@@ -901,16 +916,14 @@ TEST(PresenterFont, ChangeNextToASyllableResendsTheCellsItAffects) {
   };
   const std::string at10 = "\x1b[1;11H";
   const std::vector<Case> cases = {
-      // கு becomes கா: both cells take the slices of the new syllable.
-      {"SignChanged", 11, aa, at10 + sliceOf(kKaa, 0) + sliceOf(kKaa, 1)},
-      // The sign goes: க is its own glyph again, though its cell is unchanged.
-      {"SignRemoved", 11, ' ', at10 + glyphOf(kKa) + " "},
-      // A prefix sign before க joins it: கெ, and the ு it had stands alone.
-      {"PrefixAdded", 9, e,
-       "\x1b[1;10H" + sliceOf({char(e), char(kKa)}, 0) + sliceOf({char(e), char(kKa)}, 1) +
-           glyphOf(tamil::signCode(tamil::Sign::u))},
-      // A change two cells away from the syllable leaves it alone.
-      {"ApartFromIt", 12, kKa, "\x1b[1;13H" + glyphOf(kKa)},
+      // கும becomes காம: the whole word, though ம's cell is unchanged.
+      {"SignChanged", 11, aa, at10 + wordOf(kKaa + char(kMa))},
+      // The sign goes: two words of one code, each its own glyph.
+      {"SignRemoved", 11, ' ', at10 + glyphOf(kKa) + " " + glyphOf(kMa)},
+      // A prefix sign joins the word at its start.
+      {"PrefixAdded", 9, e, "\x1b[1;10H" + wordOf(char(e) + kKu + char(kMa))},
+      // A word of its own one cell apart leaves this one alone.
+      {"ApartFromIt", 14, kKa, "\x1b[1;15H" + glyphOf(kKa)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -11,6 +11,7 @@
 #include "base/utf8.h"
 #include "tamil/font.h"
 #include "tamil/glyph_plan.h"
+#include "tamil/word_layout.h"
 
 namespace eluvir::terminal {
 
@@ -482,7 +483,7 @@ GlyphTable buildGlyphTable(const tamil::GlyphMap& map, const OutputCharset& char
     };
   }
   if (charset.utf8 && tamil == screen_font::TamilDrawing::font && map.hasTamil()) {
-    table.tamilSyllable = tamil::fontSyllable;
+    table.tamilWord = tamil::fontWord;
   }
   return table;
 }

@@ -255,19 +255,20 @@ TEST(GlyphTableUtf8, FontModeSendsEachTamilCodeAsItsPrivateUseGlyph) {
     }
     EXPECT_EQ(table[196].bytes, "─") << "frames stay box drawing";
     EXPECT_FALSE(table.tamilRun);
-    EXPECT_EQ(bool(table.tamilSyllable), drawing == screen_font::TamilDrawing::font)
-        << "slices only with the font's syllables";
+    EXPECT_EQ(bool(table.tamilWord), drawing == screen_font::TamilDrawing::font)
+        << "word layout only with the screen font";
+    EXPECT_FALSE(table.tamilSyllable) << "the console's syllables are the console's own";
   }
   // The plain PC set has no Tamil for the font to draw; an ASCII terminal
   // gets its stand-ins.
   const GlyphTable plain =
       buildGlyphTable(tamil::GlyphMap::pcCharset(), kUtf8, "", screen_font::TamilDrawing::font);
   EXPECT_EQ(plain[0xb5].bytes, "╡");
-  EXPECT_FALSE(plain.tamilSyllable);
+  EXPECT_FALSE(plain.tamilWord);
   const GlyphTable ascii =
       buildGlyphTable(tamil::GlyphMap::tamilFont(), kAscii, "", screen_font::TamilDrawing::font);
   EXPECT_EQ(ascii[tamil::consonantCode(tamil::cKa)].bytes, "?");
-  EXPECT_FALSE(ascii.tamilSyllable);
+  EXPECT_FALSE(ascii.tamilWord);
 }
 
 TEST(GlyphTableUtf8, OddWidthsAreRecorded) {

@@ -23,6 +23,7 @@
 #include "tamil/font.h"
 #include "tamil/glyph_map.h"
 #include "tamil/glyph_plan.h"
+#include "tamil/word_layout.h"
 #include "terminal/presenter.h"
 #include "terminal/terminal_caps.h"
 
@@ -254,12 +255,17 @@ void expectShows(const Emulator& term, const CellGrid& grid, Cursor cursor, cons
     // The slices of the screen font's syllables, taken from the left in
     // each stretch of Tamil cells, the longest first.
     std::array<char32_t, kScreenCols> slices{};
-    if (d.table.tamilSyllable) {
+    if (d.table.tamilSyllable || d.table.tamilWord) {
       for (int col = 0; col < kScreenCols;) {
         int end = col;
         while (end < kScreenCols && d.table.entries[line[end].code].tamil) ++end;
         std::string codes;
         for (int c = col; c < end; ++c) codes += static_cast<char>(line[c].code);
+        if (d.table.tamilWord) {
+          eluvir::tamil::fontWord(codes, &slices[static_cast<std::size_t>(col)]);
+          col = end + 1;
+          continue;
+        }
         for (std::size_t at = 0; at < codes.size();) {
           const std::size_t n = eluvir::tamil::fontSyllable(
               std::string_view(codes).substr(at), &slices[static_cast<std::size_t>(col) + at]);

@@ -13,6 +13,7 @@
 #include "pty_harness.h"
 #include "tamil/font.h"
 #include "tamil/glyph_plan.h"
+#include "tamil/word_layout.h"
 
 namespace eluvir::terminal_test {
 namespace {
@@ -282,13 +283,13 @@ std::vector<std::string> fontCells(bool slices) {
   std::vector<std::string> cells;
   for (char c : run) cells.push_back(utf8(fontGlyph(std::uint8_t(c))));
   if (!slices) return cells;
-  // கெ கி (க் கீ த stand alone) மி (ழ்) and ளெ are syllables of the plan.
-  for (std::size_t at : {0u, 2u, 7u, 10u}) {
-    char32_t slice[kMaxSyllableCells] = {};
-    EXPECT_EQ(fontSyllable(run.substr(at, 2), slice), 2u) << at;
-    cells[at] = utf8(slice[0]);
-    cells[at + 1] = utf8(slice[1]);
+  // The run is one word, laid out as the screen font's words are.
+  std::u32string word(run.size(), U'\0');
+  fontWord(run, word.data());
+  for (std::size_t at = 0; at < run.size(); ++at) {
+    if (word[at] != 0) cells[at] = utf8(word[at]);
   }
+  EXPECT_NE(cells[1], utf8(fontGlyph(std::uint8_t(run[1])))) << "the word takes its layout";
   return cells;
 }
 

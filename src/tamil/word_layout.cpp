@@ -1,0 +1,153 @@
+// Tamil laid out a word at a time: the layout and the code points of its glyphs.
+
+#include "tamil/word_layout.h"
+
+#include <array>
+#include <cmath>
+
+#include "tamil/font.h"
+#include "tamil/glyph_plan.h"
+
+namespace eluvir::tamil {
+namespace {
+
+// The natural ink widths of the plan's entries, in plan order, as
+// font/make_fonts.py measures them (`--print-widths`); the font build stops
+// when they no longer match the outlines it draws.
+constexpr int kInkWidths[] = {
+#include "tamil/plan_widths.inc"
+};
+
+// The word glyphs lie in Supplementary Private Use Area-A below the slices
+// (see glyph_plan.cpp): a code's blank at U+F2000 plus the code, a unit's
+// glyph at U+F2100 + entry * 0x70 + squeeze * 0x10 + offset + 8, so that the
+// entries added to the plan later get room without moving any other.
+constexpr char32_t kBlankBase = 0xF2000;
+constexpr char32_t kWordBase = 0xF2100;
+constexpr char32_t kEntryStride = 0x70;
+constexpr char32_t kSliceFirst = 0xFE000;  // the first slice
+static_assert(kSqueezeCount * 0x10 <= kEntryStride);
+static_assert(kMaxOffset - kMinOffset < 0x10 && kMinOffset >= -8);
+
+constexpr std::size_t kMaxWordCells = 128;
+
+}  // namespace
+
+int inkWidth(std::size_t entry) {
+  return entry < std::size(kInkWidths) ? kInkWidths[entry] : 0;
+}
+
+bool layoutWord(std::span<const WordUnit> units, std::span<UnitPlace> places) {
+  if (units.size() < 2 || places.size() < units.size()) return false;
+  double natural = static_cast<double>(kUnitGap) * static_cast<double>(units.size() - 1);
+  std::size_t cells = 0;
+  for (const WordUnit& u : units) {
+    const int w = inkWidth(u.entry);
+    if (w <= 0) return false;
+    natural += w;
+    cells += u.cells;
+  }
+  const double span = static_cast<double>(cells) * kCellUnits;
+  const double fits = (span - 2.0 * kWordEnd) / natural;
+  int squeeze = 0;
+  while (squeeze < kSqueezeCount && kSqueezes[squeeze] > fits * 1000.0) ++squeeze;
+  if (squeeze == kSqueezeCount) return false;
+  const double s = kSqueezes[squeeze] / 1000.0;
+  // The word at its squeeze, centred in its cells; each unit's ink then
+  // starts where the ones before it and their gaps end.
+  double x = (span - s * natural) / 2.0;
+  std::size_t cell = 0;
+  constexpr double step = static_cast<double>(kCellUnits) / kOffsetSteps;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const long offset = std::lround((x - static_cast<double>(cell) * kCellUnits) / step);
+    if (offset < kMinOffset || offset > kMaxOffset) return false;
+    places[i] = {squeeze, static_cast<int>(offset)};
+    x += s * (inkWidth(units[i].entry) + kUnitGap);
+    cell += units[i].cells;
+  }
+  return true;
+}
+
+char32_t wordGlyph(std::size_t entry, UnitPlace place) {
+  return kWordBase + static_cast<char32_t>(entry) * kEntryStride +
+         static_cast<char32_t>(place.squeeze) * 0x10 + static_cast<char32_t>(place.offset + 8);
+}
+
+char32_t wordBlank(std::uint8_t code) {
+  return kBlankBase + code;
+}
+
+void fontWord(std::string_view codes, char32_t* cells) {
+  std::array<WordUnit, kMaxWordCells> units;
+  std::array<UnitPlace, kMaxWordCells> places;
+  std::size_t count = 0;
+  bool whole = codes.size() <= kMaxWordCells;
+  for (std::size_t at = 0; whole && at < codes.size(); ++count) {
+    std::size_t entry = 0;
+    const std::size_t n = fontUnit(codes.substr(at), entry);
+    if (n == 0) whole = false;
+    units[count] = {entry, n};
+    at += n;
+  }
+  if (whole && layoutWord(std::span(units.data(), count), std::span(places.data(), count))) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      cells[at] = wordGlyph(units[i].entry, places[i]);
+      for (std::size_t k = 1; k < units[i].cells; ++k) {
+        cells[at + k] = wordBlank(static_cast<std::uint8_t>(codes[at + k]));
+      }
+      at += units[i].cells;
+    }
+    return;
+  }
+  // Each syllable as its slices, every other code as its own glyph.
+  for (std::size_t at = 0; at < codes.size();) {
+    const std::size_t n = fontSyllable(codes.substr(at), cells + at);
+    if (n == 0) cells[at] = 0;
+    at += n == 0 ? 1 : n;
+  }
+}
+
+std::uint8_t wordGlyphCode(char32_t cp) {
+  if (cp >= kBlankBase && cp < kBlankBase + 0x100) {
+    const auto code = static_cast<std::uint8_t>(cp - kBlankBase);
+    return isTamilCode(code) ? code : 0;
+  }
+  if (cp < kWordBase || cp >= kSliceFirst) return 0;
+  const std::size_t entry = (cp - kWordBase) / kEntryStride;
+  const char32_t rest = (cp - kWordBase) % kEntryStride;
+  const int offset = static_cast<int>(rest % 0x10) - 8;
+  if (entry >= glyphPlan().size() || rest / 0x10 >= static_cast<char32_t>(kSqueezeCount) ||
+      offset < kMinOffset || offset > kMaxOffset) {
+    return 0;
+  }
+  return static_cast<std::uint8_t>(glyphPlan()[entry].codes[0]);
+}
+
+std::vector<WordGlyphShape> wordGlyphs() {
+  std::vector<WordGlyphShape> out;
+  for (int code = 128; code < 256; ++code) {
+    const auto c = static_cast<std::uint8_t>(code);
+    if (isTamilCode(c)) out.push_back({wordBlank(c), true, 0, 0, 0, 1000});
+  }
+  const std::size_t entries = glyphPlan().size();
+  for (std::size_t entry = 0; entry < entries; ++entry) {
+    const int w = inkWidth(entry);
+    if (w <= 0) continue;
+    for (int squeeze = 0; squeeze < kSqueezeCount; ++squeeze) {
+      for (int offset = kMinOffset; offset <= kMaxOffset; ++offset) {
+        WordGlyphShape g;
+        g.cp = wordGlyph(entry, {squeeze, offset});
+        g.entry = entry;
+        g.left =
+            static_cast<int>(std::lround(offset * static_cast<double>(kCellUnits) / kOffsetSteps));
+        g.width = static_cast<int>(std::lround(w * kSqueezes[squeeze] / 1000.0));
+        g.height = kSqueezeHeights[squeeze];
+        out.push_back(g);
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace eluvir::tamil
