@@ -8,8 +8,9 @@
 # Eluvir Mono as the terminal's font), read back by OCR with tamil-view-ocr
 # (TAMIL_VIEW_OCR, default on PATH); then the Linux console's view of the
 # same documents with tools/console-view-ocr. Prints one line per terminal
-# and document; the pictures stay in OCR_OUT (default a new temporary
-# directory).
+# and document, with the gaps of the picture that bench/tamil-gaps.py
+# measures (the narrowest word space and the widest gap inside a word); the
+# pictures stay in OCR_OUT (default a new temporary directory).
 set -eu
 build=$(cd "$1" && pwd); shift
 here=$(cd "$(dirname "$0")" && pwd)
@@ -25,7 +26,9 @@ for term in "${terminals[@]}"; do
   for doc in "${docs[@]}"; do
     line=$(ELUVIR_TAMIL=font FONT_DIR="$build/fonts" FONT_FAMILY="$family" \
       "$ocr" "$build" "$term" "$here/$doc.txt" "$out/$term-$doc" 2>/dev/null | grep 'read back')
-    echo "$doc $line"
+    gaps=$(/usr/bin/python3 "$here/tamil-gaps.py" "$out/$term-$doc/$term.png" \
+      "$out/$term-$doc/expected.txt" 2>/dev/null | head -n 1)
+    echo "$doc $line; $gaps"
   done
 done
 for doc in "${docs[@]}"; do
