@@ -2,6 +2,7 @@
 
 #include "tamil/word_layout.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -54,16 +55,78 @@ bool layoutWord(std::span<const WordUnit> units, std::span<UnitPlace> places) {
   if (squeeze == kSqueezeCount) return false;
   const double s = kSqueezes[squeeze] / 1000.0;
   // The word at its squeeze, centred in its cells; each unit's ink then
-  // starts where the ones before it and their gaps end.
+  // starts where the ones before it and their gaps end. A unit's offset is
+  // that start rounded down or up to a step; of the two, each unit takes
+  // the one that keeps the gaps nearest their natural width (the largest
+  // difference as small as can be, the ink inside the word's cells), found
+  // with the choices of the unit before as the only state; between equal
+  // gaps, the word nearer its centred place.
+  constexpr double step = static_cast<double>(kCellUnits) / kOffsetSteps;
+  const std::size_t n = units.size();
+  if (n > kMaxWordCells) return false;
+  std::array<std::array<long, 2>, kMaxWordCells> choice;  // offsets, down and up
+  std::array<double, kMaxWordCells> start;                // each unit's cell edge
+  std::array<double, kMaxWordCells> width;
+  std::array<double, kMaxWordCells> ideal;  // the centred offset, in steps
   double x = (span - s * natural) / 2.0;
   std::size_t cell = 0;
-  constexpr double step = static_cast<double>(kCellUnits) / kOffsetSteps;
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const long offset = std::lround((x - static_cast<double>(cell) * kCellUnits) / step);
-    if (offset < kMinOffset || offset > kMaxOffset) return false;
-    places[i] = {squeeze, static_cast<int>(offset)};
+  for (std::size_t i = 0; i < n; ++i) {
+    start[i] = static_cast<double>(cell) * kCellUnits;
+    ideal[i] = (x - start[i]) / step;
+    choice[i] = {std::max(static_cast<long>(std::floor(ideal[i])), long{kMinOffset}),
+                 std::min(static_cast<long>(std::ceil(ideal[i])), long{kMaxOffset})};
+    if (choice[i][0] > kMaxOffset || choice[i][1] < kMinOffset) return false;
+    width[i] = s * inkWidth(units[i].entry);
     x += s * (inkWidth(units[i].entry) + kUnitGap);
     cell += units[i].cells;
+  }
+  const double gap = s * kUnitGap;
+  constexpr double kNever = 1e18;
+  // worst[i][c]: the largest gap difference up to unit i taking choice c;
+  // from[i][c]: the choice of unit i - 1 that gave it.
+  std::array<std::array<double, 2>, kMaxWordCells> worst;
+  std::array<std::array<double, 2>, kMaxWordCells> drift;  // moved from the centred places
+  std::array<std::array<int, 2>, kMaxWordCells> from{};
+  auto left = [&](std::size_t i, int c) {
+    return start[i] + static_cast<double>(choice[i][c]) * step;
+  };
+  auto moved = [&](std::size_t i, int c) {
+    return std::fabs(left(i, c) - start[i] - ideal[i] * step);
+  };
+  // Gaps within a tenth of a step of each other count as equal.
+  auto better = [&](double w, double d, double w0, double d0) {
+    return w < w0 - step / 10 || (w <= w0 + step / 10 && d < d0);
+  };
+  for (int c = 0; c < 2; ++c) {
+    worst[0][c] = left(0, c) < 0 ? kNever : 0;
+    drift[0][c] = moved(0, c);
+  }
+  for (std::size_t i = 1; i < n; ++i) {
+    for (int c = 0; c < 2; ++c) {
+      worst[i][c] = kNever;
+      drift[i][c] = kNever;
+      for (int b = 0; b < 2; ++b) {
+        if (worst[i - 1][b] >= kNever) continue;
+        const double g = std::fabs(left(i, c) - (left(i - 1, b) + width[i - 1]) - gap);
+        const double w = std::max(worst[i - 1][b], g);
+        const double d = drift[i - 1][b] + moved(i, c);
+        if (worst[i][c] >= kNever || better(w, d, worst[i][c], drift[i][c])) {
+          worst[i][c] = w;
+          drift[i][c] = d;
+          from[i][c] = b;
+        }
+      }
+    }
+  }
+  int c = -1;
+  for (int k = 0; k < 2; ++k) {
+    if (worst[n - 1][k] >= kNever || left(n - 1, k) + width[n - 1] > span) continue;
+    if (c < 0 || better(worst[n - 1][k], drift[n - 1][k], worst[n - 1][c], drift[n - 1][c])) c = k;
+  }
+  if (c < 0) return false;
+  for (std::size_t i = n; i-- > 0;) {
+    places[i] = {squeeze, static_cast<int>(choice[i][c])};
+    if (i > 0) c = from[i][c];
   }
   return true;
 }

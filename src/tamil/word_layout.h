@@ -36,7 +36,7 @@ inline constexpr int kMaxOffset = 6;
 /// and the height a squeezed unit keeps (the fourth root of its squeeze: a wide
 /// letter keeps more of its shape when its height gives a little).
 inline constexpr int kSqueezes[] = {1000, 860, 740, 640, 550, 470, 400};
-inline constexpr int kSqueezeHeights[] = {1000, 963, 927, 894, 861, 828, 795};
+inline constexpr int kSqueezeHeights[] = {1000, 927, 860, 800, 742, 686, 632};
 inline constexpr int kSqueezeCount = static_cast<int>(std::size(kSqueezes));
 /// The room between two units of a word at its natural width, and the room
 /// kept at each end of a word inside its cells (more than half an offset
