@@ -33,6 +33,7 @@ from fontTools.pens.basePen import BasePen
 from fontTools.pens.transformPen import TransformPen
 from fontTools.pens.ttGlyphPen import TTGlyphPen
 from fontTools.ttLib import TTFont, newTable
+from fontTools.misc.roundTools import otRound
 from fontTools.ttLib.tables._g_l_y_f import Glyph, GlyphComponent
 
 # The cell, in DejaVu Sans Mono's units (2048 to the em), and the band the
@@ -516,11 +517,33 @@ def unit_name(entry):
     return "tamil.unit.%d" % entry
 
 
+class PlacedGlyph(Glyph):
+    """A word glyph: a unit's outline as a component, squeezed and moved.
+    Its bounds are the outline's, mapped, so that writing tens of thousands
+    of them does not take every component's points again."""
+
+    def __init__(self, base, name, left, xs, ys):
+        super().__init__()
+        component = GlyphComponent()
+        component.glyphName = name
+        component.x, component.y = left, 0
+        component.transform = [[xs, 0], [0, ys]]
+        component.flags = 0
+        self.numberOfContours = -1
+        self.components = [component]
+        self.bounds = (otRound(left + xs * base.xMin), otRound(ys * base.yMin),
+                       otRound(left + xs * base.xMax), otRound(ys * base.yMax))
+        self.recalcBounds(None)
+
+    def recalcBounds(self, glyfTable, **kwargs):  # noqa: N802 (fontTools' name)
+        self.xMin, self.yMin, self.xMax, self.yMax = self.bounds
+
+
 def word_glyphs(plan, units):
-    """The glyphs of the word layout: {code point: glyph}, and the unit
-    outlines they take as components, {name: glyph}. A unit's word glyph is
-    its outline squeezed across, lowered a little and moved to its offset;
-    a blank has no ink."""
+    """The glyphs of the word layout: {code point: (glyph, left side)}, and
+    the unit outlines they take as components, {name: glyph}. A unit's word
+    glyph is its outline squeezed across, lowered a little and moved to its
+    offset; a blank has no ink."""
     bases = {}
     glyphs = {}
     for w in plan.words:
@@ -530,16 +553,18 @@ def word_glyphs(plan, units):
         name = unit_name(w.entry)
         if name not in bases:
             bases[name] = glyph_from(units[w.entry])
-        component = GlyphComponent()
-        component.glyphName = name
-        component.x, component.y = w.left, 0
-        component.transform = [[w.width / plan.widths[w.entry], 0], [0, w.height / 1000]]
-        component.flags = 0
-        glyph = Glyph()
-        glyph.numberOfContours = -1
-        glyph.components = [component]
-        glyphs[w.cp] = (glyph, w.left)
+            bases[name].recalcBounds(None)
+        glyph = PlacedGlyph(bases[name], name, w.left, w.width / plan.widths[w.entry],
+                            w.height / 1000)
+        glyphs[w.cp] = (glyph, glyph.xMin)
     return glyphs, bases
+
+
+def fast_glyph_ids(font):
+    """The glyf table finds a component's glyph by a dictionary, not by
+    searching the glyph order (this fontTools searches the list for each)."""
+    ids = {name: i for i, name in enumerate(font.getGlyphOrder())}
+    font["glyf"].getGlyphID = ids.__getitem__
 
 
 def design(entries, source, cell, workdir):
@@ -670,6 +695,7 @@ def source_name(font, name_id):
 
 def finish(font, path):
     font.recalcTimestamp = False
+    fast_glyph_ids(font)
     if "OS/2" in font:
         font["OS/2"].recalcUnicodeRanges(font)
     font.save(path)

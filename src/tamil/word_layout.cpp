@@ -21,14 +21,14 @@ constexpr int kInkWidths[] = {
 
 // The word glyphs lie in Supplementary Private Use Area-A below the slices
 // (see glyph_plan.cpp): a code's blank at U+F2000 plus the code, a unit's
-// glyph at U+F2100 + entry * 0x70 + squeeze * 0x10 + offset + 8, so that the
-// entries added to the plan later get room without moving any other.
+// glyph at U+F2100 + (entry * squeezes + squeeze) * offsets + offset from
+// the least, so that the entries added to the plan later get room without
+// moving any other (the slices at U+FE000 leave room for 410 entries).
 constexpr char32_t kBlankBase = 0xF2000;
 constexpr char32_t kWordBase = 0xF2100;
-constexpr char32_t kEntryStride = 0x70;
-constexpr char32_t kSliceFirst = 0xFE000;  // the first slice
-static_assert(kSqueezeCount * 0x10 <= kEntryStride);
-static_assert(kMaxOffset - kMinOffset < 0x10 && kMinOffset >= -8);
+constexpr char32_t kOffsetCount = kMaxOffset - kMinOffset + 1;
+constexpr char32_t kEntryStride = kSqueezeCount * kOffsetCount;
+constexpr char32_t kSliceFirst = 0xFE000;
 
 constexpr std::size_t kMaxWordCells = 128;
 
@@ -133,7 +133,8 @@ bool layoutWord(std::span<const WordUnit> units, std::span<UnitPlace> places) {
 
 char32_t wordGlyph(std::size_t entry, UnitPlace place) {
   return kWordBase + static_cast<char32_t>(entry) * kEntryStride +
-         static_cast<char32_t>(place.squeeze) * 0x10 + static_cast<char32_t>(place.offset + 8);
+         static_cast<char32_t>(place.squeeze) * kOffsetCount +
+         static_cast<char32_t>(place.offset - kMinOffset);
 }
 
 char32_t wordBlank(std::uint8_t code) {
@@ -178,12 +179,7 @@ std::uint8_t wordGlyphCode(char32_t cp) {
   }
   if (cp < kWordBase || cp >= kSliceFirst) return 0;
   const std::size_t entry = (cp - kWordBase) / kEntryStride;
-  const char32_t rest = (cp - kWordBase) % kEntryStride;
-  const int offset = static_cast<int>(rest % 0x10) - 8;
-  if (entry >= glyphPlan().size() || rest / 0x10 >= static_cast<char32_t>(kSqueezeCount) ||
-      offset < kMinOffset || offset > kMaxOffset) {
-    return 0;
-  }
+  if (entry >= glyphPlan().size()) return 0;
   return static_cast<std::uint8_t>(glyphPlan()[entry].codes[0]);
 }
 

@@ -30,8 +30,8 @@ namespace eluvir::tamil {
 inline constexpr int kCellUnits = 1233;
 /// A unit's ink starts at a whole number of these from its first cell's left edge.
 inline constexpr int kOffsetSteps = 4;  // per cell
-inline constexpr int kMinOffset = -6;
-inline constexpr int kMaxOffset = 6;
+inline constexpr int kMinOffset = -8;
+inline constexpr int kMaxOffset = 8;
 /// The squeezes a word may take, in thousandths of its natural width, widest first,
 /// and the height a squeezed unit keeps (the fourth root of its squeeze: a wide
 /// letter keeps more of its shape when its height gives a little).

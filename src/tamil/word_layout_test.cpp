@@ -144,8 +144,10 @@ TEST(WordLayoutTest, GlyphsAreTheFontsAndKeepClearOfOtherCodePoints) {
           << std::hex << static_cast<unsigned>(cp);
     }
   }
+  const char32_t last = wordGlyph(glyphPlan().size() - 1, {kSqueezeCount - 1, kMaxOffset});
+  EXPECT_LT(last, 0xFE000U);
   // Code points that are no word glyph stand for no code.
-  for (char32_t cp : {char32_t{0xF2000 + 'a'}, char32_t{0xF2100 + 0x0F}, char32_t{0xFE000}}) {
+  for (char32_t cp : {char32_t{0xF2000 + 'a'}, char32_t{last + 1}, char32_t{0xFE000}}) {
     EXPECT_EQ(wordGlyphCode(cp), 0) << std::hex << static_cast<unsigned>(cp);
   }
 }
