@@ -76,14 +76,18 @@ def main():
     # The frame: columns inked on nearly every row.
     frame = [sum(r[x] for r in mask) > 0.9 * height for x in range(len(mask[0]))]
     text = [b for b in bands(mask) if b[1] - b[0] > 3][:len(lines)]
-    spaces, inner = [], []
+    spaces, marks, inner = [], [], []
     for (y0, y1), words in zip(text, lines):
         columns = [any(mask[y][x] for y in range(y0, y1)) and not frame[x]
                    for x in range(len(frame))]
         runs = sorted(blanks(columns), reverse=True)
         n = len(words) - 1
+        # Marks beside a word: its characters that are neither Tamil nor letters.
+        p = sum(1 for w in words for end in (w[:1], w[-1:])
+                if end and not ("\u0b80" <= end <= "\u0bff" or end.isalnum()))
         spaces += runs[:n]
-        inner += [(g, " ".join(words)) for g in runs[n:]]
+        marks += runs[n:n + p]
+        inner += [(g, " ".join(words)) for g in runs[n + p:]]
     if not spaces:
         sys.exit("no word spaces found in %s" % picture)
     narrowest = min(spaces)
@@ -92,6 +96,8 @@ def main():
     print("word spaces %d px at the narrowest (median %d), widest gap inside a word %d px: "
           "%.2f of a word space" % (narrowest, sorted(spaces)[len(spaces) // 2], widest,
                                     widest / narrowest))
+    if marks:
+        print("  punctuation %d px from its word (median)" % sorted(marks)[len(marks) // 2])
     for g, line in inner[:3]:
         print("  %d px in: %s" % (g, line))
 
