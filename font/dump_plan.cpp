@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
   std::printf("# The glyph plan of the screen font: codes, Unicode, cells[, name]\n");
   std::printf("# tamil-family: %s\n# mono-family: %s\n", kTamilFontFamily, kMonoFontFamily);
   std::printf("# console-fingerprint: %04X\n", static_cast<unsigned>(consoleFingerprint()));
+  std::printf("# font-mark: %s\n", screenFontMark().c_str());
   std::printf("# console-shows: ");
   const GlyphMap pc = GlyphMap::pcCharset();
   for (int code = 0; code < 256; ++code) {

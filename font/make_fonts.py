@@ -594,6 +594,16 @@ def glyph_name(cp):
     return ("uni%04X" % cp) if cp <= 0xFFFF else ("u%05X" % cp)
 
 
+# The plan's mark ("eluvir-plan-" and a hash of every code point the plan
+# gives a glyph): the program finds it in an installed font's version string
+# and so takes a font made for another plan (its glyphs elsewhere) for none.
+PLAN_MARK = ""
+
+
+def version_text():
+    return "Version %s; %s" % (VERSION, PLAN_MARK)
+
+
 def name_records(family, style, source_copyright, notice):
     ps = family.replace(" ", "") + "-" + style
     return {
@@ -603,7 +613,7 @@ def name_records(family, style, source_copyright, notice):
         "uniqueFontIdentifier": "%s;%s %s" % (VERSION, family, style),
         "fullName": "%s %s" % (family, style),
         "psName": ps,
-        "version": "Version " + VERSION,
+        "version": version_text(),
         "description": notice,
     }
 
@@ -751,6 +761,7 @@ def rename(font, family, style, source):
         name.setName("%s;%s" % (VERSION, ps), 3, platform, enc, lang)
         name.setName(full, 4, platform, enc, lang)
         name.setName(ps, 6, platform, enc, lang)
+        name.setName(version_text(), 5, platform, enc, lang)
     notice = (old_copyright + "\nTamil glyphs: " + source_name(source, 0) +
               " Licensed under the SIL Open Font License, Version 1.1.")
     name.setName(notice, 0, 3, 1, 0x409)
@@ -919,6 +930,8 @@ def main():
     ap.add_argument("--out", required=True)
     args = ap.parse_args()
     plan = read_plan(args.plan)
+    global PLAN_MARK
+    PLAN_MARK = plan.families["font-mark"]
     entries, families = plan.entries, plan.families
     tamil_family = families.get("tamil-family", "Eluvir Tamil")
     mono_family = families.get("mono-family", "Eluvir Mono")

@@ -137,6 +137,17 @@ class TrueTypeFontsTest(unittest.TestCase):
                     self.assertGreaterEqual(g.yMin, make_fonts.BOTTOM - 1)
                     self.assertLessEqual(g.yMax, make_fonts.TOP + 1)
 
+    def test_every_font_carries_the_plan_mark_in_its_one_byte_version_string(self):
+        # The program looks for it, as bytes, in an installed font's name
+        # table: a font of another plan is no screen font to it.
+        mark = self.families["font-mark"]
+        self.assertRegex(mark, r"^eluvir-plan-[0-9a-f]{8}$")
+        for name, font in self.fonts.items():
+            with self.subTest(font=name):
+                mac = [r for r in font["name"].names if r.nameID == 5 and r.platformID == 1]
+                self.assertTrue(mac)
+                self.assertTrue(all(mark.encode("ascii") in r.string for r in mac))
+
     def test_the_complete_family_is_the_monospace_font_renamed(self):
         source = TTFont(ARGS.generator[ARGS.generator.index("--mono") + 1])
         font = self.fonts["EluvirMono-Regular.ttf"]

@@ -29,6 +29,7 @@
 #endif
 
 #include "tamil/glyph_plan.h"
+#include "tamil/word_layout.h"
 
 namespace eluvir::screen_font {
 
@@ -80,12 +81,52 @@ bool isScreenFontFile(std::string_view name) {
          name.ends_with(".ttf");
 }
 
+std::uint32_t bigEndian32(const unsigned char* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+         std::uint32_t{p[3]};
+}
+
+// Whether a font file was made for this program's glyph plan: its name
+// table (the version string, in its one-byte form) holds the plan's mark. A
+// font installed by a build with another plan has its glyphs at other code
+// points and would draw boxes or the wrong letters.
+bool fontFileHasPlanMark(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  bool found = false;
+  struct stat st {};
+  unsigned char head[12];
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head)) {
+    const std::size_t tables = (std::size_t{head[4]} << 8) | head[5];
+    std::vector<unsigned char> dir(16 * tables);
+    if (tables > 0 && tables < 256 &&
+        ::pread(fd, dir.data(), dir.size(), 12) == static_cast<ssize_t>(dir.size())) {
+      for (std::size_t t = 0; t < tables && !found; ++t) {
+        const unsigned char* rec = dir.data() + 16 * t;
+        if (std::memcmp(rec, "name", 4) != 0) continue;
+        const std::uint32_t offset = bigEndian32(rec + 8);
+        const std::uint32_t length = bigEndian32(rec + 12);
+        if (length == 0 || length > (1U << 20) ||
+            static_cast<std::uint64_t>(offset) + length > static_cast<std::uint64_t>(st.st_size))
+          break;
+        std::string table(length, '\0');
+        if (::pread(fd, table.data(), length, offset) == static_cast<ssize_t>(length)) {
+          found = table.find(tamil::screenFontMark()) != std::string::npos;
+        }
+      }
+    }
+  }
+  ::close(fd);
+  return found;
+}
+
 bool dirHoldsScreenFontFile(const std::string& dir) {
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return false;
   bool found = false;
   while (const dirent* entry = ::readdir(d)) {
-    if (isScreenFontFile(entry->d_name)) {
+    if (isScreenFontFile(entry->d_name) && fontFileHasPlanMark(dir + "/" + entry->d_name)) {
       found = true;
       break;
     }
@@ -118,7 +159,8 @@ bool cacheListsScreenFontFile(const std::string& path) {
           struct stat fileSt {};
           found = file.starts_with('/') &&
                   isScreenFontFile(std::string_view(file).substr(slash + 1)) &&
-                  ::stat(file.c_str(), &fileSt) == 0 && S_ISREG(fileSt.st_mode);
+                  ::stat(file.c_str(), &fileSt) == 0 && S_ISREG(fileSt.st_mode) &&
+                  fontFileHasPlanMark(file);
         }
         if (found) break;
       }

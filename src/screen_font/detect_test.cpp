@@ -12,6 +12,7 @@
 
 #include "tamil/font.h"
 #include "tamil/glyph_plan.h"
+#include "tamil/word_layout.h"
 
 namespace eluvir::screen_font {
 namespace {
@@ -72,6 +73,18 @@ class FontPlacesTest : public ::testing::Test {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
   }
+  // The least of a TrueType file that says which plan it was made for: the
+  // table directory and a name table holding the version string.
+  static std::string fontFile(const std::string& mark) {
+    const std::string names = "\0\0\0\0Version 1.000; " + mark;
+    auto be32 = [](std::uint32_t v) {
+      return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                         static_cast<char>(v >> 8), static_cast<char>(v)};
+    };
+    return be32(0x00010000) + std::string("\0\1\0\0\0\0\0\0", 8) + "name" + be32(0) + be32(28) +
+           be32(static_cast<std::uint32_t>(names.size())) + names;
+  }
+  static std::string ourFont() { return fontFile(tamil::screenFontMark()); }
   fs::path dir_;
   FontPlaces places_;
 };
@@ -82,7 +95,10 @@ TEST_F(FontPlacesTest, FontFileInAPlaceIsFound) {
   write(dir_ / "fonts/EluvirMono-Regular.otf", "x");
   write(dir_ / "elsewhere/EluvirMono-Regular.ttf", "x");
   EXPECT_FALSE(placesHoldScreenFont(places_)) << "another font, another kind, another place";
-  write(dir_ / "fonts/eluvir/EluvirTamil-Bold.ttf", "x");
+  write(dir_ / "fonts/eluvir/EluvirTamil-Bold.ttf", fontFile("eluvir-plan-00000000"));
+  write(dir_ / "fonts/EluvirMono-Regular.ttf", "x");
+  EXPECT_FALSE(placesHoldScreenFont(places_)) << "made for another plan, or no font at all";
+  write(dir_ / "fonts/eluvir/EluvirTamil-Bold.ttf", ourFont());
   EXPECT_TRUE(placesHoldScreenFont(places_));
 }
 
@@ -97,11 +113,13 @@ TEST_F(FontPlacesTest, CacheListingAFontFileThatExistsIsFound) {
   write(dir_ / "cache" / "bb-le64.cache-7", "\x04\xfc"s + font + "\0"s);
   write(dir_ / "cache" / ("cc" + suffix), "\x04\xfc"s + font + ".bak\0"s);
   write(dir_ / "cache" / "CACHEDIR.TAG", font + "\0"s);
-  write(font, "x");
+  write(font, ourFont());
   EXPECT_FALSE(placesHoldScreenFont(places_)) << "gone, another version, another name, no cache";
   write(dir_ / "cache" / ("dd" + suffix),
         "\x04\xfc"s + std::string(5000, 'x') + "\0"s + font + "\0Regular\0"s);
   EXPECT_TRUE(placesHoldScreenFont(places_));
+  write(font, fontFile("eluvir-plan-00000000"));
+  EXPECT_FALSE(placesHoldScreenFont(places_)) << "a font of another build's plan";
 }
 
 TEST(FontPlaces, FollowTheEnvironmentAndGiveWayToAConfigurationOfOnesOwn) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 
 #include "tamil/font.h"
 #include "tamil/glyph_plan.h"
@@ -207,6 +208,39 @@ std::vector<WordGlyphShape> wordGlyphs() {
     }
   }
   return out;
+}
+
+std::string screenFontMark() {
+  // FNV-1a over what decides the glyphs: the plan's entries (codes and
+  // cells), each entry's ink width and the first code point of its word
+  // glyphs, the codes' blanks and the layout's constants. Cheap enough for
+  // every start-up that looks for the font.
+  std::uint32_t h = 2166136261U;
+  auto mix = [&h](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) h = (h ^ ((v >> (8 * i)) & 0xFF)) * 16777619U;
+  };
+  const std::vector<PlanEntry>& plan = glyphPlan();
+  for (std::size_t entry = 0; entry < plan.size(); ++entry) {
+    for (char c : plan[entry].codes) mix(static_cast<unsigned char>(c));
+    for (char32_t cp : plan[entry].cells) mix(cp);
+    const int w = inkWidth(entry);
+    mix(static_cast<std::uint32_t>(w));
+    if (w > 0) mix(wordGlyph(entry, {0, kMinOffset}));
+    mix(0);
+  }
+  for (int code = 128; code < 256; ++code) {
+    const auto c = static_cast<std::uint8_t>(code);
+    if (isTamilCode(c)) mix(wordBlank(c));
+  }
+  for (int v : {kCellUnits, kOffsetSteps, kMinOffset, kMaxOffset, kUnitGap, kWordEnd})
+    mix(static_cast<std::uint32_t>(v));
+  for (int i = 0; i < kSqueezeCount; ++i) {
+    mix(static_cast<std::uint32_t>(kSqueezes[i]));
+    mix(static_cast<std::uint32_t>(kSqueezeHeights[i]));
+  }
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(h));
+  return std::string("eluvir-plan-") + hex;
 }
 
 }  // namespace eluvir::tamil

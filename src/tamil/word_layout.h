@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -92,5 +93,11 @@ struct WordGlyphShape {
   int height = 1000;
 };
 [[nodiscard]] std::vector<WordGlyphShape> wordGlyphs();
+
+/// The plan's mark, "eluvir-plan-" and eight hex digits of a hash of every
+/// code point the plan gives a glyph and what it draws there. The fonts
+/// carry it in their version string: a font made for another plan has its
+/// glyphs at other code points, and is told apart by it.
+[[nodiscard]] std::string screenFontMark();
 
 }  // namespace eluvir::tamil
