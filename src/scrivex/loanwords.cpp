@@ -5,8 +5,9 @@
 #include "scrivex/loanwords.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <iterator>
-#include <string>
 
 namespace eluvir::scrivex {
 
@@ -489,21 +490,62 @@ constexpr Loanword kLoanwords[] = {
 
 static_assert(std::ranges::is_sorted(kLoanwords, {}, &Loanword::english));
 
+constexpr std::size_t kLongest = 16;  // no listed English word is longer
+
+// Most words of a text are no loanword: a filter of the listed words' hashes
+// (two bits each in 4096) turns almost all of them away before the search.
+constexpr std::size_t kFilterBits = 4096;
+using Filter = std::array<std::uint64_t, kFilterBits / 64>;
+
+constexpr std::uint32_t hashOf(std::string_view lower) {
+  std::uint32_t h = 2166136261U;
+  for (char c : lower) h = (h ^ static_cast<unsigned char>(c)) * 16777619U;
+  return h;
+}
+
+constexpr bool inFilter(const Filter& f, std::uint32_t h) {
+  const std::uint32_t a = h % kFilterBits;
+  const std::uint32_t b = (h >> 16) % kFilterBits;
+  return ((f[a / 64] >> (a % 64)) & 1U) != 0 && ((f[b / 64] >> (b % 64)) & 1U) != 0;
+}
+
+constexpr Filter makeFilter() {
+  Filter f{};
+  for (const Loanword& w : kLoanwords) {
+    const std::uint32_t h = hashOf(w.english);
+    const std::uint32_t a = h % kFilterBits;
+    const std::uint32_t b = (h >> 16) % kFilterBits;
+    f[a / 64] |= std::uint64_t{1} << (a % 64);
+    f[b / 64] |= std::uint64_t{1} << (b % 64);
+  }
+  return f;
+}
+
+constexpr Filter kFilter = makeFilter();
+
+static_assert(std::ranges::all_of(kLoanwords, [](const Loanword& w) {
+  return w.english.size() <= kLongest && inFilter(kFilter, hashOf(w.english));
+}));
+
 }  // namespace
 
 std::string_view loanword(std::string_view latin) {
-  if (latin.empty() || latin.size() > 16) return {};
-  std::string lower(latin);
-  for (char& c : lower) {
+  if (latin.empty() || latin.size() > kLongest) return {};
+  char lower[kLongest];
+  for (std::size_t i = 0; i < latin.size(); ++i) {
+    const char c = latin[i];
     if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    } else if (c < 'a' || c > 'z') {
+      lower[i] = static_cast<char>(c - 'A' + 'a');
+    } else if (c >= 'a' && c <= 'z') {
+      lower[i] = c;
+    } else {
       return {};
     }
   }
-  const auto* it =
-      std::ranges::lower_bound(kLoanwords, std::string_view(lower), {}, &Loanword::english);
-  return it != std::end(kLoanwords) && it->english == lower ? it->tamil : std::string_view{};
+  const std::string_view word(lower, latin.size());
+  if (!inFilter(kFilter, hashOf(word))) return {};
+  const auto* it = std::ranges::lower_bound(kLoanwords, word, {}, &Loanword::english);
+  return it != std::end(kLoanwords) && it->english == word ? it->tamil : std::string_view{};
 }
 
 std::size_t loanwordCount() {
