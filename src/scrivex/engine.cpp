@@ -39,10 +39,19 @@ Transliterator::Transliterator(const Scheme& scheme, EngineOptions options) {
   nodeDepth_.assign(1, 0);
   nodeParent_.assign(1, -1);
   std::vector<Accept> accept(1);
+  // The bytes that go on from some spelling's first letter (they have a
+  // column of decide_ each), and the edges of the trie below its root.
+  std::array<bool, 128> continues{};
+  std::vector<std::pair<std::uint16_t, std::uint8_t>> edges;
+  next_.reserve(128 * 256);
   for (const Rule& r : scheme.rules) {
     std::size_t node = 0;
     for (char ch : r.latin) {
       const auto c = static_cast<unsigned char>(ch);
+      if (node != 0 && next_[node * 128 + c] < 0) {
+        continues[c] = true;
+        edges.emplace_back(static_cast<std::uint16_t>(node), c);
+      }
       if (next_[node * 128 + c] < 0) {
         next_[node * 128 + c] = static_cast<std::int16_t>(accept.size());
         accept.emplace_back();
@@ -67,7 +76,13 @@ Transliterator::Transliterator(const Scheme& scheme, EngineOptions options) {
     for (char c : scheme.lowerAlways) {
       const auto capital = static_cast<unsigned char>(c);
       std::int16_t& to = next_[node * 128 + capital];
-      if (to < 0) to = next_[node * 128 + static_cast<unsigned char>(c - 'A' + 'a')];
+      if (to < 0) {
+        to = next_[node * 128 + static_cast<unsigned char>(c - 'A' + 'a')];
+        if (to >= 0) {
+          continues[capital] = true;
+          edges.emplace_back(static_cast<std::uint16_t>(node), capital);
+        }
+      }
     }
   }
   nodes_ = accept.size();
@@ -91,14 +106,10 @@ Transliterator::Transliterator(const Scheme& scheme, EngineOptions options) {
   // rule alike, and one of them decides for the column.
   columns_ = 5;
   for (std::size_t b1 = 1; b1 < 256; ++b1) {
-    bool continues = false;
-    for (std::size_t node = 1; b1 < 128 && node < nodes_ && !continues; ++node) {
-      continues = next_[node * 128 + b1] >= 0;
-    }
     const bool small = b1 >= 'a' && b1 <= 'z';
-    column_[b1] = continues         ? static_cast<std::uint8_t>(columns_++)
-                  : vowelStart_[b1] ? (small ? 1 : 4)
-                  : small           ? 2
+    column_[b1] = b1 < 128 && continues[b1] ? static_cast<std::uint8_t>(columns_++)
+                  : vowelStart_[b1]         ? (small ? 1 : 4)
+                  : small                   ? 2
                   : !endsWord(static_cast<unsigned char>(b1)) ? 3
                                                               : 0;
   }
@@ -108,10 +119,20 @@ Transliterator::Transliterator(const Scheme& scheme, EngineOptions options) {
   for (std::size_t ws = 0; ws < 2; ++ws) {
     for (std::size_t node = 1; node < nodes_; ++node) {
       const Accept& acc = accept[node];
+      std::uint16_t* row = &decide_[(ws * nodes_ + node) * columns_];
+      if (acc.count == 0) {
+        // Only the plain rule: the same for every column (the longer
+        // spellings are marked below).
+        if (acc.plain == nullptr) continue;
+        const auto id = static_cast<std::uint16_t>(acc.plain - scheme.rules.data() + 1);
+        for (std::size_t col = 0; col < columns_; ++col) {
+          if (byteOf[col] != 256) row[col] = id;  // a column no byte has stays 0
+        }
+        continue;
+      }
       for (std::size_t col = 0; col < columns_; ++col) {
         const std::size_t b1 = byteOf[col];
         if (b1 == 256) continue;  // a column no byte has
-        std::uint16_t& cell = decide_[(ws * nodes_ + node) * columns_ + col];
         const Rule* found = acc.plain;
         for (std::uint8_t k = 0; k < acc.count; ++k) {
           const Rule* r = acc.particular[k];
@@ -123,9 +144,14 @@ Transliterator::Transliterator(const Scheme& scheme, EngineOptions options) {
           found = r;
           break;
         }
-        if (found != nullptr) cell = static_cast<std::uint16_t>(found - scheme.rules.data() + 1);
-        if (b1 < 128 && next_[node * 128 + b1] >= 0) cell |= kDeeper;
+        if (found != nullptr)
+          row[col] = static_cast<std::uint16_t>(found - scheme.rules.data() + 1);
       }
+    }
+    // A longer spelling goes on with the byte of each edge: each such byte
+    // has a column of its own.
+    for (const auto& [node, b1] : edges) {
+      decide_[(ws * nodes_ + node) * columns_ + column_[b1]] |= kDeeper;
     }
   }
   first_.assign(2 * 128 * columns_, 0);
@@ -217,11 +243,11 @@ Transliterator::Transliterator(const Scheme& scheme, EngineOptions options) {
     digits_[static_cast<std::size_t>(d)] = static_cast<char>(digitCode(d));
   aytham_ = static_cast<char>(aythamCode());
   steps_.resize(static_cast<std::size_t>(kVowelLast + 2) * kLetters);
+  Rule r;
+  r.count = 1;
   for (int pending = -1; pending <= kVowelLast; ++pending) {
     for (int l = 0; l < kLetters; ++l) {
       State st{pending, false, false};
-      Rule r;
-      r.count = 1;
       r.letters[0] = l < kVowelBase
                          ? Letter{Letter::consonant, static_cast<std::uint8_t>(l)}
                          : Letter{Letter::vowel, static_cast<std::uint8_t>(l - kVowelBase)};
@@ -482,6 +508,35 @@ Transliterator::Fed Transliterator::feedInto(std::string_view in, bool final, ch
   wordStart_ = wordStart;
   english_ = english;
   return {static_cast<std::size_t>(p - begin), static_cast<std::size_t>(o - to)};
+}
+
+void Transliterator::betweenWords(std::string_view text, std::string& out) {
+  bool copied = !english_ && pending_ < 0;
+  bool lineEnds = false;
+  for (std::size_t i = 0; copied && i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    lineEnds = lineEnds || b == '\n';
+    copied = class_[b] == copy || b == '\n';
+  }
+  if (!copied) {
+    (void)feed(text, true, out);
+    return;
+  }
+  if (text.empty()) return;
+  // What the main loop does with each: a byte it copies as it stands, LF as
+  // CR LF.
+  if (!lineEnds) {
+    out += text;
+  } else {
+    for (std::size_t from = 0; from < text.size();) {
+      const std::size_t lf = std::min(text.find('\n', from), text.size());
+      out.append(text, from, lf - from);
+      if (lf < text.size()) out += "\r\n";
+      from = lf + 1;
+    }
+  }
+  const auto last = static_cast<unsigned char>(text.back());
+  wordStart_ = last == '\n' || !isLatinLetter(last);
 }
 
 std::string Transliterator::spell(const Rule& rule) {

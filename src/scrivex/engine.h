@@ -61,6 +61,18 @@ class Transliterator {
     wordStart_ = true;
   }
 
+  /// Appends the codes of the few bytes between two words, the same as
+  /// feed(text, true, out): where the scheme copies each of them (blanks,
+  /// punctuation) and at line ends they are written at once, without a pass
+  /// of the rules.
+  void between(std::string_view text, std::string& out) {
+    if (text.size() == 1 && text[0] == ' ') {
+      blank(out);  // most often all there is between two words
+    } else {
+      betweenWords(text, out);
+    }
+  }
+
   /// Forgets the text so far: the next byte starts a word, outside English.
   void reset() {
     pending_ = -1;
@@ -97,6 +109,7 @@ class Transliterator {
     bool wordStart;
     bool english;
   };
+  void betweenWords(std::string_view text, std::string& out);
   char* flush(State& st, char* out) const;
   char* put(const Rule& rule, State& st, char* out) const;
   // The same after `pending`, which it sets to what is pending then: for

@@ -523,6 +523,30 @@ TEST(StreamingTest, ABlankByItselfIsWhatFeedingItGives) {
   }
 }
 
+// between() writes what it can copy without the rules: whatever came
+// before, and whatever the piece holds, it must give what feeding it gives,
+// and leave the engine where feeding leaves it (the word after it reads the
+// same).
+TEST(StreamingTest, ThePiecesBetweenWordsAreWhatFeedingThemGives) {
+  for (const Scheme* scheme : {&phoneticScheme(), &tanglishScheme(), schemeNamed("itrans")}) {
+    for (const char* before : {"", "vaNakkam", "amma.", "##Eng", "\\"}) {
+      for (const char* piece : {" ", ", ", ".\n", "\n\n", "\r\n", " (", "\xE0\xAE\x85 ", "x", "q",
+                                "#", "##", " \\", "_", "^", "12", "\t-- ", ""}) {
+        for (const bool final : {true, false}) {
+          Transliterator fed(*scheme), between(*scheme);
+          std::string a, b;
+          EXPECT_EQ(fed.feed(before, final, a), between.feed(before, final, b));
+          (void)fed.feed(piece, true, a);
+          between.between(piece, b);
+          (void)fed.feed("ippo", true, a);
+          (void)between.feed("ippo", true, b);
+          EXPECT_EQ(a, b) << scheme->name << " " << before << "|" << piece << "|" << final;
+        }
+      }
+    }
+  }
+}
+
 TEST(StreamingTest, EveryBuiltInSchemeHasItsAutomaton) {
   // Tables grown past what the automaton's entries can name would leave
   // every text to the slower way, and the comparison above with nothing to
