@@ -247,6 +247,43 @@ TEST(LineEndsTest, AreWrittenAsCrLf) {
   }
 }
 
+// codesToUtf8Text writes the NFC text a piece at a time and takes the CR
+// out of each CR LF in place: over texts longer than a piece, with CR, LF
+// and the codes that join the codes around them anywhere (a prefix sign
+// and its consonant, a length mark, on either side of a piece's end), it
+// must give the whole text's NFC with LF line ends.
+TEST(LineEndsTest, TheUtf8TextOfCodesIsTheirNfcWithLfLineEnds) {
+  auto expected = [](std::string_view codes) {
+    const std::string nfc = tamil::codesToNfc(codes);
+    std::string out;
+    for (std::size_t i = 0; i < nfc.size(); ++i) {
+      if (nfc[i] != '\r' || i + 1 == nfc.size() || nfc[i + 1] != '\n') out += nfc[i];
+    }
+    return out;
+  };
+  using tamil::Sign;
+  const char some[] = {'\r',
+                       '\n',
+                       'a',
+                       static_cast<char>(tamil::signCode(Sign::e)),
+                       static_cast<char>(tamil::signCode(Sign::ai)),
+                       static_cast<char>(tamil::signCode(Sign::aa)),
+                       static_cast<char>(tamil::signCode(Sign::auLength)),
+                       static_cast<char>(tamil::vowelCode(tamil::vO)),
+                       static_cast<char>(tamil::consonantCode(tamil::cKa)),
+                       static_cast<char>(tamil::pulliCode(tamil::cKa)),
+                       static_cast<char>(tamil::consonantCode(tamil::cSsa))};
+  std::mt19937 random(7);
+  for (std::size_t size : {0, 1, 2, 4095, 4096, 4097, 20000}) {
+    for (int round = 0; round < 4; ++round) {
+      std::string codes;
+      for (std::size_t i = 0; i < size; ++i) codes += some[random() % std::size(some)];
+      ASSERT_EQ(codesToUtf8Text(codes), expected(codes)) << size;
+    }
+  }
+  EXPECT_EQ(codesToUtf8Text("a\r\r\nb\r"), "a\r\nb\r");
+}
+
 TEST(StreamingTest, AnySplitGivesTheSameCodes) {
   const std::string text =
       "naan vaNakkam ##Hello\r\n## thangam\\n manjaL katru\r\nnandri lakshmi sri f_a\n";

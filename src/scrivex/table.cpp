@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -316,13 +317,38 @@ std::string tableCodes(const Scheme& scheme) {
 }
 
 std::string codesToUtf8Text(std::string_view codes) {
-  std::string nfc = tamil::codesToNfc(codes);
+  // The NFC text written a piece at a time into the result itself, not
+  // made whole first and copied (a 60 KB document's is some 320 KB of room
+  // to clear and give back, twice).
+  constexpr std::size_t kPiece = 4096;
+  tamil::CodeDecoder decoder;
   std::string out;
-  out.reserve(nfc.size());
-  for (std::size_t i = 0; i < nfc.size(); ++i) {
-    if (nfc[i] == '\r' && i + 1 < nfc.size() && nfc[i + 1] == '\n') continue;
-    out += nfc[i];
+  // Room for the most it can be, so that it never grows: what is not
+  // written is never mapped.
+  out.reserve(tamil::CodeDecoder::maxUtf8(codes.size()));
+  for (std::size_t at = 0; at <= codes.size(); at += kPiece) {
+    const std::string_view piece = codes.substr(at, kPiece);
+    const bool last = at + kPiece >= codes.size();
+    const std::size_t start = out.size();
+    out.resize(start + tamil::CodeDecoder::maxUtf8(piece.size()));
+    std::size_t n = decoder.feedInto(piece, out.data() + start);
+    if (last) n += decoder.finishInto(out.data() + start + n);
+    out.resize(start + n);
+    if (last) break;
   }
+  // Each CR before an LF left out, the text between two moved down whole.
+  std::size_t cr = out.find("\r\n");
+  if (cr == std::string::npos) return out;
+  std::size_t to = cr;
+  for (std::size_t from = cr + 1;;) {
+    cr = out.find("\r\n", from);
+    const std::size_t end = cr == std::string::npos ? out.size() : cr;
+    std::memmove(out.data() + to, out.data() + from, end - from);
+    to += end - from;
+    if (cr == std::string::npos) break;
+    from = cr + 1;
+  }
+  out.resize(to);
   return out;
 }
 
