@@ -13,10 +13,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "scrivex/engine.h"
@@ -44,15 +42,57 @@ class Lexicon {
     return rank(reading, max, Hints{});
   }
 
+  /// The words of one lookup, kept by the caller from one lookup to the
+  /// next: once it has room, a lookup allocates nothing.
+  class Ranking {
+   public:
+    /// How many words there are (at most the `max` asked for).
+    [[nodiscard]] std::size_t size() const { return shown_; }
+    /// The i-th likeliest (one byte a letter), until the next lookup.
+    [[nodiscard]] std::string_view operator[](std::size_t i) const {
+      return std::string_view(words_).substr(scored_[i].at, scored_[i].size);
+    }
+
+   private:
+    friend class Lexicon;
+    struct Scored {
+      int score;
+      int cost;
+      std::size_t order;
+      std::size_t at;  // the word's place in words_
+      std::size_t size;
+      bool exact;  // the reading itself, spelled exactly by the table
+    };
+    std::vector<Scored> scored_;
+    std::string words_;  // the words of the group, one after another
+    std::string key_;    // the reading's skeleton
+    std::size_t shown_ = 0;
+  };
+  /// The same as rank() above, into `out`.
+  void rank(std::string_view reading, std::size_t max, Hints hints, Ranking& out) const;
+
   /// The most likely word: rank(reading, 1, hints).front().
   [[nodiscard]] std::string choose(std::string_view reading, Hints hints = {}) const;
 
   /// Whether a word (one byte a letter) is listed.
   [[nodiscard]] bool contains(std::string_view word) const;
+  /// The same, with a caller's Ranking for room.
+  [[nodiscard]] bool contains(std::string_view word, Ranking& room) const;
 
  private:
   Lexicon() = default;
 };
+
+/// The font codes of a word held one byte a letter, appended to `out`: what
+/// tamil::unicodeToCodes makes of its UTF-8 (skeleton::toUtf8), without the
+/// round trip.
+void appendCodesOfLetters(std::string_view letters, std::string& out);
+
+/// The letters (one byte a letter) of a run of font codes, appended to
+/// `out`: what skeleton::fromUtf8 makes of tamil::codesToNfc(codes), without
+/// the round trip. False, and `out` as it was, where they are not all Tamil
+/// letters and signs.
+bool appendLettersOfCodes(std::string_view codes, std::string& out);
 
 /// Latin text to font codes by the phonetic rules and the lexicon, piece by
 /// piece like Transliterator. Only words written in plain letters are
@@ -80,31 +120,73 @@ class LexiconTransliterator {
   [[nodiscard]] std::vector<std::string> candidates(std::string_view latinWord, std::size_t max);
 
  private:
+  // What a word may stand for: its letters (one byte a letter), or a
+  // loanword's UTF-8.
+  struct Choice {
+    std::string_view text;
+    bool loanword = false;
+  };
   void word(std::string_view latin, std::string& out);
-  std::string rulesOf(std::string_view latin);
-  // The table's own codes of a word: the plain phonetic rules.
-  std::string exactOf(std::string_view latin);
+  // The codes of one word by itself, into `buffer`: the scheme's rules, and
+  // the table's own (the plain phonetic rules).
+  std::string_view rulesOf(std::string_view latin, std::string& buffer);
+  std::string_view exactOf(std::string_view latin, std::string& buffer);
+  // Codes as one byte a letter, into `buffer` (empty where they are not all
+  // Tamil letters).
+  std::string_view lettersOf(std::string_view codes, std::string& buffer);
   // The capital O or E of a sentence's start, on a word that goes on small.
   static bool capitalStart(std::string_view latin);
-  // The candidates when the exact reading `exact` is listed; none when not.
-  std::vector<std::string> rankedExact(std::string_view latin, const std::string& exact,
-                                       std::size_t max);
-  // `reading`: the rules' codes as one byte a letter (empty where they are
-  // not all Tamil letters).
-  std::vector<std::string> ranked(std::string_view latin, const std::string& codes,
-                                  std::string reading, std::size_t max);
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  // Fills choices_ (what the word may stand for, most likely first, at
+  // most `max`) when the exact reading `exact` is listed; none when not.
+  void rankedExact(std::string_view latin, std::string_view exact, std::size_t max);
+  // The same from the scheme's reading `reading` (empty where it is not all
+  // Tamil letters; then nothing unless the word is a loanword, and the
+  // rules' codes stand).
+  void ranked(std::string_view latin, std::string_view reading, std::size_t max);
+  // Adds ranking_'s words to choices_ after the loanword `loan` (if any),
+  // each once; `asTyped` for the reading when it is not listed.
+  void addChoices(std::string_view loan, std::string_view asTyped, std::string_view reading,
+                  std::size_t max);
+
+  // The codes of each word already read: running text repeats its words.
+  // Open addressing over one store of bytes: a word met again costs a hash
+  // and a compare, a new one no allocation of its own.
+  class WordCache {
+   public:
+    // Whether the word is held, and its codes then.
+    [[nodiscard]] bool find(std::string_view word, std::uint32_t hash,
+                            std::string_view& codes) const;
+    void add(std::string_view word, std::uint32_t hash, std::string_view codes);
+    [[nodiscard]] static std::uint32_t hashOf(std::string_view word);
+
+   private:
+    // Emptied when it holds this many words or bytes.
+    static constexpr std::size_t kMostWords = std::size_t{1} << 16;
+    static constexpr std::size_t kMostBytes = std::size_t{1} << 22;
+    struct Slot {
+      std::uint32_t hash = 0;
+      std::uint32_t at = 0;        // the word's bytes in bytes_, its codes after them
+      std::uint32_t wordSize = 0;  // 0: a free slot
+      std::uint32_t codesSize = 0;
+    };
+    void grow();
+    std::vector<Slot> slots_;
+    std::string bytes_;
+    std::size_t count_ = 0;
   };
+
   Transliterator rules_;  // the scheme's rules: each word by itself, to rank
   // The plain phonetic rules, the table's reading: each word by itself, and
   // all that is not a word of plain letters.
   Transliterator exact_;
   const Lexicon& lexicon_;
   bool english_ = false;
-  // The codes of each word already read: running text repeats its words.
-  std::unordered_map<std::string, std::string, Hash, std::equal_to<>> cache_;
+  WordCache cache_;
+  // Room for one word's lookup, kept from word to word.
+  std::string codes_, exactCodes_, exactLetters_, reading_, lower_, shortCodes_, shortReading_,
+      asTyped_, chosen_, loanLetters_;
+  Lexicon::Ranking ranking_;
+  std::vector<Choice> choices_;
 };
 
 }  // namespace eluvir::scrivex

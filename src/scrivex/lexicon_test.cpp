@@ -8,6 +8,7 @@
 #include "scrivex/loanwords.h"
 #include "scrivex/skeleton.h"
 #include "scrivex/table.h"
+#include "tamil/font.h"
 
 namespace eluvir::scrivex {
 namespace {
@@ -176,6 +177,96 @@ TEST(LexiconTest, TheIndexHoldsEveryWordOfTheList) {
   EXPECT_GT(words, 200000U / kEveryNth);
   EXPECT_FALSE(lexicon.contains(""));
   EXPECT_FALSE(lexicon.contains(skeleton::fromUtf8("க்க்க்க்க்")));
+}
+
+// The codes of a chosen word are made from its letters directly: they must
+// be what the font's own conversion makes of its UTF-8, for every word of
+// the list and for the odd sequences a reading may hold (lone signs, the
+// conjunct க்ஷ, a sign after a pulli, two-part vowels and their parts).
+TEST(LexiconTest, TheCodesOfLettersAreTheFontsOwn) {
+  auto check = [](const std::string& letters) {
+    // Appended after what is there already.
+    std::string codes(1, 'x'), expected(1, 'x');
+    appendCodesOfLetters(letters, codes);
+    expected += tamil::unicodeToCodes(skeleton::toUtf8(letters));
+    EXPECT_EQ(codes, expected) << skeleton::toUtf8(letters);
+  };
+  std::ifstream in(SCRIVEX_LEXICON);
+  std::size_t words = 0;
+  for (std::string line; std::getline(in, line);) {
+    const std::string w = skeleton::fromUtf8(line);
+    if (w.empty()) continue;
+    check(w);
+    ++words;
+  }
+  EXPECT_GT(words, 200000U);
+  for (int a = 0x02; a <= 0x57; ++a) {
+    check(std::string(1, static_cast<char>(a)));
+    for (int b = 0x02; b <= 0x57; ++b) check({static_cast<char>(a), static_cast<char>(b)});
+  }
+  const char odd[] = {0x15, 0x37, 0x4D, 0x3E, 0x4A, 0x40, 0x57, 0x05, 0x03, 0x48, 0x12, 0x50};
+  for (char a : odd) {
+    for (char b : odd) {
+      for (char c : odd) {
+        for (char d : odd) check({a, b, c, d});
+      }
+    }
+  }
+}
+
+// The letters of the rules' codes are read from the codes directly: they
+// must be what the font's NFC text of them is, letter for letter (nothing
+// where that is not all Tamil letters), for every listed word's codes and
+// for every pair of codes and the sequences where the order of the font
+// and of Unicode differ (prefix signs, two-part vowels, க்ஷ).
+TEST(LexiconTest, TheLettersOfCodesAreTheirNfcText) {
+  auto check = [](const std::string& codes) {
+    std::string letters(1, 'x');
+    const bool tamil = appendLettersOfCodes(codes, letters);
+    const std::string expected = skeleton::fromUtf8(tamil::codesToNfc(codes));
+    EXPECT_EQ(letters.substr(1), expected) << tamil::codesToNfc(codes);
+    EXPECT_EQ(tamil || codes.empty(), !expected.empty() || codes.empty())
+        << tamil::codesToNfc(codes);
+  };
+  std::ifstream in(SCRIVEX_LEXICON);
+  std::size_t words = 0;
+  for (std::string line; std::getline(in, line);) {
+    const std::string w = skeleton::fromUtf8(line);
+    if (w.empty()) continue;
+    std::string codes;
+    appendCodesOfLetters(w, codes);
+    check(codes);
+    ++words;
+  }
+  EXPECT_GT(words, 200000U);
+  check("");
+  for (int a = 0; a < 256; ++a) {
+    check(std::string(1, static_cast<char>(a)));
+    for (int b = 0; b < 256; ++b) check({static_cast<char>(a), static_cast<char>(b)});
+  }
+  using tamil::Sign;
+  const std::uint8_t odd[] = {tamil::signCode(Sign::e),
+                              tamil::signCode(Sign::ee),
+                              tamil::signCode(Sign::ai),
+                              tamil::signCode(Sign::aa),
+                              tamil::signCode(Sign::auLength),
+                              tamil::vowelCode(tamil::vO),
+                              tamil::pulliCode(tamil::cKa),
+                              tamil::consonantCode(tamil::cSsa),
+                              tamil::consonantCode(tamil::cKa),
+                              tamil::withIiCode(tamil::cSsa),
+                              'a',
+                              0x80};
+  for (std::uint8_t a : odd) {
+    for (std::uint8_t b : odd) {
+      for (std::uint8_t c : odd) {
+        for (std::uint8_t d : odd) {
+          check({static_cast<char>(a), static_cast<char>(b), static_cast<char>(c),
+                 static_cast<char>(d)});
+        }
+      }
+    }
+  }
 }
 
 TEST(LexiconTest, LoanwordsInEnglishSpellingAreWrittenAsTamilWritesThem) {

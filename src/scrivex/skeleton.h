@@ -7,6 +7,7 @@
 // Words are held one byte a letter: the code point minus U+0B80, so every
 // Tamil letter and sign is a byte from 0x02 to 0x7F and 0 is free to end one.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,16 +32,21 @@ inline constexpr std::uint8_t kFirstPair = 0x58;
 inline constexpr std::size_t kPairCount = 256 - kFirstPair;
 /// The most bytes a packed word may take.
 inline constexpr std::size_t kMostPacked = 255;
+/// A word's first byte in the index: its weight, at most kHeaviest (the
+/// heaviest word of the list weighs about 75), with kGroupStarts set where
+/// it is the first word of its skeleton's group.
+inline constexpr std::uint8_t kHeaviest = 0x7F;
+inline constexpr std::uint8_t kGroupStarts = 0x80;
 
-inline bool isConsonant(std::uint8_t b) {
+constexpr bool isConsonant(std::uint8_t b) {
   return b >= 0x15 && b <= 0x39;
 }
-inline bool isSign(std::uint8_t b) {
+constexpr bool isSign(std::uint8_t b) {
   return (b >= 0x3E && b <= 0x4D) || b == 0x57;
 }
 
 /// The class of a consonant: the letters that unmarked spelling leaves alike.
-inline std::uint8_t consonantClass(std::uint8_t b) {
+constexpr std::uint8_t consonantClass(std::uint8_t b) {
   switch (b) {
     case 0x32:
     case 0x33:
@@ -62,7 +68,7 @@ inline std::uint8_t consonantClass(std::uint8_t b) {
 }
 
 /// The class of a vowel, independent (அ..ஔ) or as a sign (0 the inherent a).
-inline std::uint8_t vowelClass(std::uint8_t b) {
+constexpr std::uint8_t vowelClass(std::uint8_t b) {
   switch (b) {
     case 0x05:
     case 0x06:
@@ -102,6 +108,16 @@ inline std::uint8_t vowelClass(std::uint8_t b) {
   }
 }
 
+/// The same two classes by table, for the loops that read every letter.
+template <std::uint8_t (*classOf)(std::uint8_t)>
+inline constexpr std::array<std::uint8_t, 256> kClassTable = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (std::size_t b = 0; b < t.size(); ++b) t[b] = classOf(static_cast<std::uint8_t>(b));
+  return t;
+}();
+inline constexpr const std::array<std::uint8_t, 256>& kConsonantClass = kClassTable<consonantClass>;
+inline constexpr const std::array<std::uint8_t, 256>& kVowelClass = kClassTable<vowelClass>;
+
 /// Calls `unit(u)` for the units of a word, in order, while it returns true.
 template <typename F>
 void forEachUnitWhile(std::string_view word, F&& unit) {
@@ -114,7 +130,7 @@ void forEachUnitWhile(std::string_view word, F&& unit) {
     if (isConsonant(u.letter)) {
       // C + pulli + a consonant of the same class: one doubled unit.
       if (i + 1 < n && w[i] == kPulli && isConsonant(w[i + 1]) &&
-          consonantClass(w[i + 1]) == consonantClass(u.letter)) {
+          kConsonantClass[w[i + 1]] == kConsonantClass[u.letter]) {
         u.doubled = true;
         u.first = u.letter;
         u.letter = w[i + 1];
@@ -139,10 +155,10 @@ void forEachUnit(std::string_view word, F&& unit) {
 template <typename Out>
 void appendUnit(const Unit& u, Out& out) {
   if (isConsonant(u.letter)) {
-    out += static_cast<char>(0x80 | consonantClass(u.letter));
-    out += static_cast<char>(vowelClass(u.vowel));
+    out += static_cast<char>(0x80 | kConsonantClass[u.letter]);
+    out += static_cast<char>(kVowelClass[u.vowel]);
   } else {
-    out += static_cast<char>(vowelClass(u.letter));
+    out += static_cast<char>(kVowelClass[u.letter]);
   }
 }
 
@@ -162,21 +178,30 @@ inline std::string of(std::string_view word) {
   return s;
 }
 
-/// UTF-8 Tamil (letters and signs only) as one byte a letter; empty when the
-/// text holds anything else.
-inline std::string fromUtf8(std::string_view utf8) {
-  if (utf8.size() % 3 != 0) return {};
-  std::string out;
-  out.reserve(utf8.size() / 3);
+/// Appends UTF-8 Tamil (letters and signs only) as one byte a letter to
+/// `out`; false, with only part of it appended, when the text holds anything
+/// else.
+template <typename Out>
+bool appendFromUtf8(std::string_view utf8, Out& out) {
+  if (utf8.size() % 3 != 0) return false;
   for (std::size_t i = 0; i < utf8.size(); i += 3) {
     const auto b0 = static_cast<std::uint8_t>(utf8[i]);
     const auto b1 = static_cast<std::uint8_t>(utf8[i + 1]);
     const auto b2 = static_cast<std::uint8_t>(utf8[i + 2]);
-    if (b0 != 0xE0 || (b1 != 0xAE && b1 != 0xAF) || (b2 & 0xC0) != 0x80) return {};
+    if (b0 != 0xE0 || (b1 != 0xAE && b1 != 0xAF) || (b2 & 0xC0) != 0x80) return false;
     const std::uint8_t cp = static_cast<std::uint8_t>(((b1 & 0x01) << 6) | (b2 & 0x3F));
-    if (cp < 0x02 || cp > 0x57) return {};
+    if (cp < 0x02 || cp > 0x57) return false;
     out += static_cast<char>(cp);
   }
+  return true;
+}
+
+/// UTF-8 Tamil (letters and signs only) as one byte a letter; empty when the
+/// text holds anything else.
+inline std::string fromUtf8(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size() / 3);
+  if (!appendFromUtf8(utf8, out)) return {};
   return out;
 }
 

@@ -7,7 +7,9 @@
 // memory, so the words are packed and read a block at a time.
 //
 // - kLexiconBlocks: the words, in blocks of about kBlockWords words that
-//   begin where a group does. Each word is its weight (one byte), how many
+//   begin where a group does. Each word is its weight (one byte: the weight
+//   below 128, and 0x80 set where the word begins a group, so that a lookup
+//   compares only the skeleton of a group's first word), how many
 //   bytes it shares with the word before it in the block and how many
 //   follow (one byte, a nibble each; 0xFF and two bytes where either is 15
 //   or more), and those bytes. A word's bytes are its letters one byte a
@@ -18,6 +20,10 @@
 //   word, each ended by a 0 byte (a skeleton has none), and where each
 //   begins: the small top level that a lookup searches first, so that it
 //   reads one block of the words and no other.
+// - kLexiconKeyPrefixes: the first eight bytes of each of those skeletons
+//   as one number (the first byte highest, 0 past the end), which sorts as
+//   they do: the search goes through these, one load a step, and reads a
+//   whole skeleton only between blocks whose eight bytes are the same.
 //
 // A word's weight is its count in the text the counts come from (on a log
 // scale, with a step up for being seen at all) and, for the many words that
@@ -86,10 +92,10 @@ void appendLiteral(std::string& out, const std::string& bytes) {
 }
 
 template <typename T>
-void appendNumbers(std::string& out, const std::vector<T>& numbers) {
+void appendNumbers(std::string& out, const std::vector<T>& numbers, const char* suffix = "") {
   std::size_t column = 0;
   for (T n : numbers) {
-    const std::string s = std::to_string(n) + ",";
+    const std::string s = std::to_string(n) + suffix + ",";
     out += s;
     column += s.size();
     if (column > 100) {
@@ -156,7 +162,8 @@ int main(int argc, char** argv) {
     const double seen = c == counts.end()
                             ? 0.0
                             : 4.0 * std::log2(1.0 + std::min(static_cast<double>(c->second), 16.0));
-    const int weight = std::min(255, static_cast<int>(std::lround(seen + 4.0 * std::log2(family))));
+    const int weight =
+        std::min<int>(sk::kHeaviest, static_cast<int>(std::lround(seen + 4.0 * std::log2(family))));
     words.emplace_back(sk::of(w), -weight, w);
   }
   std::sort(words.begin(), words.end());
@@ -249,11 +256,16 @@ int main(int argc, char** argv) {
     return packed;
   };
 
-  constexpr std::size_t kBlockWords = 16;
+  // A lookup reads the words of one block up to its group: blocks of 12
+  // read three quarters of what blocks of 16 do, for a top level a third
+  // longer. Blocks of 8 are faster still but map 0.2 MB more of the index
+  // on a 60 KB text, which puts its run past 6 MB.
+  constexpr std::size_t kBlockWords = 12;
   std::string blockBytes;
   std::vector<std::uint32_t> blockStarts;
   std::string keyBytes;
   std::vector<std::uint32_t> keyStarts;
+  std::vector<std::uint64_t> keyPrefixes;
   std::string previous;  // the packed word before, in this block
   std::size_t inBlock = 0;
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -263,6 +275,12 @@ int main(int argc, char** argv) {
       blockStarts.push_back(static_cast<std::uint32_t>(blockBytes.size()));
       keyStarts.push_back(static_cast<std::uint32_t>(keyBytes.size()));
       keyBytes += skeleton + '\0';
+      std::uint64_t prefix = 0;
+      for (std::size_t k = 0; k < 8; ++k) {
+        const std::uint64_t b = k < skeleton.size() ? static_cast<std::uint8_t>(skeleton[k]) : 0U;
+        prefix |= b << (56 - 8 * k);
+      }
+      keyPrefixes.push_back(prefix);
       previous.clear();
       inBlock = 0;
     }
@@ -277,7 +295,7 @@ int main(int argc, char** argv) {
       ++shared;
     }
     const std::size_t rest = packed.size() - shared;
-    blockBytes += static_cast<char>(-weight);
+    blockBytes += static_cast<char>(-weight | (groupStarts ? sk::kGroupStarts : 0));
     if (shared < 15 && rest < 15) {
       blockBytes += static_cast<char>(shared << 4 | rest);
     } else {
@@ -301,13 +319,18 @@ int main(int argc, char** argv) {
       "extern const std::uint32_t kLexiconBlockStarts[];\n"
       "extern const char kLexiconKeys[];\n"
       "extern const std::uint32_t kLexiconKeyStarts[];\n"
+      "extern const std::uint64_t kLexiconKeyPrefixes[];\n"
       "extern const std::size_t kLexiconBlockCount;\n"
       "extern const char kLexiconPairs[];\n"
       // A section of its own, on pages of its own: the schemes without the
       // lexicon never touch it, and no page they use brings any of it into
       // memory with it. The top level comes first, all of it together.
       "#define ELUVIR_LEXICON __attribute__((section(\"eluvir_lexicon\"), aligned(1 << 16)))\n"
-      "ELUVIR_LEXICON const std::uint32_t kLexiconKeyStarts[] = {\n";
+      "ELUVIR_LEXICON const std::uint64_t kLexiconKeyPrefixes[] = {\n";
+  appendNumbers(out, keyPrefixes, "U");
+  out +=
+      "};\n__attribute__((section(\"eluvir_lexicon\"))) const std::uint32_t kLexiconKeyStarts[] = "
+      "{\n";
   appendNumbers(out, keyStarts);
   out += "};\n__attribute__((section(\"eluvir_lexicon\"))) const char kLexiconKeys[] =\n";
   appendLiteral(out, keyBytes);
