@@ -485,7 +485,19 @@ void Lexicon::rank(std::string_view reading, std::size_t max, Hints hints, Ranki
   if (a.n > 1) {
     out.key_.clear();
     sk::appendSkeleton(reading, out.key_);
-    forEachOfSkeleton(out.key_, [&](std::string_view w, int weight) {
+    if (!out.groupKnown_ || out.groupKey_ != out.key_) {
+      out.group_.clear();
+      out.groupWords_.clear();
+      forEachOfSkeleton(out.key_, [&out](std::string_view w, int weight) {
+        out.group_.push_back({out.groupWords_.size(), w.size(), weight});
+        out.groupWords_ += w;
+      });
+      out.groupKey_ = out.key_;
+      out.groupKnown_ = true;
+    }
+    for (const Ranking::Member& m : out.group_) {
+      const std::string_view w = std::string_view(out.groupWords_).substr(m.at, m.size);
+      const int weight = m.weight;
       unitsOf(w, b);
       const int c = reading_cost::cost(a, b, hints);
       listed = listed || w == reading;
@@ -494,7 +506,7 @@ void Lexicon::rank(std::string_view reading, std::size_t max, Hints hints, Ranki
       scored.push_back({exact ? reading_cost::exactScore(weight) : reading_cost::score(c, weight),
                         c, scored.size(), words.size(), w.size(), exact});
       words += w;
-    });
+    }
   }
   // The exact reading ranks only where it is a listed word.
   if (hints.exact && !listed) return;

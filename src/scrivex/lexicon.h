@@ -67,6 +67,18 @@ class Lexicon {
     std::string words_;  // the words of the group, one after another
     std::string key_;    // the reading's skeleton
     std::size_t shown_ = 0;
+    // The group of the last skeleton looked up, kept for the next lookup
+    // of the same skeleton (a word's table reading and the scheme's
+    // reading most often have one).
+    struct Member {
+      std::size_t at;  // in groupWords_
+      std::size_t size;
+      int weight;
+    };
+    std::string groupKey_;
+    std::string groupWords_;
+    std::vector<Member> group_;
+    bool groupKnown_ = false;
   };
   /// The same as rank() above, into `out`.
   void rank(std::string_view reading, std::size_t max, Hints hints, Ranking& out) const;
