@@ -257,10 +257,10 @@ int main(int argc, char** argv) {
   };
 
   // A lookup reads the words of one block up to its group: blocks of 12
-  // read three quarters of what blocks of 16 do, for a top level a third
-  // longer. Blocks of 8 are faster still but map 0.2 MB more of the index
-  // on a 60 KB text, which puts its run past 6 MB.
-  constexpr std::size_t kBlockWords = 12;
+  // or 8 read fewer (tanglish_bench's 60 KB some 3% and 6% faster) but map
+  // more of the index on a long text, a 60 KB --utf8 run's to 6.0 MB with
+  // blocks of 12, against 5.9 MB with these.
+  constexpr std::size_t kBlockWords = 16;
   std::string blockBytes;
   std::vector<std::uint32_t> blockStarts;
   std::string keyBytes;
