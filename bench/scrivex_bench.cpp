@@ -377,8 +377,9 @@ int main(int argc, char** argv) {
         best.status);
     return best;
   };
-  measured("scrivex (phonetic)", phoneticSize, {doc});
-  measured("scrivex --utf8 (phonetic)", phoneticSize, {"--utf8", doc});
+  measured("scrivex --scheme phonetic", phoneticSize, {"--scheme", "phonetic", doc});
+  measured("scrivex --utf8 --scheme phonetic", phoneticSize,
+           {"--utf8", "--scheme", "phonetic", doc});
   // The lexicon scheme on the same phonetic spelling: every word looked up.
   measured("scrivex --scheme tanglish", phoneticSize, {"--scheme", "tanglish", doc});
   const RunResult it =
@@ -398,7 +399,7 @@ int main(int argc, char** argv) {
       }
     }
     const auto size = static_cast<std::size_t>(fs::file_size(big));
-    measured("scrivex (phonetic), 1 GB input", size, {big});
+    measured("scrivex --scheme phonetic, 1 GB", size, {"--scheme", "phonetic", big});
     fs::remove(big);
   }
 
