@@ -76,7 +76,7 @@ class FontPlacesTest : public ::testing::Test {
   // The least of a TrueType file that says which plan it was made for: the
   // table directory and a name table holding the version string.
   static std::string fontFile(const std::string& mark) {
-    const std::string names = "\0\0\0\0Version 1.000; " + mark;
+    const std::string names = std::string(4, '\0') + "Version 1.000; " + mark;
     auto be32 = [](std::uint32_t v) {
       return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
                          static_cast<char>(v >> 8), static_cast<char>(v)};
