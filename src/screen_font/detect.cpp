@@ -253,13 +253,18 @@ bool screenFontInstalled() {
   bool found = false;
   for (const char* family : {tamil::kMonoFontFamily, tamil::kTamilFontFamily}) {
     FcPattern* pattern = FcPatternCreate();
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, static_cast<char*>(nullptr));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, static_cast<char*>(nullptr));
     if (pattern != nullptr && objects != nullptr &&
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family))) {
       // A list, not a match: a match always finds some font, a list only
       // the fonts of that very family.
+      // Only a file made for this build's glyph plan counts.
       if (FcFontSet* fonts = FcFontList(config, pattern, objects)) {
-        found = fonts->nfont > 0;
+        for (int i = 0; i < fonts->nfont && !found; ++i) {
+          FcChar8* file = nullptr;
+          found = FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
+                  file != nullptr && fontFileHasPlanMark(reinterpret_cast<const char*>(file));
+        }
         FcFontSetDestroy(fonts);
       }
     }
