@@ -594,17 +594,15 @@ def glyph_name(cp):
     return ("uni%04X" % cp) if cp <= 0xFFFF else ("u%05X" % cp)
 
 
-# The plan's mark ("eluvir-plan-" and a hash of every code point the plan
-# gives a glyph): the program finds it in an installed font's version string
-# and so takes a font made for another plan (its glyphs elsewhere) for none.
-PLAN_MARK = ""
+def version_text(mark):
+    """The version string with the plan's mark (the plan's `font-mark`,
+    "eluvir-plan-" and a hash of what decides its glyphs): the program finds
+    it in an installed font and so takes a font made for another plan (its
+    glyphs elsewhere) for none."""
+    return "Version %s; %s" % (VERSION, mark)
 
 
-def version_text():
-    return "Version %s; %s" % (VERSION, PLAN_MARK)
-
-
-def name_records(family, style, source_copyright, notice):
+def name_records(family, style, source_copyright, notice, mark):
     ps = family.replace(" ", "") + "-" + style
     return {
         "copyright": source_copyright,
@@ -613,7 +611,7 @@ def name_records(family, style, source_copyright, notice):
         "uniqueFontIdentifier": "%s;%s %s" % (VERSION, family, style),
         "fullName": "%s %s" % (family, style),
         "psName": ps,
-        "version": version_text(),
+        "version": version_text(mark),
         "description": notice,
     }
 
@@ -625,7 +623,7 @@ def copy_license(font, source):
             font["name"].setName(rec.toUnicode(), rec.nameID, 3, 1, 0x409)
 
 
-def build_tamil_font(path, family, style, cells, words, source, dejavu):
+def build_tamil_font(path, family, style, cells, words, source, dejavu, mark):
     """The Tamil glyphs alone, with DejaVu Sans Mono's line metrics."""
     word_cells, bases = words
     mapped = sorted(set(cells) | set(word_cells))
@@ -650,7 +648,8 @@ def build_tamil_font(path, family, style, cells, words, source, dejavu):
     copyright_ = source_name(source, 0) + " Tamil glyphs fitted to terminal cells for ELUVIR."
     fb.setupNameTable(name_records(family, style, copyright_,
                                    "Tamil glyphs of the ELUVIR font code, one terminal cell each, "
-                                   "at private-use code points; derived from Noto Sans Tamil."))
+                                   "at private-use code points; derived from Noto Sans Tamil.",
+                                   mark))
     copy_license(fb.font, source)
     d2 = dejavu["OS/2"]
     bold = style == "Bold"
@@ -711,7 +710,7 @@ def finish(font, path):
     font.save(path)
 
 
-def build_mono_font(path, family, style, cells, words, source, dejavu_path):
+def build_mono_font(path, family, style, cells, words, source, dejavu_path, mark):
     """DejaVu Sans Mono under its new name with the Tamil glyphs added."""
     word_cells, bases = words
     font = TTFont(dejavu_path)
@@ -742,11 +741,11 @@ def build_mono_font(path, family, style, cells, words, source, dejavu_path):
             table.cmap.update({cp: glyph_name(cp) for cp in mapped if cp <= 0xFFFF})
         elif table.format == 12:
             table.cmap.update({cp: glyph_name(cp) for cp in mapped})
-    rename(font, family, style, source)
+    rename(font, family, style, source, mark)
     finish(font, path)
 
 
-def rename(font, family, style, source):
+def rename(font, family, style, source, mark):
     """The new family's names; the notices of the originals stay."""
     name = font["name"]
     old_copyright = source_name(font, 0)
@@ -761,7 +760,7 @@ def rename(font, family, style, source):
         name.setName("%s;%s" % (VERSION, ps), 3, platform, enc, lang)
         name.setName(full, 4, platform, enc, lang)
         name.setName(ps, 6, platform, enc, lang)
-        name.setName(version_text(), 5, platform, enc, lang)
+        name.setName(version_text(mark), 5, platform, enc, lang)
     notice = (old_copyright + "\nTamil glyphs: " + source_name(source, 0) +
               " Licensed under the SIL Open Font License, Version 1.1.")
     name.setName(notice, 0, 3, 1, 0x409)
@@ -930,8 +929,6 @@ def main():
     ap.add_argument("--out", required=True)
     args = ap.parse_args()
     plan = read_plan(args.plan)
-    global PLAN_MARK
-    PLAN_MARK = plan.families["font-mark"]
     entries, families = plan.entries, plan.families
     tamil_family = families.get("tamil-family", "Eluvir Tamil")
     mono_family = families.get("mono-family", "Eluvir Mono")
@@ -962,9 +959,11 @@ def main():
         dejavu = TTFont(mono)
         base = tamil_family.replace(" ", "")
         build_tamil_font(os.path.join(args.out, "%s-%s.ttf" % (base, style)),
-                         tamil_family, style, cells, words, source.font, dejavu)
+                         tamil_family, style, cells, words, source.font, dejavu,
+                         families["font-mark"])
         build_mono_font(os.path.join(args.out, "%s-%s.ttf" % (mono_family.replace(" ", ""), style)),
-                        mono_family, style, cells, words, source.font, mono)
+                        mono_family, style, cells, words, source.font, mono,
+                        families["font-mark"])
         if style == "Regular":
             build_console_font(os.path.join(args.out, tamil_family.replace(" ", "") + "16.psf"),
                                args.console_base, entries, source, work,

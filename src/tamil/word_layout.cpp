@@ -210,11 +210,12 @@ std::vector<WordGlyphShape> wordGlyphs() {
   return out;
 }
 
-std::string screenFontMark() {
-  // FNV-1a over what decides the glyphs: the plan's entries (codes and
-  // cells), each entry's ink width and the first code point of its word
-  // glyphs, the codes' blanks and the layout's constants. Cheap enough for
-  // every start-up that looks for the font.
+namespace {
+
+// FNV-1a over what decides the glyphs: the plan's entries (codes and cells),
+// each entry's ink width and the first code point of its word glyphs, the
+// codes' blanks and the layout's constants.
+std::string makeScreenFontMark() {
   std::uint32_t h = 2166136261U;
   auto mix = [&h](std::uint32_t v) {
     for (int i = 0; i < 4; ++i) h = (h ^ ((v >> (8 * i)) & 0xFF)) * 16777619U;
@@ -241,6 +242,13 @@ std::string screenFontMark() {
   char hex[9];
   std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(h));
   return std::string("eluvir-plan-") + hex;
+}
+
+}  // namespace
+
+const std::string& screenFontMark() {
+  static const std::string mark = makeScreenFontMark();
+  return mark;
 }
 
 }  // namespace eluvir::tamil

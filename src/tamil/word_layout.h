@@ -98,6 +98,6 @@ struct WordGlyphShape {
 /// code point the plan gives a glyph and what it draws there. The fonts
 /// carry it in their version string: a font made for another plan has its
 /// glyphs at other code points, and is told apart by it.
-[[nodiscard]] std::string screenFontMark();
+[[nodiscard]] const std::string& screenFontMark();
 
 }  // namespace eluvir::tamil
