@@ -226,6 +226,12 @@ int Presenter::tamilRunEnd(const CellGrid& grid, int row, int col) const {
   return end;
 }
 
+int Presenter::tamilStretchEnd(const Cell* line, int col) const {
+  int end = col + 1;
+  while (end < kScreenCols && glyphs_[line[end].code].tamil) ++end;
+  return end;
+}
+
 void Presenter::slicesOf(const CellGrid& grid, int row, RowSlices& slices) const {
   slices.fill(0);
   if (!glyphs_.tamilSyllable && !glyphs_.tamilWord) return;
@@ -240,8 +246,7 @@ void Presenter::slicesOf(const CellGrid& grid, int row, RowSlices& slices) const
       ++col;
       continue;
     }
-    int end = col + 1;
-    while (end < kScreenCols && glyphs_[line[end].code].tamil) ++end;
+    const int end = tamilStretchEnd(line, col);
     if (glyphs_.tamilWord) {
       glyphs_.tamilWord(std::string_view(codes.data() + col, static_cast<std::size_t>(end - col)),
                         &slices[static_cast<std::size_t>(col)]);
@@ -312,8 +317,7 @@ void Presenter::markDirty(const CellGrid& grid, int row, const RowSlices& slices
         ++col;
         continue;
       }
-      int end = col + 1;
-      while (end < kScreenCols && glyphs_[now[end].code].tamil) ++end;
+      const int end = tamilStretchEnd(now, col);
       if (std::any_of(dirty.begin() + col, dirty.begin() + end, [](bool d) { return d; })) {
         std::fill(dirty.begin() + col, dirty.begin() + end, true);
       }

@@ -198,6 +198,9 @@ class Presenter {
   void setAcs(bool on);
   bool isRunTamil(const Cell& cell) const;
   int tamilRunEnd(const CellGrid& grid, int row, int col) const;
+  // The column after the Tamil cells (any colours) that begin at `col`:
+  // the stretch a word's syllables and layout span.
+  int tamilStretchEnd(const Cell* line, int col) const;
   bool flows(const CellGrid& grid, int row) const;
   void appendTamilRun(const Cell* line, int col, int end);
   void streamRow(const CellGrid& grid, int row);
